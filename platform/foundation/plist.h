@@ -1,0 +1,81 @@
+// Property lists: the value type, strict reading of XML and binary files, Apple-format XML writing,
+// and the one merge-and-write that every writer of the preferences file goes through.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace foundation::plist {
+
+class Value;
+using Array = std::vector<Value>;
+using Dictionary = std::map<std::string, Value, std::less<>>;
+
+struct Date {  // seconds since 2001-01-01T00:00:00Z
+  double seconds = 0;
+  bool operator==(const Date&) const = default;
+};
+struct Data {
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const Data&) const = default;
+};
+
+class Value {
+ public:
+  using Storage = std::variant<bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary>;
+
+  Value() : storage_(false) {}
+  Value(bool b) : storage_(b) {}                                      // NOLINT
+  Value(int i) : storage_(static_cast<std::int64_t>(i)) {}            // NOLINT
+  Value(std::int64_t i) : storage_(i) {}                              // NOLINT
+  Value(double d) : storage_(d) {}                                    // NOLINT
+  Value(std::string s) : storage_(std::move(s)) {}                    // NOLINT
+  Value(const char* s) : storage_(std::string(s)) {}                  // NOLINT
+  Value(Date d) : storage_(d) {}                                      // NOLINT
+  Value(Data d) : storage_(std::move(d)) {}                           // NOLINT
+  Value(Array a) : storage_(std::move(a)) {}                          // NOLINT
+  Value(Dictionary d) : storage_(std::move(d)) {}                     // NOLINT
+
+  template <typename T>
+  const T* get() const { return std::get_if<T>(&storage_); }
+  template <typename T>
+  T* get() { return std::get_if<T>(&storage_); }
+  template <typename T>
+  bool is() const { return std::holds_alternative<T>(storage_); }
+  const Storage& storage() const { return storage_; }
+
+  bool operator==(const Value& other) const { return storage_ == other.storage_; }
+
+ private:
+  Storage storage_;
+};
+
+// Parses a whole property list, XML or binary (told apart by the "bplist00" magic). Strict: integers
+// are decimal, reals are read in the C locale, a truncated or malformed document, a key without a
+// value, or nesting deeper than kMaxDepth gives none.
+inline constexpr int kMaxDepth = 512;
+std::optional<Value> parse(std::string_view bytes);
+
+// The dictionary a file holds; none when the file is missing, unreadable, malformed or not a dictionary.
+std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path);
+
+// The XML form Apple's writer produces (header, DOCTYPE, tab indentation, keys in byte order).
+std::string toXml(const Value& value);
+
+// Writes the whole dictionary as an XML property list: a temporary file in the same folder, then a
+// rename over the old one, so readers see the old file or the new one, never a part. Creates missing
+// folders. Returns false when nothing was replaced.
+bool writeDictionaryFileAtomically(const std::filesystem::path& path, const Dictionary& dictionary);
+
+// The write contract of every writer of the system: start from an empty dictionary, add every entry
+// the file holds now (a missing or unreadable file adds nothing), set the one key, and write the whole
+// dictionary atomically. Returns whether the file was written.
+bool mergeAndWrite(const std::filesystem::path& path, std::string_view key, Value value);
+
+}  // namespace foundation::plist

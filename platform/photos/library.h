@@ -1,0 +1,66 @@
+// The photo library (AssetsLibrary): groups with names, assets in a fixed order per group, a count per
+// group, callbacks on the main run loop after the starting call has returned, and an error path.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/imaging/image.h"
+
+namespace photos {
+
+// ALAssetsGroupAll
+inline constexpr std::uint32_t kAllGroupTypes = 0xFFFFFFFFu;
+
+struct Error {
+  std::string description;  // says what failed
+};
+
+// ALAsset with its default representation.
+class Asset {
+ public:
+  virtual ~Asset() = default;
+  virtual std::string fileName() const = 0;
+  // fullScreenImage of the default representation: the photo decoded, orientation applied, fitted
+  // inside `screen` (aspect kept, never enlarged), with its provenance filled in. None when the photo
+  // cannot be decoded; `why` then says what failed.
+  virtual imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why = nullptr) const = 0;
+};
+
+// ALAssetsGroup
+class Group {
+ public:
+  virtual ~Group() = default;
+  // valueForProperty: ALAssetsGroupPropertyName
+  virtual std::optional<std::string> name() const = 0;
+  virtual std::int64_t numberOfAssets() const = 0;
+  // enumerateAssetsUsingBlock: synchronous; the block gets each asset with index 0, 1, 2, ... in the
+  // group's order until it sets `stop`; one closing call without an asset (index -1) follows the
+  // last one unless the walk was stopped.
+  using AssetBlock = std::function<void(const Asset* asset, std::int64_t index, bool& stop)>;
+  virtual void enumerateAssets(const AssetBlock& block) const = 0;
+};
+
+// ALAssetsLibrary
+class Library {
+ public:
+  virtual ~Library() = default;
+  using GroupBlock = std::function<void(const Group* group, bool& stop)>;
+  using FailureBlock = std::function<void(const Error& error)>;
+  // enumerateGroupsWithTypes:usingBlock:failureBlock: returns at once. Later, on the main run loop,
+  // the group block is called once per group in the library's order and once more without a group at
+  // the end; or the failure block is called once. Setting `stop` ends the walk without the closing call.
+  virtual void enumerateGroups(std::uint32_t types, GroupBlock groups, FailureBlock failure) = 0;
+};
+
+// `ALAssetsLibrary alloc init`: every caller makes its own library object.
+class LibraryFactory {
+ public:
+  virtual ~LibraryFactory() = default;
+  virtual std::unique_ptr<Library> makeLibrary() = 0;
+};
+
+}  // namespace photos

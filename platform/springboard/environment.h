@@ -1,0 +1,38 @@
+// What the home-screen process hands the tweak library it loads: its services. Platform classes
+// (SpringBoard, SBLockScreenManager, SBStatusBarStateAggregator, PLStaticWallpaperImageViewController,
+// UIApplication, LAActivator when installed) are reached by name through the runtime.
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/device_root.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/random.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/imaging/image.h"
+#include "platform/objc/runtime.h"
+#include "platform/photos/library.h"
+
+namespace springboard {
+
+struct Environment {
+  objc::Runtime& runtime;
+  foundation::RunLoop& mainLoop;
+  foundation::DarwinNotifyCenter& darwin;
+  foundation::NotificationCenter& distributed;  // NSDistributedNotificationCenter defaultCenter
+  foundation::NotificationCenter& local;        // NSNotificationCenter defaultCenter
+  foundation::Log& log;                         // NSLog
+  foundation::RandomSource& random;             // arc4random_uniform
+  const foundation::DeviceRoot& root;
+  photos::LibraryFactory& photoLibraries;       // ALAssetsLibrary alloc init
+  imaging::Size screen;                         // the main screen, in pixels
+  std::string bundleIdentifier;                 // NSBundle mainBundle bundleIdentifier
+};
+
+// The tweak library exports one C function under this name. The substrate calls it once, on the main
+// thread, right after opening the library: class loads first, then the initialisers in their order.
+using TweakLoadFunction = void(Environment&);
+inline constexpr const char* kTweakLoadSymbol = "LumirollTweakLoad";
+
+}  // namespace springboard
