@@ -8,6 +8,7 @@
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
+#include "platform/foundation/persistent_timer.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/imaging/image.h"
@@ -23,6 +24,7 @@ struct Environment {
   foundation::NotificationCenter& distributed;  // NSDistributedNotificationCenter defaultCenter
   foundation::NotificationCenter& local;        // NSNotificationCenter defaultCenter
   foundation::Log& log;                         // NSLog
+  foundation::PersistentTimers& timers;         // PCPersistentTimer
   foundation::RandomSource& random;             // arc4random_uniform
   const foundation::DeviceRoot& root;
   photos::LibraryFactory& photoLibraries;       // ALAssetsLibrary alloc init
