@@ -1,0 +1,27 @@
+// The hosts' output: one JSON object per line, each with "t" (the local time of the run loop,
+// "YYYY-MM-DDTHH:MM:SS") and "event", then the event's own fields in the order given.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "platform/foundation/run_loop.h"
+
+namespace hosts {
+
+using Json = nlohmann::ordered_json;
+
+class EventStream {
+ public:
+  EventStream(std::ostream& out, std::function<foundation::TimePoint()> clock) : out_(out), clock_(std::move(clock)) {}
+  // Prints {"t": ..., "event": name, ...fields}; fields must be an object (or null for none).
+  void emit(const std::string& name, const Json& fields = Json::object());
+
+ private:
+  std::ostream& out_;
+  std::function<foundation::TimePoint()> clock_;
+};
+
+}  // namespace hosts
