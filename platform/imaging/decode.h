@@ -1,0 +1,38 @@
+// Reading photos: decode a file, apply its orientation, fit it to the screen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/imaging/image.h"
+
+namespace imaging {
+
+// Photos whose header claims more pixels than this are refused before any pixel is decoded, so
+// memory stays bounded whatever a file claims (about 100 megapixels: far above any camera's photo).
+inline constexpr std::int64_t kMaxSourcePixels = 100'000'000;
+
+struct DecodeResult {
+  std::shared_ptr<Image> image;  // null on failure
+  std::string error;             // on failure: what failed, naming the file
+};
+
+// The full-screen image of a photo file: decoded, orientation applied, fitted inside `screen` with its
+// aspect kept, never enlarged. JPEGs are shrunk while loading. Truncated, empty, unreadable,
+// non-image and oversized files fail with an error. The result's provenance is left empty.
+DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
+
+// The whole photo at its own size, orientation applied; the same checks as decodeFullScreen.
+DecodeResult decodeFile(const std::filesystem::path& path);
+
+// The image fitted inside `screen`, aspect kept, never enlarged (a copy when it already fits); the
+// provenance is kept. Null when `screen` or the image is empty.
+std::shared_ptr<Image> fitInside(const Image& image, Size screen);
+
+// The size fitInside gives an image of `size`: the largest that fits inside `screen` with the
+// aspect kept, each side at least 1 pixel; `size` itself when it fits already.
+Size fittedSize(Size size, Size screen);
+
+}  // namespace imaging

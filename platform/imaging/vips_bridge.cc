@@ -1,0 +1,65 @@
+#include "platform/imaging/vips_bridge.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace imaging::detail {
+
+bool startVips(std::string* why) {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] {
+    started = VIPS_INIT("lumiroll") == 0;
+    if (started) {
+      // Nothing is reused between switches, and a photo file replaced under the same name must be read
+      // afresh: the operation cache would keep both old pixels and memory.
+      vips_cache_set_max(0);
+      vips_cache_set_max_mem(0);
+    }
+  });
+  if (!started && why) *why = "the image library could not start";
+  return started;
+}
+
+vips::VImage toVips(const Image& image) {
+  vips::VImage wrapped = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()),
+                                                      image.pixels.size(), image.width, image.height,
+                                                      image.bands, VIPS_FORMAT_UCHAR);
+  // Own the pixels: the result may outlive `image`.
+  return wrapped.copy_memory().copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+Image fromVips(vips::VImage in) {
+  if (in.interpretation() != VIPS_INTERPRETATION_sRGB || in.format() != VIPS_FORMAT_UCHAR) {
+    in = in.colourspace(VIPS_INTERPRETATION_sRGB);
+  }
+  if (in.format() != VIPS_FORMAT_UCHAR) in = in.cast(VIPS_FORMAT_UCHAR);
+  if (in.bands() == 1) in = in.bandjoin({in, in});
+  if (in.bands() == 2) {
+    vips::VImage grey = in.extract_band(0);
+    in = grey.bandjoin({grey, grey, in.extract_band(1)});
+  }
+  if (in.bands() > 4) in = in.extract_band(0, vips::VImage::option()->set("n", 4));
+  size_t length = 0;
+  void* data = in.write_to_memory(&length);
+  Image out;
+  out.width = in.width();
+  out.height = in.height();
+  out.bands = in.bands();
+  out.pixels.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length);
+  g_free(data);
+  return out;
+}
+
+std::string takeVipsError(const vips::VError& e) {
+  std::string text = e.what();
+  vips_error_clear();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // libvips joins several lines; one line reads better in a log.
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  return text.empty() ? std::string("unknown image error") : text;
+}
+
+}  // namespace imaging::detail
