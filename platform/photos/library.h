@@ -14,10 +14,17 @@ namespace photos {
 
 // ALAssetsGroupAll
 inline constexpr std::uint32_t kAllGroupTypes = 0xFFFFFFFFu;
+// ALAssetsGroupAlbum: every group of these libraries is an album, so a walk whose types lack this bit
+// lists no group (only the closing call).
+inline constexpr std::uint32_t kAlbumGroupType = 1u << 1;
 
 struct Error {
   std::string description;  // says what failed
 };
+
+// The description of the error a walk fails with while access to the photos is refused.
+inline constexpr const char* kAccessDeniedDescription =
+    "The user has denied this application access to the photo library.";
 
 // ALAsset with its default representation.
 class Asset {
@@ -53,6 +60,8 @@ class Library {
   // enumerateGroupsWithTypes:usingBlock:failureBlock: returns at once. Later, on the main run loop,
   // the group block is called once per group in the library's order and once more without a group at
   // the end; or the failure block is called once. Setting `stop` ends the walk without the closing call.
+  // A group (and its assets) is valid only during the call that hands it over. The walk keeps what it
+  // needs alive by itself: the caller may drop this library object right after the starting call.
   virtual void enumerateGroups(std::uint32_t types, GroupBlock groups, FailureBlock failure) = 0;
 };
 
