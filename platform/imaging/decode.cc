@@ -67,7 +67,8 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
                                          VImage::option()
                                              ->set("height", screen->height)
                                              ->set("size", VIPS_SIZE_DOWN)
-                                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+                                             // thumbnail_source hands the loader only this string.
+                                             ->set("option_string", "fail_on=truncated"));
     } else {
       decoded = VImage::new_from_source(source, "",
                                         VImage::option()

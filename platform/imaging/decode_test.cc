@@ -1,0 +1,153 @@
+#include "platform/imaging/decode.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
+#include "platform/imaging/test_folder.h"
+
+namespace imaging {
+namespace {
+
+constexpr Size kScreen{750, 1334};
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The pixel at (x, y), as r, g, b.
+std::array<int, 3> pixel(const Image& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * image.bands;
+  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+TEST(DecodeFullScreen, FitsInsideTheScreenKeepingTheAspectAndNeverEnlarges) {
+  TestFolder folder;
+  const struct {
+    Size photo;
+    Size want;
+  } cases[] = {
+      {{3000, 4000}, {750, 1000}},   // portrait, width limits
+      {{1500, 4002}, {500, 1334}},   // tall, height limits
+      {{4032, 3024}, {750, 563}},    // landscape
+      {{750, 1334}, {750, 1334}},    // exactly the screen
+      {{400, 300}, {400, 300}},      // smaller than the screen keeps its size
+  };
+  for (const auto& c : cases) {
+    const auto path = folder / ("p" + std::to_string(c.photo.width) + "x" + std::to_string(c.photo.height) + ".jpg");
+    ASSERT_TRUE(writeJpeg(*patternImage(c.photo), path));
+    DecodeResult r = decodeFullScreen(path, kScreen);
+    ASSERT_TRUE(r.image) << r.error;
+    EXPECT_EQ(r.image->size(), c.want) << "photo " << c.photo.width << "x" << c.photo.height;
+    EXPECT_EQ(r.image->bands, 3);
+    EXPECT_EQ(r.image->pixels.size(), static_cast<std::size_t>(c.want.width) * c.want.height * 3);
+  }
+}
+
+TEST(DecodeFullScreen, AppliesTheOrientationBeforeFitting) {
+  TestFolder folder;
+  // Landscape pixels stored with "rotate 90 clockwise to view": the photo is portrait.
+  auto stored = solidImage({1600, 800}, 0, 0, 255);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      std::size_t i = (static_cast<std::size_t>(y) * stored->width + x) * 3;
+      stored->pixels[i] = 255;
+      stored->pixels[i + 2] = 0;
+    }
+  }
+  const auto path = folder / "rotated.jpg";
+  ASSERT_TRUE(writeJpeg(*stored, path, 95, 6));
+  DecodeResult r = decodeFullScreen(path, kScreen);
+  ASSERT_TRUE(r.image) << r.error;
+  EXPECT_EQ(r.image->size(), (Size{667, 1334}));
+  // The stored top-left (red) corner is now the top-right one.
+  EXPECT_GT(pixel(*r.image, r.image->width - 5, 5)[0], 200);
+  EXPECT_LT(pixel(*r.image, 5, 5)[0], 60);
+}
+
+TEST(DecodeFullScreen, FileNamesAreNeverReadAsLoaderOptions) {
+  TestFolder folder;
+  const auto path = folder / "beach[shrink=8].jpg";
+  ASSERT_TRUE(writeJpeg(*patternImage({400, 300}), path));
+  DecodeResult r = decodeFullScreen(path, kScreen);
+  ASSERT_TRUE(r.image) << r.error;
+  EXPECT_EQ(r.image->size(), (Size{400, 300}));
+}
+
+TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
+  TestFolder folder;
+  auto good = encodeImage(*patternImage({800, 600}), ImageFormat::Jpeg);
+  ASSERT_TRUE(good);
+  const std::string jpeg(good->begin(), good->end());
+  writeBytes(folder / "empty.jpg", "");
+  writeBytes(folder / "notes.jpg", "these are not the pixels you are looking for\n");
+  writeBytes(folder / "truncated.jpg", jpeg.substr(0, jpeg.size() / 3));
+  // A header claiming 400 megapixels and no pixel data at all.
+  writeBytes(folder / "bomb.pgm", "P5\n20000 20000\n255\n");
+  std::filesystem::create_directory(folder / "folder.jpg");
+
+  const char* names[] = {"empty.jpg", "notes.jpg", "truncated.jpg", "bomb.pgm", "folder.jpg", "missing.jpg"};
+  for (const char* name : names) {
+    const auto path = folder / name;
+    DecodeResult r = decodeFullScreen(path, kScreen);
+    EXPECT_FALSE(r.image) << name;
+    EXPECT_NE(r.error.find(path.string()), std::string::npos) << name << ": " << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << name << ": " << r.error;
+  }
+  EXPECT_NE(decodeFullScreen(folder / "bomb.pgm", kScreen).error.find("too large"), std::string::npos);
+}
+
+TEST(DecodeFullScreen, UnreadableFileFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TestFolder folder;
+  const auto path = folder / "locked.jpg";
+  ASSERT_TRUE(writeJpeg(*patternImage({100, 100}), path));
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  EXPECT_FALSE(decodeFullScreen(path, kScreen).image);
+}
+
+TEST(DecodeFile, KeepsTheWholeSizeAndDecodesPng) {
+  TestFolder folder;
+  const auto path = folder / "big.png";
+  ASSERT_TRUE(writePng(*patternImage({2000, 1500}), path));
+  DecodeResult r = decodeFile(path);
+  ASSERT_TRUE(r.image) << r.error;
+  EXPECT_EQ(r.image->size(), (Size{2000, 1500}));
+  EXPECT_EQ(r.image->pixels, patternImage({2000, 1500})->pixels);  // PNG is lossless
+}
+
+TEST(FitInside, FitsKeepsProvenanceAndRefusesEmptyInput) {
+  auto image = patternImage({1500, 2000});
+  image->provenance.asset = "IMG_0001.JPG";
+  auto fitted = fitInside(*image, kScreen);
+  ASSERT_TRUE(fitted);
+  EXPECT_EQ(fitted->size(), (Size{750, 1000}));
+  EXPECT_EQ(fitted->provenance.asset, "IMG_0001.JPG");
+
+  auto small = fitInside(*solidImage({10, 10}, 1, 2, 3), kScreen);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->pixels, solidImage({10, 10}, 1, 2, 3)->pixels);
+
+  EXPECT_FALSE(fitInside(*image, {0, 100}));
+  EXPECT_FALSE(fitInside(Image{}, kScreen));
+}
+
+TEST(FittedSize, LimitingSideIsExactAndNoSideVanishes) {
+  const struct {
+    Size in, screen, want;
+  } cases[] = {
+      {{3000, 4000}, {750, 1334}, {750, 1000}},
+      {{10000, 10}, {750, 1334}, {750, 1}},
+      {{1, 100000}, {750, 1334}, {1, 1334}},
+      {{750, 1335}, {750, 1334}, {749, 1334}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fittedSize(c.in, c.screen), c.want) << c.in.width << "x" << c.in.height;
+  }
+}
+
+}  // namespace
+}  // namespace imaging

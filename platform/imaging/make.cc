@@ -1,0 +1,49 @@
+#include "platform/imaging/make.h"
+
+#include <algorithm>
+
+namespace imaging {
+
+std::shared_ptr<Image> solidImage(Size size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  auto image = std::make_shared<Image>();
+  image->width = size.width;
+  image->height = size.height;
+  image->bands = 3;
+  image->pixels.resize(static_cast<std::size_t>(size.width) * size.height * 3);
+  for (std::size_t i = 0; i < image->pixels.size(); i += 3) {
+    image->pixels[i] = r;
+    image->pixels[i + 1] = g;
+    image->pixels[i + 2] = b;
+  }
+  return image;
+}
+
+std::shared_ptr<Image> patternImage(Size size, std::uint32_t seed) {
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  auto image = std::make_shared<Image>();
+  image->width = size.width;
+  image->height = size.height;
+  image->bands = 3;
+  image->pixels.resize(static_cast<std::size_t>(size.width) * size.height * 3);
+  const int cell = std::max(4, std::min(size.width, size.height) / 12);
+  const std::uint32_t tint = seed * 2654435761u;
+  std::size_t i = 0;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      int r = 255 * x / std::max(1, size.width - 1);
+      int g = 255 * y / std::max(1, size.height - 1);
+      int b = static_cast<int>((tint >> 8) & 0xFF);
+      if (((x / cell) + (y / cell)) % 2 == 0) {
+        r = 255 - r;
+        b = 255 - b;
+      }
+      image->pixels[i++] = static_cast<std::uint8_t>(r);
+      image->pixels[i++] = static_cast<std::uint8_t>(g);
+      image->pixels[i++] = static_cast<std::uint8_t>(b);
+    }
+  }
+  return image;
+}
+
+}  // namespace imaging
