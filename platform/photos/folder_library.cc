@@ -1,0 +1,111 @@
+#include "platform/photos/folder_library.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/imaging/decode.h"
+#include "platform/photos/folder_scan.h"
+#include "platform/photos/group_walk.h"
+
+namespace photos {
+
+struct FolderLibrary::Config {
+  std::filesystem::path folder;
+  imaging::Size screen;
+};
+
+namespace {
+
+class FolderAsset final : public Asset {
+ public:
+  FolderAsset(const FolderLibrary::Config& config, const std::string& album, std::int64_t index, const ScannedPhoto& photo)
+      : config_(config), album_(album), index_(index), photo_(photo) {}
+
+  std::string fileName() const override { return photo_.fileName; }
+
+  imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why) const override {
+    if (screen.width <= 0 || screen.height <= 0) screen = config_.screen;
+    // Checked again here: the file may have been swapped for a symlink since the scan.
+    std::optional<std::filesystem::path> path = resolveInside(config_.folder, photo_.path);
+    if (!path) {
+      if (why) *why = photo_.path.string() + ": not a photo inside the photos folder any more";
+      return nullptr;
+    }
+    imaging::DecodeResult decoded = imaging::decodeFullScreen(*path, screen);
+    if (!decoded.image) {
+      if (why) *why = decoded.error;
+      return nullptr;
+    }
+    decoded.image->provenance.album = album_;
+    decoded.image->provenance.index = index_;
+    decoded.image->provenance.asset = photo_.fileName;
+    return decoded.image;
+  }
+
+ private:
+  const FolderLibrary::Config& config_;
+  const std::string& album_;
+  std::int64_t index_;
+  const ScannedPhoto& photo_;
+};
+
+class FolderGroup final : public Group {
+ public:
+  FolderGroup(const FolderLibrary::Config& config, const ScannedAlbum& album) : album_(album) {
+    std::int64_t index = 0;
+    for (const auto& photo : album.photos) assets_.emplace_back(config, album.name, index++, photo);
+  }
+
+  std::optional<std::string> name() const override { return album_.name; }
+  std::int64_t numberOfAssets() const override { return static_cast<std::int64_t>(assets_.size()); }
+  void enumerateAssets(const AssetBlock& block) const override {
+    std::vector<const Asset*> assets;
+    for (const auto& asset : assets_) assets.push_back(&asset);
+    walkAssets(assets, block);
+  }
+
+ private:
+  const ScannedAlbum& album_;
+  std::vector<FolderAsset> assets_;
+};
+
+class FolderLibraryObject final : public Library {
+ public:
+  FolderLibraryObject(foundation::RunLoop& loop, std::shared_ptr<const FolderLibrary::Config> config)
+      : loop_(loop), config_(std::move(config)) {}
+
+  void enumerateGroups(std::uint32_t types, GroupBlock groups, FailureBlock failure) override {
+    // The task owns everything it uses, so this object may be gone by the time it runs.
+    loop_.post([config = config_, types, groups = std::move(groups), failure = std::move(failure)] {
+      const FolderScan scan = scanPhotosFolder(config->folder);
+      if (scan.error) {
+        if (failure) failure(*scan.error);
+        return;
+      }
+      // The groups refer into `scan` and `config`, both alive until the walk is over.
+      std::vector<FolderGroup> listed;
+      if (listsAlbums(types)) {
+        listed.reserve(scan.albums.size());
+        for (const auto& album : scan.albums) listed.emplace_back(*config, album);
+      }
+      std::vector<const Group*> pointers;
+      for (const auto& group : listed) pointers.push_back(&group);
+      walkGroups(pointers, groups);
+    });
+  }
+
+ private:
+  foundation::RunLoop& loop_;
+  std::shared_ptr<const FolderLibrary::Config> config_;
+};
+
+}  // namespace
+
+FolderLibrary::FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen)
+    : loop_(loop), config_(std::make_shared<const Config>(Config{std::move(photosFolder), screen})) {}
+
+std::unique_ptr<Library> FolderLibrary::makeLibrary() { return std::make_unique<FolderLibraryObject>(loop_, config_); }
+
+const std::filesystem::path& FolderLibrary::photosFolder() const { return config_->folder; }
+
+}  // namespace photos

@@ -1,0 +1,47 @@
+// Reading the photos folder: each immediate subfolder is an album named by the folder's name, its
+// photos the image files directly inside it. Both in byte order of their names; names starting with a
+// dot are not part of the library.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/photos/library.h"
+
+namespace photos {
+
+struct ScannedPhoto {
+  std::string fileName;
+  std::filesystem::path path;  // where the photo is read from (a symlink resolved)
+};
+
+struct ScannedAlbum {
+  std::string name;
+  std::vector<ScannedPhoto> photos;
+};
+
+struct FolderScan {
+  std::vector<ScannedAlbum> albums;
+  std::optional<Error> error;  // set when the photos folder itself cannot be read; no albums then
+};
+
+// The extensions taken as photos, compared without regard to ASCII case: jpg, jpeg, png, gif, tif,
+// tiff, webp, heic, heif.
+bool isPhotoFileName(std::string_view fileName);
+
+// Reads the folder tree once. A symlink (album or photo) is followed only when its target lies inside
+// the photos folder, so nothing outside it is ever read; other symlinks are left out, as are entries
+// that are neither folders (at the top) nor regular files (inside an album). An album folder that
+// cannot be read is left out; the photos folder that cannot be read gives the error
+// "The photos folder <path> cannot be read: <reason>".
+FolderScan scanPhotosFolder(const std::filesystem::path& folder);
+
+// The photo's path with every symlink resolved, when that lies strictly inside the photos folder (as
+// it is now); none otherwise. Read photos through this, so a file swapped for a symlink after the
+// scan still cannot lead outside.
+std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+}  // namespace photos
