@@ -1,0 +1,154 @@
+#include "platform/imaging/wallpaper_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/decode.h"
+#include "platform/imaging/make.h"
+#include "platform/imaging/test_folder.h"
+
+namespace imaging {
+namespace {
+
+using ObjectRef = std::shared_ptr<objc::Object>;
+
+// A runtime with the wallpaper classes over a fresh device root, recording what the store reports.
+struct WallpaperFixture : ::testing::Test {
+  TestFolder folder;
+  foundation::DeviceRoot root{folder.path()};
+  WallpaperStore store{root};
+  objc::Runtime runtime;
+  std::vector<std::string> events;
+
+  WallpaperFixture() {
+    registerWallpaperClasses(runtime, store);
+    store.onSaved([this](int code, const std::string& path, const Image& image) {
+      events.push_back("saved " + std::to_string(code) + " " + path + " " + std::to_string(image.width) + "x" +
+                       std::to_string(image.height) + " " + image.provenance.asset);
+    });
+    store.onMotion([this](bool on) { events.push_back(on ? "motion on" : "motion off"); });
+  }
+
+  // The tweak's steps: alloc, initWithUIImage:, setSaveWallpaperData:, "_wallpaperMode", _savePhoto, release.
+  void saveAsWallpaper(ImageRef image, std::intptr_t code, bool saveData = true) {
+    auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
+    ASSERT_TRUE(allocated && *allocated);
+    auto controller = objc::as<ObjectRef>(runtime.send(allocated->get(), "initWithUIImage:", {image}));
+    ASSERT_TRUE(controller && *controller);
+    runtime.send(controller->get(), "setSaveWallpaperData:", {saveData});
+    ASSERT_TRUE(runtime.object_setInstanceVariable(controller->get(), kWallpaperModeVariable, code));
+    runtime.send(controller->get(), "_savePhoto");
+    runtime.send(controller->get(), "release");
+  }
+
+  std::filesystem::path fileOf(std::string_view devicePath) const { return root.resolve(devicePath); }
+};
+
+ImageRef photo(Size size, const std::string& name) {
+  auto image = patternImage(size);
+  image->provenance.asset = name;
+  return image;
+}
+
+TEST_F(WallpaperFixture, SavePhotoWritesTheScreensFileAndReportsLegibility) {
+  // A motion replacement as the tweak installs it: motion off, then the platform's implementation.
+  objc::Imp previous;
+  runtime.MSHookMessageEx(runtime.objc_getClass(kWallpaperControllerClass), "providerLegibilitySettingsChanged:",
+                          objc::Imp([&](objc::Object& self, const objc::Args& args) {
+                            events.push_back("legibility");
+                            auto provider = objc::arg<ObjectRef>(args, 0);
+                            EXPECT_TRUE(provider && *provider);
+                            if (provider) runtime.send(provider->get(), "setMotionEnabled:", {false});
+                            return previous(self, args);
+                          }),
+                          &previous);
+
+  saveAsWallpaper(photo({300, 200}, "IMG_1.JPG"), kLockScreenCode);
+  saveAsWallpaper(photo({120, 90}, "IMG_2.JPG"), kHomeScreenCode);
+
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "saved 2 /var/mobile/Library/SpringBoard/LockBackground.jpg 300x200 IMG_1.JPG", "legibility",
+                        "motion off", "saved 1 /var/mobile/Library/SpringBoard/HomeBackground.jpg 120x90 IMG_2.JPG",
+                        "legibility", "motion off"}));
+  EXPECT_EQ(store.wallpaperMotion(), false);
+  DecodeResult lock = decodeFile(fileOf(kLockWallpaperPath));
+  ASSERT_TRUE(lock.image) << lock.error;
+  EXPECT_EQ(lock.image->size(), (Size{300, 200}));
+  EXPECT_EQ(store.liveControllers(), 0);
+}
+
+TEST_F(WallpaperFixture, SavingAgainReplacesTheFileAndLeavesNoTemporaryFiles) {
+  saveAsWallpaper(photo({300, 200}, "a"), kHomeScreenCode);
+  saveAsWallpaper(photo({64, 48}, "b"), kHomeScreenCode);
+  DecodeResult home = decodeFile(fileOf(kHomeWallpaperPath));
+  ASSERT_TRUE(home.image) << home.error;
+  EXPECT_EQ(home.image->size(), (Size{64, 48}));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fileOf(kHomeWallpaperPath).parent_path())) {
+    ++files;
+    EXPECT_EQ(entry.path().filename(), "HomeBackground.jpg");
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(WallpaperFixture, NothingIsSavedWithoutSaveDataOrForAnotherScreenCode) {
+  saveAsWallpaper(photo({50, 50}, "x"), kLockScreenCode, /*saveData=*/false);
+  for (std::intptr_t code : std::initializer_list<std::intptr_t>{0, 3, -1, std::intptr_t{1} << 40}) saveAsWallpaper(photo({50, 50}, "x"), code);
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(std::filesystem::exists(fileOf(kLockWallpaperPath).parent_path()));
+  EXPECT_EQ(store.liveControllers(), 0);
+}
+
+TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndReportsNothing) {
+  saveAsWallpaper(photo({40, 30}, "old"), kLockScreenCode);
+  events.clear();
+  // The folder cannot take a new file.
+  const auto folderPath = fileOf(kLockWallpaperPath).parent_path();
+  std::filesystem::permissions(folderPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool enforced = ::access(folderPath.c_str(), W_OK) != 0;  // root ignores permissions
+  if (enforced) {
+    saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(decodeFile(fileOf(kLockWallpaperPath)).image->size(), (Size{40, 30}));
+  }
+  std::filesystem::permissions(folderPath, std::filesystem::perms::owner_all);
+  // A file where the folder should be: nothing can be written there, whoever runs.
+  std::filesystem::remove_all(fileOf(kHomeWallpaperPath).parent_path());
+  std::ofstream(fileOf(kHomeWallpaperPath).parent_path()) << "not a folder";
+  saveAsWallpaper(photo({80, 60}, "new"), kHomeScreenCode);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(WallpaperFixture, InitWithSomethingElseThanAnImageGivesNil) {
+  auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
+  ASSERT_TRUE(allocated);
+  EXPECT_FALSE(runtime.send(allocated->get(), "initWithUIImage:", {std::string("photo.jpg")}).has_value());
+  EXPECT_FALSE(runtime.send(allocated->get(), "initWithUIImage:", {ImageRef()}).has_value());
+  runtime.send(allocated->get(), "release");
+  EXPECT_EQ(store.liveControllers(), 0);
+}
+
+TEST_F(WallpaperFixture, LegibilityChangeOfAPlatformControllerRunsTheReplacements) {
+  objc::Imp previous;
+  int calls = 0;
+  runtime.MSHookMessageEx(runtime.objc_getClass(kWallpaperControllerClass), "providerLegibilitySettingsChanged:",
+                          objc::Imp([&](objc::Object& self, const objc::Args& args) {
+                            ++calls;
+                            if (auto p = objc::arg<ObjectRef>(args, 0)) runtime.send(p->get(), "setMotionEnabled:", {true});
+                            return previous(self, args);
+                          }),
+                          &previous);
+  reportLegibilityChange(runtime);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"motion on"}));
+  EXPECT_EQ(store.wallpaperMotion(), true);
+  EXPECT_EQ(store.liveControllers(), 0);
+}
+
+}  // namespace
+}  // namespace imaging

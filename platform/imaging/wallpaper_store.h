@@ -1,0 +1,68 @@
+// The device's wallpapers: one image file per screen under the device root, and the motion setting
+// the platform takes for a wallpaper it prepares. Hosts listen to turn saves and motion into events.
+//
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/device_root.h"
+#include "platform/imaging/image.h"
+
+namespace imaging {
+
+// Screen codes, as written into a wallpaper controller's "_wallpaperMode".
+inline constexpr int kHomeScreenCode = 1;
+inline constexpr int kLockScreenCode = 2;
+
+inline constexpr std::string_view kHomeWallpaperPath = "/var/mobile/Library/SpringBoard/HomeBackground.jpg";
+inline constexpr std::string_view kLockWallpaperPath = "/var/mobile/Library/SpringBoard/LockBackground.jpg";
+
+class WallpaperStore {
+ public:
+  // `screenCode` 1 or 2; `image` as saved, with its provenance.
+  using SavedListener = std::function<void(int screenCode, const std::string& devicePath, const Image& image)>;
+  using MotionListener = std::function<void(bool enabled)>;
+
+  explicit WallpaperStore(const foundation::DeviceRoot& root) : root_(root) {}
+  WallpaperStore(const WallpaperStore&) = delete;
+  WallpaperStore& operator=(const WallpaperStore&) = delete;
+
+  void onSaved(SavedListener listener) { saved_.push_back(std::move(listener)); }
+  void onMotion(MotionListener listener) { motion_.push_back(std::move(listener)); }
+
+  // The device path of a screen's wallpaper file; none for a code that names no screen.
+  static std::optional<std::string_view> devicePathFor(int screenCode);
+
+  // Encodes the image as JPEG and atomically replaces the screen's file, then tells the saved
+  // listeners. False, with the old file and the listeners untouched, for a code other than 1 and 2
+  // or when encoding or writing fails.
+  bool save(int screenCode, const Image& image);
+
+  // A setMotionEnabled: that reached the platform: tells the motion listeners.
+  void motionSet(bool enabled);
+  // The platform's handling of a legibility change: the wallpaper being prepared takes this motion.
+  void takeWallpaperMotion(bool enabled) { wallpaperMotion_ = enabled; }
+  // The perspective zoom the last prepared wallpaper took; none before any.
+  std::optional<bool> wallpaperMotion() const { return wallpaperMotion_; }
+
+  // Wallpaper controllers allocated and not yet released to nothing (a leak check for tests).
+  int liveControllers() const { return liveControllers_; }
+  void controllerAllocated() { ++liveControllers_; }
+  void controllerFreed() { --liveControllers_; }
+
+  const foundation::DeviceRoot& root() const { return root_; }
+
+ private:
+  const foundation::DeviceRoot& root_;
+  std::vector<SavedListener> saved_;
+  std::vector<MotionListener> motion_;
+  std::optional<bool> wallpaperMotion_;
+  int liveControllers_ = 0;
+};
+
+}  // namespace imaging
