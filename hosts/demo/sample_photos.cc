@@ -1,0 +1,84 @@
+#include "hosts/demo/sample_photos.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "hosts/common/commands.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
+
+namespace hosts {
+namespace {
+
+constexpr int kMaxPhotosPerAlbum = 500;
+
+int sampleMain(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: lumiroll sample-photos DIR Album=N[,Album=N...]\n";
+    return 2;
+  }
+  std::string error;
+  auto albums = parseAlbumList(argv[1], &error);
+  if (!albums) {
+    std::cerr << "lumiroll sample-photos: " << error << "\n";
+    return 2;
+  }
+  if (auto err = writeSampleAlbums(argv[0], *albums)) {
+    std::cerr << "lumiroll sample-photos: " << *err << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+const bool registered = registerCommand("sample-photos", "DIR Album=N,...  write albums of generated photos", sampleMain);
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, int>>> parseAlbumList(std::string_view text, std::string* error) {
+  std::vector<std::pair<std::string, int>> albums;
+  while (!text.empty()) {
+    std::string_view item = text.substr(0, text.find(','));
+    text.remove_prefix(std::min(text.size(), item.size() + 1));
+    auto eq = item.rfind('=');
+    std::string_view name = eq == std::string_view::npos ? item : item.substr(0, eq);
+    int count = -1;
+    if (eq != std::string_view::npos) {
+      std::string_view digits = item.substr(eq + 1);
+      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+      if (ec != std::errc() || end != digits.data() + digits.size()) count = -1;
+    }
+    if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+      if (error) *error = "'" + std::string(item) + "': an album is a plain folder name";
+      return std::nullopt;
+    }
+    if (count < 0 || count > kMaxPhotosPerAlbum) {
+      if (error) *error = "'" + std::string(item) + "': give the album a photo count from 0 to 500, as Album=3";
+      return std::nullopt;
+    }
+    albums.emplace_back(std::string(name), count);
+  }
+  return albums;
+}
+
+std::optional<std::string> writeSampleAlbums(const std::filesystem::path& photosFolder,
+                                             const std::vector<std::pair<std::string, int>>& albums) {
+  std::uint32_t seed = 1;
+  for (const auto& [name, count] : albums) {
+    std::error_code ec;
+    const auto folder = photosFolder / name;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return "cannot create " + folder.string() + ": " + ec.message();
+    for (int i = 1; i <= count; ++i, ++seed) {
+      const imaging::Size size = i % 2 ? imaging::Size{900, 1600} : imaging::Size{1600, 900};
+      auto image = imaging::patternImage(size, seed);
+      char file[32];
+      std::snprintf(file, sizeof file, "IMG_%04d.jpg", i);
+      if (!image || !imaging::writeJpeg(*image, folder / file, 85)) return "cannot write " + (folder / file).string();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace hosts
