@@ -80,8 +80,12 @@ void registerWallpaperClasses(objc::Runtime& runtime, WallpaperStore& store) {
       /*classMethod=*/true);
   runtime.defineMethod(cls, "initWithUIImage:", objc::Imp([](objc::Object& self, const Args& args) -> std::any {
                          WallpaperController* c = controllerOf(self);
+                         if (!c) return {};
                          auto image = objc::arg<ImageRef>(args, 0);
-                         if (!c || !image || !*image) return {};
+                         if (!image || !*image) {
+                           c->release();  // a failed init frees the allocation and gives nil
+                           return {};
+                         }
                          c->image = *image;
                          return ObjectRef(c->shared_from_this());
                        }));

@@ -2,7 +2,7 @@
 // to providerLegibilitySettingsChanged:.
 //
 // The controller answers: class method alloc (a std::shared_ptr<objc::Object>); initWithUIImage: (an
-// imaging::ImageRef; gives the controller back, or nil for anything else); setSaveWallpaperData: (bool);
+// imaging::ImageRef; gives the controller back, or releases it and gives nil for anything else); setSaveWallpaperData: (bool);
 // the instance variable "_wallpaperMode" (the screen code); _savePhoto; providerLegibilitySettingsChanged:
 // (the provider, a std::shared_ptr<objc::Object>); retain and release.
 //

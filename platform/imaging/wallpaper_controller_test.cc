@@ -125,12 +125,12 @@ TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndReportsNothing) {
 }
 
 TEST_F(WallpaperFixture, InitWithSomethingElseThanAnImageGivesNil) {
-  auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
-  ASSERT_TRUE(allocated);
-  EXPECT_FALSE(runtime.send(allocated->get(), "initWithUIImage:", {std::string("photo.jpg")}).has_value());
-  EXPECT_FALSE(runtime.send(allocated->get(), "initWithUIImage:", {ImageRef()}).has_value());
-  runtime.send(allocated->get(), "release");
-  EXPECT_EQ(store.liveControllers(), 0);
+  for (std::any notAnImage : {std::any(std::string("photo.jpg")), std::any(ImageRef())}) {
+    auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
+    ASSERT_TRUE(allocated);
+    EXPECT_FALSE(runtime.send(allocated->get(), "initWithUIImage:", {notAnImage}).has_value());
+    EXPECT_EQ(store.liveControllers(), 0);  // the failed init freed it
+  }
 }
 
 TEST_F(WallpaperFixture, LegibilityChangeOfAPlatformControllerRunsTheReplacements) {
