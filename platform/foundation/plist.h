@@ -50,6 +50,15 @@ class Value {
   bool is() const { return std::holds_alternative<T>(storage_); }
   const Storage& storage() const { return storage_; }
 
+  // Reading a setting of another type than expected, as the platform's number and boolean accessors
+  // do. A number: an integer, a real, or a boolean as 0/1; none for text and everything else.
+  std::optional<double> asNumber() const;
+  // An integer part, truncated toward zero (12.9 gives 12); none when not a number or when a real is
+  // not a number or lies outside the signed 64-bit range.
+  std::optional<std::int64_t> asInteger() const;
+  // A truth: a boolean, or a number that is not zero; none when not a number.
+  std::optional<bool> asBool() const;
+
   bool operator==(const Value& other) const { return storage_ == other.storage_; }
 
  private:
