@@ -9,6 +9,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/persistent_timer.h"
+#include "platform/foundation/plist.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/imaging/image.h"
@@ -36,5 +37,10 @@ struct Environment {
 // thread, right after opening the library: class loads first, then the initialisers in their order.
 using TweakLoadFunction = void(Environment&);
 inline constexpr const char* kTweakLoadSymbol = "LumirollTweakLoad";
+
+// A second export, for hosts that report on the tweak (the simulator's `state`): fills the dictionary
+// with what the loaded tweak holds, or leaves it empty before the load.
+using TweakStateFunction = void(foundation::plist::Dictionary&);
+inline constexpr const char* kTweakStateSymbol = "LumirollTweakState";
 
 }  // namespace springboard
