@@ -1,0 +1,7 @@
+#include "platform/uikit/label.h"
+
+namespace uikit {
+
+Label::~Label() = default;
+
+}  // namespace uikit
