@@ -1,0 +1,40 @@
+// Tempovue mode's interval timer: a one-shot persistent timer armed again after every firing, the two
+// methods added to SpringBoard, the launch replacement and the Tempovue unlock replacement.
+#pragma once
+
+#include <any>
+#include <cstdint>
+
+#include "platform/objc/runtime.h"
+#include "tweak/runtime/tweak.h"
+
+namespace tweak {
+
+inline constexpr std::int32_t kDefaultInterval = 60;
+inline constexpr const char* kTimerServiceIdentifier = "com.dervaki.lumirolltempovue";
+
+// The application object (UIApplication sharedApplication): the SpringBoard object once it exists.
+objc::Object* sharedApplication(const Tweak& tweak);
+
+// Invalidates the held timer, then sends configureTimer to the application object; while there is no
+// application object (the reload at load time) the second step does nothing.
+void timerRestart(Tweak& tweak);
+
+// configureTimer, added to SpringBoard: a timer due one interval from now, targeting the receiver with
+// updateWallpaper, held (the previous one dropped, not invalidated) and scheduled on the main loop. It
+// does not look at tempovueEnabled.
+void configureTimer(Tweak& tweak, objc::Object& application);
+
+// updateWallpaper, added to SpringBoard and sent by the timer. With tempovueEnabled off: nothing, and the
+// chain of timers ends. Otherwise one Tempovue switch (when the switcher is ready and the master switch
+// is on), then the next arming.
+void intervalUpdateWallpaper(Tweak& tweak, objc::Object& application);
+
+// applicationDidFinishLaunching: the platform's launch first, then the first arming when tempovueEnabled.
+std::any launchReplacement(Tweak& tweak, objc::Object& application, const objc::Args& args);
+
+// _finishUIUnlockFromSource:withOptions:, outer: the previous implementation (the Lumiroll unlock
+// replacement) first, then the Tempovue switcher makes its photo library handle once.
+std::any tempovueUnlockReplacement(Tweak& tweak, objc::Object& manager, const objc::Args& args);
+
+}  // namespace tweak
