@@ -1,0 +1,63 @@
+// The wallpaper switcher of one mode: finds the chosen albums by name in the photo library, picks the
+// photo at each screen's index (album order or random) and applies it.
+//
+// Main thread only. The operations start a walk and return; the walk's callbacks, later on the main
+// run loop, apply the photos and move the indices.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/photos/library.h"
+#include "platform/springboard/environment.h"
+#include "tweak/runtime/snapshots.h"
+#include "tweak/switcher/mode.h"
+#include "tweak/switcher/motion.h"
+
+namespace tweak {
+
+class Switcher {
+ public:
+  // `settings` is the mode's snapshot, read when the walk's callbacks run; it, `env` and `origins`
+  // must outlive the switcher and every walk it starts.
+  Switcher(springboard::Environment& env, const ModeSettings& settings, SwitcherMode mode, ControllerOrigins& origins);
+  Switcher(const Switcher&) = delete;
+  Switcher& operator=(const Switcher&) = delete;
+
+  // Set by the first createHandle, never cleared.
+  bool ready() const { return ready_; }
+  // The unlock replacements: if the ready flag is clear, set it, then make the photo library handle;
+  // otherwise nothing. The handle lives as long as the switcher.
+  void createHandle();
+
+  // One group walk each; nothing without a handle. In every group named as the home album the home
+  // screen (code 1) is picked, then in every group named as the lock album the lock screen (code 2).
+  void switchBothWallpapers();
+  void switchHomeScreenWallpaper();
+  // The lock album and lock index, saved for `screenCode` as given.
+  void switchLockScreenWallpaper(std::int32_t screenCode);
+
+  std::int32_t homeIndex() const { return homeIndex_; }
+  std::int32_t lockIndex() const { return lockIndex_; }
+  // Both indices to 0 (the album-name rule of the reloads).
+  void resetIndices();
+
+ private:
+  void walk(bool home, bool lock, std::int32_t lockScreenCode);
+  void pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode);
+
+  springboard::Environment& env_;
+  const ModeSettings& settings_;
+  SwitcherMode mode_;
+  ControllerOrigins& origins_;
+  bool ready_ = false;
+  std::unique_ptr<photos::Library> library_;
+  std::int32_t homeIndex_ = 0;
+  std::int32_t lockIndex_ = 0;
+};
+
+// The wallpaper mode dispatch: 0 switchBothWallpapers, 1 switchHomeScreenWallpaper, any other value
+// switchLockScreenWallpaper with that value as screen code.
+void dispatchWallpaperMode(Switcher& switcher, std::int32_t wallpaperMode);
+
+}  // namespace tweak

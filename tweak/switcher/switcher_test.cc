@@ -1,0 +1,223 @@
+#include "tweak/switcher/switcher.h"
+
+#include <gtest/gtest.h>
+
+#include "tweak/switcher/test_world.h"
+
+namespace tweak {
+namespace {
+
+using testing_world::photo;
+using Lines = std::vector<std::string>;
+
+struct SwitcherTest : ::testing::Test, testing_world::World {
+  ModeSettings settings;
+  Switcher switcher{env, settings, SwitcherMode::Lumiroll, origins};
+
+  SwitcherTest() { switcher.createHandle(); }
+
+  void addAlbum(const std::string& name, std::vector<std::string> files) {
+    std::vector<photos::MemoryLibrary::Photo> photos;
+    std::uint32_t seed = 0;
+    for (auto& f : files) photos.push_back(photo(f, seed++));
+    library.addGroup(name, std::move(photos));
+  }
+};
+
+TEST_F(SwitcherTest, AlbumOrderGoesRoundAndTheIndexEndsWhereTheNextSwitchStarts) {
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+  settings.lockAlbum = "Trips";
+  Lines all;
+  for (int i = 0; i < 4; ++i) {
+    switcher.switchLockScreenWallpaper(2);
+    for (auto& line : takeSaved()) all.push_back(line);
+  }
+  EXPECT_EQ(all, (Lines{"2 Trips#0 a.jpg", "2 Trips#1 b.jpg", "2 Trips#2 c.jpg", "2 Trips#0 a.jpg"}));
+  EXPECT_EQ(switcher.lockIndex(), 1);
+  EXPECT_EQ(switcher.homeIndex(), 0);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(store.liveControllers(), 0);  // every controller released
+}
+
+TEST_F(SwitcherTest, ShuffleDecidesOnlyTheFollowingPhoto) {
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+  settings.homeAlbum = "Trips";
+  settings.shuffle = true;
+  random.values = {2, 1};
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#0 a.jpg"}));  // the first pick is photo 0 whatever the source says
+  EXPECT_EQ(switcher.homeIndex(), 2);
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#2 c.jpg"}));
+  EXPECT_EQ(switcher.homeIndex(), 1);
+  EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 3}));
+}
+
+TEST_F(SwitcherTest, ShuffleWithOnePhotoAppliesItEveryTime) {
+  addAlbum("One", {"only.jpg"});
+  settings.lockAlbum = "One";
+  settings.shuffle = true;
+  random.values = {7, 7, 7};
+  Lines all;
+  for (int i = 0; i < 3; ++i) {
+    switcher.switchLockScreenWallpaper(2);
+    for (auto& line : takeSaved()) all.push_back(line);
+    EXPECT_EQ(switcher.lockIndex(), 0);
+  }
+  EXPECT_EQ(all, (Lines(3, "2 One#0 only.jpg")));
+}
+
+TEST_F(SwitcherTest, OneAlbumForBothScreensMovesBothIndicesTogether) {
+  addAlbum("Both", {"a.jpg", "b.jpg"});
+  settings.homeAlbum = settings.lockAlbum = "Both";
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Both#0 a.jpg", "2 Both#0 a.jpg"}));
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Both#1 b.jpg", "2 Both#1 b.jpg"}));
+  EXPECT_EQ(switcher.homeIndex(), 0);
+  EXPECT_EQ(switcher.lockIndex(), 0);
+}
+
+TEST_F(SwitcherTest, EveryGroupWithTheNameIsPickedFromInLibraryOrder) {
+  addAlbum("Dup", {"x0.jpg", "x1.jpg"});
+  addAlbum("Other", {"o.jpg"});
+  addAlbum("Dup", {"y0.jpg", "y1.jpg", "y2.jpg"});
+  settings.homeAlbum = "Dup";
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Dup#0 x0.jpg", "1 Dup#1 y1.jpg"}));
+  EXPECT_EQ(switcher.homeIndex(), 2);
+}
+
+TEST_F(SwitcherTest, NamesThatMatchNothingSwitchNothingAndLogNothing) {
+  addAlbum("Trips", {"a.jpg"});
+  library.addGroup(std::nullopt, {photo("nameless.jpg")});
+  addAlbum("Empty", {});
+  const struct {
+    std::optional<std::string> album;
+    const char* why;
+  } cases[] = {{"Nowhere", "no group has it"}, {"trips", "case differs"}, {std::nullopt, "no album chosen"},
+               {"", "empty name"}, {"Empty", "empty album"}};
+  for (const auto& c : cases) {
+    settings.homeAlbum = settings.lockAlbum = c.album;
+    switcher.switchBothWallpapers();
+    switcher.switchLockScreenWallpaper(2);
+    EXPECT_TRUE(takeSaved().empty()) << c.why;
+    EXPECT_EQ(switcher.homeIndex(), 0) << c.why;
+    EXPECT_EQ(switcher.lockIndex(), 0) << c.why;
+  }
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(SwitcherTest, RefusedAccessLogsTheErrorAndMovesNothing) {
+  addAlbum("Trips", {"a.jpg", "b.jpg"});
+  settings.homeAlbum = settings.lockAlbum = "Trips";
+  library.denyAccess(true);
+  switcher.switchBothWallpapers();
+  EXPECT_TRUE(takeSaved().empty());
+  EXPECT_EQ(log.lines, (Lines{std::string("\n\n [Lumiroll] Following error occured: ") + photos::kAccessDeniedDescription}));
+  EXPECT_EQ(switcher.homeIndex(), 0);
+  library.denyAccess(false);
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(takeSaved().size(), 2u);
+}
+
+TEST_F(SwitcherTest, AnIndexPastTheEndOfItsAlbumStartsAgainAtTheFirstPhoto) {
+  addAlbum("Big", {"b0.jpg", "b1.jpg", "b2.jpg"});
+  addAlbum("Small", {"s0.jpg", "s1.jpg"});
+  settings.lockAlbum = "Big";
+  for (int i = 0; i < 2; ++i) switcher.switchLockScreenWallpaper(2);
+  takeSaved();
+  ASSERT_EQ(switcher.lockIndex(), 2);
+  // The album now holds fewer photos than the index (no album-name reset came).
+  settings.lockAlbum = "Small";
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Small#0 s0.jpg"}));
+  EXPECT_EQ(switcher.lockIndex(), 1);
+}
+
+TEST_F(SwitcherTest, APhotoThatCannotBeReadIsSkippedWithOneLogLine) {
+  library.addGroup("Mixed", {photo("good0.jpg"), {"broken.jpg", nullptr}, photo("good2.jpg")});
+  settings.lockAlbum = "Mixed";
+  Lines all;
+  for (int i = 0; i < 3; ++i) {
+    switcher.switchLockScreenWallpaper(2);
+    for (auto& line : takeSaved()) all.push_back(line);
+  }
+  EXPECT_EQ(all, (Lines{"2 Mixed#0 good0.jpg", "2 Mixed#2 good2.jpg"}));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("broken.jpg"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(log.lines[0].find('\n'), std::string::npos);
+  EXPECT_EQ(switcher.lockIndex(), 0);
+}
+
+TEST_F(SwitcherTest, OverlappingWalksEachStartFromThePreviousPick) {
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+  settings.lockAlbum = "Trips";
+  switcher.switchLockScreenWallpaper(2);
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg", "2 Trips#1 b.jpg"}));
+}
+
+TEST_F(SwitcherTest, SettingsAreReadWhenTheWalkRunsNotWhenItStarts) {
+  addAlbum("Old", {"old.jpg"});
+  addAlbum("New", {"new.jpg"});
+  settings.homeAlbum = "Old";
+  switcher.switchHomeScreenWallpaper();
+  settings.homeAlbum = "New";  // a reload between the start and the callbacks
+  EXPECT_EQ(takeSaved(), (Lines{"1 New#0 new.jpg"}));
+}
+
+TEST_F(SwitcherTest, WallpaperModeDispatch) {
+  addAlbum("A", {"a0.jpg", "a1.jpg"});
+  settings.homeAlbum = settings.lockAlbum = "A";
+  // Codes 3 and -1 name no screen: nothing is saved, yet each is a lock-screen pick that moves the index.
+  const struct {
+    std::int32_t mode;
+    Lines want;
+    std::int32_t lockIndexAfter;
+  } cases[] = {{0, {"1 A#0 a0.jpg", "2 A#0 a0.jpg"}, 1}, {1, {"1 A#1 a1.jpg"}, 1}, {2, {"2 A#1 a1.jpg"}, 0},
+               {3, {}, 1}, {-1, {}, 0}};
+  for (const auto& c : cases) {
+    dispatchWallpaperMode(switcher, c.mode);
+    EXPECT_EQ(takeSaved(), c.want) << "wallpaper mode " << c.mode;
+    EXPECT_EQ(switcher.lockIndex(), c.lockIndexAfter) << "wallpaper mode " << c.mode;
+  }
+  EXPECT_EQ(switcher.homeIndex(), 0);
+}
+
+TEST(SwitcherHandle, NothingSwitchesBeforeTheHandleAndItIsMadeOnce) {
+  testing_world::World world;
+  world.library.addGroup("A", {photo("a.jpg")});
+  ModeSettings settings;
+  settings.homeAlbum = settings.lockAlbum = "A";
+  Switcher switcher(world.env, settings, SwitcherMode::Tempovue, world.origins);
+  EXPECT_FALSE(switcher.ready());
+  switcher.switchBothWallpapers();
+  EXPECT_TRUE(world.takeSaved().empty());
+  switcher.createHandle();
+  switcher.createHandle();
+  EXPECT_TRUE(switcher.ready());
+  EXPECT_EQ(world.factory.made, 1);
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(world.takeSaved().size(), 2u);
+}
+
+TEST(SwitcherHandle, ResetIndicesPutsBothScreensBackAtTheFirstPhoto) {
+  testing_world::World world;
+  world.library.addGroup("A", {photo("a0.jpg"), photo("a1.jpg"), photo("a2.jpg")});
+  ModeSettings settings;
+  settings.homeAlbum = settings.lockAlbum = "A";
+  Switcher switcher(world.env, settings, SwitcherMode::Lumiroll, world.origins);
+  switcher.createHandle();
+  switcher.switchBothWallpapers();
+  switcher.switchLockScreenWallpaper(2);
+  world.takeSaved();
+  ASSERT_EQ(switcher.homeIndex(), 1);
+  ASSERT_EQ(switcher.lockIndex(), 2);
+  switcher.resetIndices();
+  EXPECT_EQ(switcher.homeIndex(), 0);
+  EXPECT_EQ(switcher.lockIndex(), 0);
+}
+
+}  // namespace
+}  // namespace tweak
