@@ -1,0 +1,227 @@
+#include "tweak/runtime/reloads.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+
+#include "tweak/runtime/state_report.h"
+#include "tweak/runtime/test_home_screen.h"
+
+namespace tweak {
+namespace {
+
+namespace plist = foundation::plist;
+using testing::TestHomeScreen;
+
+TEST(Reloads, NoFileAtStartUpKeepsTheBuiltInValues) {
+  TestHomeScreen home;
+  home.album("Travel", 2);
+  Tweak& t = home.load();
+  EXPECT_TRUE(t.lumiroll.masterSwitch);
+  EXPECT_TRUE(t.lumiroll.enabled);
+  EXPECT_FALSE(t.lumiroll.lockAlbum || t.lumiroll.homeAlbum);
+  EXPECT_FALSE(t.tempovue.enabled);
+  EXPECT_FALSE(t.tempovue.momentsEnabled);
+  EXPECT_EQ(t.tempovue.interval, 60);
+  EXPECT_FALSE(t.tempovue.pendingMoments);
+  home.unlock();
+  home.lock();
+  EXPECT_TRUE(home.saved.empty());  // no album names: nothing to switch
+}
+
+TEST(Reloads, EveryKeyReachesItsField) {
+  TestHomeScreen home;
+  home.write("lumirollGeneralEnabled", false);
+  home.write("lumirollEnabled", false);
+  home.write("wallpaperModeLumiroll", 2);
+  home.write("blurEnabledLumiroll", true);
+  home.write("blurStrengthLumiroll", 12.9);
+  home.write("blurModeLumiroll", 1);
+  home.write("perspectiveZoomLumiroll", false);
+  home.write("shuffleLumiroll", true);
+  home.write("cycleEnabledLumiroll", true);
+  home.write("cycleStartTime", "22:00");
+  home.write("cycleEndTime", "06:00");
+  home.write("albumNameLockscreenLumiroll", "Travel");
+  home.write("albumNameHomescreenLumiroll", "Family");
+  home.write("tempovueEnabled", true);
+  home.write("tempovueTime", "90");
+  home.write("tempovueMomentsEnabled", true);
+  home.write("moments", plist::Array{"07:30", "07:30"});
+  home.write("wallpaperModeTempovue", 1);
+  home.write("blurEnabledTempovue", true);
+  home.write("blurStrengthTempovue", 40);
+  home.write("blurModeTempovue", 2);
+  home.write("perspectiveZoomTempovue", false);
+  home.write("shuffleTempovue", true);
+  home.write("albumNameLockscreenTempovue", "Dogs");
+  home.write("albumNameHomescreenTempovue", "Cats");
+  Tweak& t = home.load();
+
+  const LumirollSnapshot& l = t.lumiroll;
+  EXPECT_FALSE(l.masterSwitch);
+  EXPECT_FALSE(l.enabled);
+  EXPECT_EQ(l.wallpaperMode, 2);
+  EXPECT_TRUE(l.blurEnabled);
+  EXPECT_EQ(l.blurStrength, 12);
+  EXPECT_EQ(l.blurMode, 1);
+  EXPECT_FALSE(l.perspectiveZoom);
+  EXPECT_TRUE(l.shuffle);
+  EXPECT_TRUE(l.cycleEnabled);
+  EXPECT_EQ(l.cycleStart, "22:00");
+  EXPECT_EQ(l.cycleEnd, "06:00");
+  EXPECT_EQ(l.lockAlbum, "Travel");
+  EXPECT_EQ(l.homeAlbum, "Family");
+
+  const TempovueSnapshot& v = t.tempovue;
+  EXPECT_FALSE(v.masterSwitch);
+  EXPECT_TRUE(v.enabled);
+  EXPECT_EQ(v.interval, 90);
+  EXPECT_TRUE(v.momentsEnabled);
+  EXPECT_EQ(v.pendingMoments, (std::vector<std::string>{"07:30", "07:30"}));
+  EXPECT_EQ(v.wallpaperMode, 1);
+  EXPECT_TRUE(v.blurEnabled);
+  EXPECT_EQ(v.blurStrength, 40);
+  EXPECT_EQ(v.blurMode, 2);
+  EXPECT_FALSE(v.perspectiveZoom);
+  EXPECT_TRUE(v.shuffle);
+  EXPECT_EQ(v.lockAlbum, "Dogs");
+  EXPECT_EQ(v.homeAlbum, "Cats");
+}
+
+TEST(Reloads, OnlyBlurStrengthInTheFileLeavesEveryOtherFieldAtItsDefault) {
+  TestHomeScreen plain;
+  const plist::Dictionary defaults = describeState(plain.load());
+  TestHomeScreen home;
+  home.write("blurStrengthLumiroll", 12.9);
+  plist::Dictionary state = describeState(home.load());
+  EXPECT_EQ(state["lumiroll"].get<plist::Dictionary>()->at("blurStrengthLumiroll"), plist::Value(std::int64_t{12}));
+  (*state["lumiroll"].get<plist::Dictionary>())["blurStrengthLumiroll"] = std::int64_t{5};
+  EXPECT_EQ(state, defaults);
+}
+
+// A value of another type than the key table gives, or one that does not fit the field, leaves that
+// field as it was and changes no other.
+TEST(Reloads, WrongTypedValuesChangeNothing) {
+  const struct {
+    const char* key;
+    plist::Value value;
+  } cases[] = {
+      {"lumirollEnabled", "NO"},
+      {"lumirollGeneralEnabled", plist::Dictionary{{"a", true}}},
+      {"wallpaperModeLumiroll", std::int64_t{1} << 40},
+      {"blurStrengthLumiroll", "12"},
+      {"blurModeTempovue", -1e300},
+      {"shuffleTempovue", plist::Array{true}},
+      {"cycleStartTime", std::int64_t{1000}},
+      {"albumNameLockscreenLumiroll", plist::Array{"Travel"}},
+      {"albumNameHomescreenTempovue", true},
+      {"moments", "07:30"},
+      {"tempovueEnabled", plist::Data{{1}}},
+      {"perspectiveZoomLumiroll", plist::Date{100}},
+  };
+  TestHomeScreen plain;
+  const plist::Dictionary defaults = describeState(plain.load());
+  for (const auto& c : cases) {
+    TestHomeScreen home;
+    home.write(c.key, c.value);
+    home.write("unrelatedKey", plist::Dictionary{{"deep", plist::Array{1, 2}}});
+    EXPECT_EQ(describeState(home.load()), defaults) << "key " << c.key;
+  }
+}
+
+TEST(Reloads, AMissingOrRemovedKeyKeepsTheLastValueRead) {
+  TestHomeScreen home;
+  home.write("shuffleLumiroll", true);
+  home.write("moments", plist::Array{"07:30"});
+  Tweak& t = home.load();
+  std::filesystem::remove(home.preferencesFile());
+  home.write("wallpaperModeLumiroll", 1);
+  home.postAndDrain(std::string(preferences_file::kReloadLumirollNotification));
+  home.postAndDrain(std::string(preferences_file::kReloadTempovueNotification));
+  EXPECT_TRUE(t.lumiroll.shuffle);
+  EXPECT_EQ(t.lumiroll.wallpaperMode, 1);
+  EXPECT_EQ(t.tempovue.pendingMoments, std::vector<std::string>{"07:30"});
+}
+
+TEST(Reloads, ABrokenOrMissingFileChangesNothing) {
+  TestHomeScreen home;
+  home.write("wallpaperModeLumiroll", 2);
+  home.write("tempovueTime", "90");
+  Tweak& t = home.load();
+  const plist::Dictionary before = describeState(t);
+  for (const char* broken : {"<?xml version=\"1.0\"?><plist><dict><key>wallpaperModeLumiroll</key>",
+                             "bplist00\x01\x02", "", "<plist><array><integer>1</integer></array></plist>"}) {
+    std::ofstream(home.preferencesFile(), std::ios::trunc) << broken;
+    home.postAndDrain(std::string(preferences_file::kReloadLumirollNotification));
+    home.postAndDrain(std::string(preferences_file::kReloadTempovueNotification));
+    EXPECT_EQ(describeState(t), before) << "file: " << broken;
+  }
+  std::filesystem::remove(home.preferencesFile());
+  home.postAndDrain(std::string(preferences_file::kReloadLumirollNotification));
+  EXPECT_EQ(describeState(t), before);
+}
+
+TEST(Reloads, SeveralPostsEndWithTheLatestContent) {
+  TestHomeScreen home;
+  Tweak& t = home.load();
+  for (int mode : {1, 2, 1, 2}) {
+    home.write("wallpaperModeLumiroll", mode);
+    home.process->darwin().post(std::string(preferences_file::kReloadLumirollNotification));
+  }
+  EXPECT_EQ(t.lumiroll.wallpaperMode, 0);  // nothing is delivered while the poster runs
+  home.loop.drain();
+  EXPECT_EQ(t.lumiroll.wallpaperMode, 2);
+}
+
+TEST(Reloads, EachNotificationReloadsOnlyItsMode) {
+  TestHomeScreen home;
+  Tweak& t = home.load();
+  home.write("wallpaperModeLumiroll", 1);
+  home.write("wallpaperModeTempovue", 1);
+  home.postAndDrain(std::string(preferences_file::kReloadTempovueNotification));
+  EXPECT_EQ(t.lumiroll.wallpaperMode, 0);
+  EXPECT_EQ(t.tempovue.wallpaperMode, 1);
+}
+
+// The album-name rule, on both switchers: only a ready switcher resets, only for a changed name, and
+// a change of either album resets both indices of that switcher alone.
+TEST(Reloads, AlbumNameRuleBeforeAndAfterTheFirstUnlock) {
+  TestHomeScreen home;
+  home.album("Travel", 3);
+  home.album("Family", 3);
+  home.write("albumNameLockscreenLumiroll", "Travel");
+  home.write("albumNameHomescreenLumiroll", "Travel");
+  Tweak& t = home.load();
+
+  home.setLumiroll("albumNameHomescreenLumiroll", "Family");  // before the first unlock: no reset needed
+  home.unlock();
+  home.lock();
+  home.lock();
+  ASSERT_EQ(t.lumirollSwitcher.homeIndex(), 2);
+  ASSERT_EQ(t.lumirollSwitcher.lockIndex(), 2);
+
+  home.setLumiroll("albumNameHomescreenLumiroll", "Family");  // the same name again
+  EXPECT_EQ(t.lumirollSwitcher.homeIndex(), 2);
+  EXPECT_EQ(t.lumirollSwitcher.lockIndex(), 2);
+
+  home.setLumiroll("albumNameHomescreenLumiroll", "Travel");
+  EXPECT_EQ(t.lumirollSwitcher.homeIndex(), 0);
+  EXPECT_EQ(t.lumirollSwitcher.lockIndex(), 0);
+}
+
+TEST(Reloads, ANameFirstSeenAfterTheUnlockCountsAsChanged) {
+  TestHomeScreen home;
+  home.album("Travel", 3);
+  home.write("albumNameLockscreenLumiroll", "Travel");
+  Tweak& t = home.load();
+  home.unlock();
+  home.lock();
+  ASSERT_EQ(t.lumirollSwitcher.lockIndex(), 1);
+  home.setLumiroll("albumNameHomescreenLumiroll", "Travel");  // no home name held before
+  EXPECT_EQ(t.lumirollSwitcher.lockIndex(), 0);
+}
+
+}  // namespace
+}  // namespace tweak
