@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct SavedWallpaper {
   bool blurred;
   std::string at;  // local time of the save
   bool operator==(const SavedWallpaper&) const = default;
+  friend void PrintTo(const SavedWallpaper& s, std::ostream* os) {
+    *os << "{screen " << s.screen << ", " << s.album << " #" << s.index << (s.blurred ? ", blurred" : "") << ", at "
+        << s.at << "}";
+  }
 };
 
 // Counts the photo library handles made, forwarding to the in-memory library.
