@@ -66,15 +66,21 @@ class Value {
 };
 
 // Parses a whole property list, XML or binary (told apart by the "bplist00" magic). Strict: integers
-// are decimal, reals are read in the C locale, a truncated or malformed document, a key without a
-// value, or nesting deeper than kMaxDepth gives none.
+// are decimal (or "0x" hexadecimal), reals are read in the C locale, text that is not a number is not
+// one, and a truncated or malformed document, a key without a value, an unknown element, entity
+// declarations, a binary reference cycle, or containers nested deeper than kMaxDepth give none. An
+// integer beyond the signed 64-bit range is read as the nearest real; of a repeated dictionary key the
+// last value counts.
 inline constexpr int kMaxDepth = 512;
 std::optional<Value> parse(std::string_view bytes);
 
-// The dictionary a file holds; none when the file is missing, unreadable, malformed or not a dictionary.
+// The dictionary a file holds; none when the file is missing, unreadable, larger than 64 MiB, malformed
+// or not a dictionary.
 std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path);
 
-// The XML form Apple's writer produces (header, DOCTYPE, tab indentation, keys in byte order).
+// The XML form Apple's writer produces (header, DOCTYPE, tab indentation, keys in byte order). Dates
+// are written in whole seconds. Text XML cannot carry (control characters, malformed UTF-8) is written
+// as U+FFFD, so every document this gives can be read again.
 std::string toXml(const Value& value);
 
 // Writes the whole dictionary as an XML property list: a temporary file in the same folder, then a
@@ -84,7 +90,9 @@ bool writeDictionaryFileAtomically(const std::filesystem::path& path, const Dict
 
 // The write contract of every writer of the system: start from an empty dictionary, add every entry
 // the file holds now (a missing or unreadable file adds nothing), set the one key, and write the whole
-// dictionary atomically. Returns whether the file was written.
+// dictionary atomically. A file that exists but holds no readable dictionary is first copied to the first
+// free name of "<name>.unreadable", "<name>.unreadable.2", ...; when that copy cannot be made, nothing
+// is written. Returns whether the file was written.
 bool mergeAndWrite(const std::filesystem::path& path, std::string_view key, Value value);
 
 }  // namespace foundation::plist
