@@ -1,0 +1,18 @@
+// The cycle page: the cycle switch, and the two time-picker cells that store the window's start and
+// end themselves.
+#pragma once
+
+#include "settings/pages/pattern_page.h"
+
+namespace settings {
+
+class LumirollSettingsLumirollCycleListController : public PatternPage {
+ public:
+  explicit LumirollSettingsLumirollCycleListController(SettingsBundle& bundle);
+  ~LumirollSettingsLumirollCycleListController() override;
+
+ protected:
+  std::vector<preferences::SpecifierRef> makeRows() override;
+};
+
+}  // namespace settings

@@ -1,0 +1,17 @@
+// The General page: the master switch. Its writes post both reload notifications, Lumiroll's first.
+#pragma once
+
+#include "settings/pages/pattern_page.h"
+
+namespace settings {
+
+class LumirollSettingsGeneralListController : public PatternPage {
+ public:
+  explicit LumirollSettingsGeneralListController(SettingsBundle& bundle);
+  ~LumirollSettingsGeneralListController() override;
+
+ protected:
+  std::vector<preferences::SpecifierRef> makeRows() override;
+};
+
+}  // namespace settings

@@ -1,0 +1,108 @@
+#include "settings/pages/pattern_page.h"
+
+#include <charconv>
+
+#include "platform/preferences/specifier.h"
+#include "preferences_file/keys.h"
+
+namespace settings {
+
+using preferences::CellType;
+using preferences::Specifier;
+using preferences::SpecifierRef;
+using preferences::Value;
+
+std::optional<Value> uiDefaultOf(std::string_view key) {
+  const preferences_file::Key* k = preferences_file::findKey(key);
+  if (!k || k->pageShowsNothing || k->builtIn.empty()) return std::nullopt;
+  switch (k->kind) {
+    case preferences_file::Kind::Boolean:
+      return Value(k->builtIn == "true");
+    case preferences_file::Kind::Integer:
+    case preferences_file::Kind::Number: {
+      int n = 0;
+      auto [p, ec] = std::from_chars(k->builtIn.data(), k->builtIn.data() + k->builtIn.size(), n);
+      if (ec != std::errc() || p != k->builtIn.data() + k->builtIn.size()) return std::nullopt;
+      return Value(n);
+    }
+    default:
+      return Value(std::string(k->builtIn));
+  }
+}
+
+ValueKey keyRow(std::string_view key) { return {std::string(key), std::string(key), uiDefaultOf(key)}; }
+
+PatternPage::PatternPage(SettingsBundle& bundle, std::string title, std::vector<ValueKey> keys,
+                         std::vector<std::string_view> notifications)
+    : bundle_(bundle), title_(std::move(title)), keys_(std::move(keys)), notifications_(std::move(notifications)) {}
+
+PatternPage::~PatternPage() = default;
+
+const std::vector<SpecifierRef>& PatternPage::specifiers() {
+  if (!_specifiers.empty()) return _specifiers;
+  setTitle(title_);
+  std::vector<SpecifierRef> made = makeRows();
+  rowsMade();
+  _specifiers = std::move(made);
+  return _specifiers;
+}
+
+const ValueKey* PatternPage::keyFor(const Specifier& row) const {
+  if (!row.identifier()) return nullptr;
+  for (const ValueKey& k : keys_) {
+    if (k.identifier == *row.identifier()) return &k;
+  }
+  return nullptr;
+}
+
+std::optional<Value> PatternPage::getValueForSpecifier(Specifier& row) {
+  const auto file = bundle_.readPreferences();
+  const ValueKey* k = keyFor(row);
+  if (!k) return std::nullopt;
+  if (file) {
+    if (auto it = file->find(k->key); it != file->end()) return it->second;
+  }
+  return k->uiDefault;
+}
+
+void PatternPage::setValueForSpecifier(const Value& value, Specifier& row) {
+  if (const ValueKey* k = keyFor(row)) bundle_.writePreference(k->key, value);
+  for (std::string_view name : notifications_) bundle_.post(name);
+}
+
+SpecifierRef PatternPage::valueRow(std::optional<std::string> label, std::string identifier, CellType cell) {
+  std::optional<std::string> detail;
+  if (cell == CellType::LinkList) detail = "PSListItemsController";
+  SpecifierRef row = Specifier::preferenceSpecifierNamed(
+      std::move(label), this, [this](const Value& v, Specifier& s) { setValueForSpecifier(v, s); },
+      [this](Specifier& s) { return getValueForSpecifier(s); }, std::move(detail), cell, std::nullopt);
+  row->setIdentifier(std::move(identifier));
+  row->setProperty("enabled", Value(true));
+  return row;
+}
+
+SpecifierRef PatternPage::listRow(std::string label, std::string identifier, const rows::Entries& entries) {
+  SpecifierRef row = valueRow(std::move(label), std::move(identifier), CellType::LinkList);
+  rows::setEntries(*row, entries);
+  return row;
+}
+
+SpecifierRef PatternPage::textFieldRow(std::string identifier, std::string placeholder) {
+  auto row = preferences::TextFieldSpecifier::preferenceSpecifierNamed(
+      std::nullopt, this, [this](const Value& v, Specifier& s) { setValueForSpecifier(v, s); },
+      [this](Specifier& s) { return getValueForSpecifier(s); }, std::nullopt, CellType::EditText, std::nullopt);
+  row->setIdentifier(std::move(identifier));
+  row->setProperty("enabled", Value(true));
+  row->setPlaceholder(std::move(placeholder));
+  return row;
+}
+
+SpecifierRef PatternPage::sliderRow(std::string identifier, int min, int max, bool showValue) {
+  SpecifierRef row = valueRow(std::nullopt, std::move(identifier), CellType::Slider);
+  row->setProperty("min", Value(min));
+  row->setProperty("max", Value(max));
+  row->setProperty("showValue", Value(showValue));
+  return row;
+}
+
+}  // namespace settings

@@ -1,0 +1,48 @@
+#include "settings/pages/row_recipes.h"
+
+namespace settings::rows {
+
+SpecifierRef group(std::optional<std::string> header, std::optional<std::string> footer,
+                   std::optional<std::string> identifier) {
+  SpecifierRef row = preferences::Specifier::groupSpecifierWithName(std::move(header));
+  if (footer) row->setProperty("footerText", Value(std::move(*footer)));
+  if (identifier) row->setIdentifier(std::move(identifier));
+  return row;
+}
+
+SpecifierRef link(preferences::ListController* target, std::string label, std::string identifier,
+                  std::optional<std::string> detail) {
+  SpecifierRef row = preferences::Specifier::preferenceSpecifierNamed(std::nullopt, target, {}, {}, std::move(detail),
+                                                                      CellType::Link, std::nullopt);
+  row->setName(std::move(label));
+  row->setIdentifier(std::move(identifier));
+  row->setProperty("enabled", Value(true));
+  return row;
+}
+
+SpecifierRef customCell(preferences::ListController* target, std::string identifier, std::string cellClass,
+                        std::string height) {
+  SpecifierRef row = preferences::Specifier::preferenceSpecifierNamed(std::nullopt, target, {}, {}, std::nullopt,
+                                                                      CellType::StaticText, std::nullopt);
+  row->setIdentifier(std::move(identifier));
+  row->setProperty("cellClass", preferences::ClassName{std::move(cellClass)});
+  row->setProperty("height", Value(std::move(height)));
+  row->setProperty("enabled", Value(true));
+  return row;
+}
+
+void setEntries(preferences::Specifier& row, const Entries& entries) {
+  std::vector<Value> values;
+  std::vector<std::string> titles;
+  for (const auto& [value, title] : entries) {
+    values.push_back(value);
+    titles.push_back(title);
+  }
+  row.setValues(std::move(values), titles, titles);
+}
+
+Entries modeEntries(const std::string& both, const std::string& lockOnly, const std::string& homeOnly) {
+  return {{Value(0), both}, {Value(2), lockOnly}, {Value(1), homeOnly}};
+}
+
+}  // namespace settings::rows

@@ -1,0 +1,27 @@
+#include "settings/pages/settings_bundle.h"
+
+#include <string>
+
+#include "platform/foundation/device_root.h"
+#include "preferences_file/keys.h"
+
+namespace settings {
+
+SettingsBundle::SettingsBundle(preferences::BundleEnvironment& env, ContactLinks contact)
+    : env_(env), contact_(std::move(contact)), preferencesFile_(env.root.resolve(preferences_file::kPath)) {}
+
+std::optional<foundation::plist::Dictionary> SettingsBundle::readPreferences() const {
+  return foundation::plist::readDictionaryFile(preferencesFile_);
+}
+
+void SettingsBundle::writePreference(std::string_view key, foundation::plist::Value value) const {
+  foundation::plist::mergeAndWrite(preferencesFile_, key, std::move(value));
+}
+
+void SettingsBundle::post(std::string_view notification) const { env_.darwin.post(std::string(notification)); }
+
+std::filesystem::path SettingsBundle::bundleFile(std::string_view name) const {
+  return env_.root.resolve(std::string(foundation::kSettingsBundleFolder) + std::string(name));
+}
+
+}  // namespace settings

@@ -1,0 +1,39 @@
+// The settings bundle's process-wide state: the services the Settings app handed it and the bundle's
+// own settings. Made once by the bundle's load function; tests make their own. Every page and cell
+// reaches the preferences file and the Darwin notifications through it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform/foundation/plist.h"
+#include "platform/preferences/bundle_environment.h"
+#include "settings/pages/contact_links.h"
+
+namespace settings {
+
+class SettingsBundle {
+ public:
+  explicit SettingsBundle(preferences::BundleEnvironment& env, ContactLinks contact = kContactLinks);
+
+  preferences::BundleEnvironment& env() const { return env_; }
+  const ContactLinks& contact() const { return contact_; }
+
+  // The preferences file read anew: none when it is missing, unreadable or not a dictionary.
+  std::optional<foundation::plist::Dictionary> readPreferences() const;
+  // The merge-and-write of one key: every entry the file holds now, the key set, written atomically.
+  // The result is not examined by any caller; a failed write changes nothing on disk.
+  void writePreference(std::string_view key, foundation::plist::Value value) const;
+  // CFNotificationCenterPostNotification on the Darwin center: no object, no user information.
+  void post(std::string_view notification) const;
+  // A file of the bundle's folder, under the device root.
+  std::filesystem::path bundleFile(std::string_view name) const;
+
+ private:
+  preferences::BundleEnvironment& env_;
+  ContactLinks contact_;
+  std::filesystem::path preferencesFile_;
+};
+
+}  // namespace settings
