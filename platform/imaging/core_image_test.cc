@@ -66,18 +66,25 @@ TEST(GaussianBlur, ExtentWidensByThreeSigmaOnEverySide) {
 
 TEST(GaussianBlur, MatchesAGaussianWhoseBorderRepeats) {
   const auto photo = patternImage({64, 48}, 7);
-  for (double sigma : {1.0, 3.0, 8.0}) {
+  // Large radii take the approximated mask: a level or two off, never more on average than half.
+  const struct {
+    double sigma, worst, mean;
+  } cases[] = {{1, 1, 0.5}, {3, 1, 0.5}, {8, 1, 0.5}, {12, 3, 0.5}, {25, 3, 0.5}};
+  for (const auto& [sigma, allowedWorst, allowedMean] : cases) {
     auto out = blurred(photo, sigma);
     ImageRef rendered = CIContext::contextWithOptions()->createCGImage(*out, centredCrop(*out));
     ASSERT_TRUE(rendered);
     ASSERT_EQ(rendered->size(), photo->size());
     for (int band = 0; band < 3; ++band) {
       const auto want = referenceBlur(*photo, band, sigma);
-      double worst = 0;
+      double worst = 0, total = 0;
       for (std::size_t i = 0; i < want.size(); ++i) {
-        worst = std::max(worst, std::abs(rendered->pixels[i * 3 + band] - want[i]));
+        const double error = std::abs(rendered->pixels[i * 3 + band] - want[i]);
+        worst = std::max(worst, error);
+        total += error;
       }
-      EXPECT_LE(worst, 1.0) << "sigma " << sigma << " band " << band;
+      EXPECT_LE(worst, allowedWorst) << "sigma " << sigma << " band " << band;
+      EXPECT_LE(total / want.size(), allowedMean) << "sigma " << sigma << " band " << band;
     }
   }
 }
