@@ -1,0 +1,62 @@
+// The simulator's script language: one command per line. Parsing is separate from running, so a
+// malformed line is refused with a reason before anything of it happens.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/foundation/plist.h"
+#include "platform/foundation/run_loop.h"
+
+namespace hosts::sim {
+
+struct Launch {};
+struct Lock {};
+struct Unlock {};
+struct Legibility {};
+struct Advance {
+  foundation::Duration by;
+};
+struct Set {
+  std::string key;
+  foundation::plist::Value value;
+};
+struct Unset {
+  std::string key;
+};
+struct PrefsFile {
+  std::string path;
+};
+struct Post {
+  std::string name;
+};
+struct ActivatorEvent {
+  std::string listener;
+};
+struct DenyPhotos {};
+struct AllowPhotos {};
+struct State {};
+
+using Command = std::variant<Launch, Lock, Unlock, Legibility, Advance, Set, Unset, PrefsFile, Post, ActivatorEvent,
+                             DenyPhotos, AllowPhotos, State>;
+
+struct ParsedLine {
+  std::optional<Command> command;  // none for a blank line or a comment
+  std::string error;               // set when the line is malformed
+};
+
+// One script line (without its line break; a trailing carriage return is ignored). Blank lines and
+// lines whose first non-blank character is '#' are no command.
+ParsedLine parseLine(std::string_view line);
+
+// "30s", "5m", "2h", "1d": a whole number of seconds, minutes, hours or days; none otherwise.
+std::optional<foundation::Duration> parseDuration(std::string_view text);
+
+// The VALUE of `set KEY TYPE VALUE`: bool (true or false), int (decimal, 64-bit), real (C locale, finite),
+// string (as is, may be empty), strings (comma-separated; empty gives the empty array).
+std::optional<foundation::plist::Value> parseTypedValue(std::string_view type, std::string_view value,
+                                                        std::string* error);
+
+}  // namespace hosts::sim

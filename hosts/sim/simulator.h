@@ -1,0 +1,43 @@
+// `lumiroll sim`: the home-screen process on a virtual clock, with the tweak installed into a device
+// root and loaded from there as the substrate would, driven by a script.
+//
+//   lumiroll sim --root DIR [--photos DIR] [--clock YYYY-MM-DDTHH:MM] [--seed N] [--bundle-id ID]
+//                [--screen WxH] [--no-activator]  < script
+//
+// Output: one JSON object per line ("t", "event", fields): "log" {"text"}, "motion" {"enabled"},
+// "wallpaper" {"screen", "album", "index", "asset", "blurred", "radius" (when blurred), "path"},
+// "timer" {"action": "armed", "fire"} / {"action": "invalidated"} / {"action": "fired"},
+// "moment" {"time"}, "activator" {"listener", "handled"}, "state" {"lumiroll", "tempovue", "switchers"}.
+// Exit status 0 at the end of the script; 2 for a bad command line or script line (nothing after it
+// runs); 1 when the device root or the tweak cannot be set up.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/imaging/image.h"
+
+namespace hosts::sim {
+
+struct SimOptions {
+  std::filesystem::path root;
+  std::optional<std::filesystem::path> photos;  // default: var/mobile/Media/Albums under the root
+  std::optional<foundation::TimePoint> clock;   // default: now, to the second
+  std::optional<std::uint64_t> seed;            // default: a fresh one per run
+  std::string bundleIdentifier = "com.apple.springboard";
+  imaging::Size screen{750, 1334};
+  bool activator = true;
+};
+
+// The command line after "sim". None, with the reason in `error`, for a malformed one.
+std::optional<SimOptions> parseSimArguments(const std::vector<std::string>& args, std::string* error);
+
+// Runs a script; events go to `out`, errors to `err`. Returns the exit status.
+int runSimulator(const SimOptions& options, std::istream& script, std::ostream& out, std::ostream& err);
+
+}  // namespace hosts::sim
