@@ -105,7 +105,8 @@ std::string formatDate(Date date) {
     --days;
   }
   const Civil c = civilFromDays(days + kDaysFrom1970To2001);
-  char buffer[64];
+  // Room for any value the types allow, so the compiler can prove nothing is cut.
+  char buffer[128];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(c.year),
                 c.month, c.day, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                 static_cast<long long>(rest % 60));
