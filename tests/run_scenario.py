@@ -80,7 +80,8 @@ def main():
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copyfile(os.path.join(script_dir, h["prefs"]), target)
         run = subprocess.run([opts.lumiroll, host, "--root", root] + h["args"], input=script.encode(),
-                             capture_output=True, env=env, timeout=240)
+                             capture_output=True, env=env, timeout=240,
+                             cwd=script_dir)  # paths in a script (prefs-file) are relative to it
         out = run.stdout.decode("utf-8", "replace")
         err = run.stderr.decode("utf-8", "replace")
         if run.returncode != h["exit"]:
