@@ -10,12 +10,12 @@ SpecifierRef group(std::optional<std::string> header, std::optional<std::string>
   return row;
 }
 
-SpecifierRef link(preferences::ListController* target, std::string label, std::string identifier,
+SpecifierRef link(preferences::ListController* target, std::string label, std::optional<std::string> identifier,
                   std::optional<std::string> detail) {
   SpecifierRef row = preferences::Specifier::preferenceSpecifierNamed(std::nullopt, target, {}, {}, std::move(detail),
                                                                       CellType::Link, std::nullopt);
   row->setName(std::move(label));
-  row->setIdentifier(std::move(identifier));
+  if (identifier) row->setIdentifier(std::move(identifier));
   row->setProperty("enabled", Value(true));
   return row;
 }

@@ -21,8 +21,9 @@ using preferences::Value;
 SpecifierRef group(std::optional<std::string> header, std::optional<std::string> footer = std::nullopt,
                    std::optional<std::string> identifier = std::nullopt);
 
-// A link row that opens a child page of `detail` (no setter, no getter, cell type Link).
-SpecifierRef link(preferences::ListController* target, std::string label, std::string identifier,
+// A link row that opens a child page of `detail` (no setter, no getter, cell type Link); the
+// identifier only names the row.
+SpecifierRef link(preferences::ListController* target, std::string label, std::optional<std::string> identifier,
                   std::optional<std::string> detail);
 
 // A static row carrying the custom cell `cellClass`, as high as `height` (a decimal text).

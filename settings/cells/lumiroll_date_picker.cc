@@ -1,0 +1,26 @@
+#include "settings/cells/lumiroll_date_picker.h"
+
+#include "preferences_file/keys.h"
+#include "settings/cells/stored_moments.h"
+#include "settings/cells/time_text.h"
+
+namespace settings {
+
+LumirollDatePicker::LumirollDatePicker(SettingsBundle& bundle, const preferences::SpecifierRef& row)
+    : preferences::TableCell(uikit::TableViewCellStyle::Default, "lumirollDatePickerCell", row), bundle_(bundle) {
+  const double width = bundle_.env().mainScreen.bounds().size.width;
+  datePicker_ = std::make_shared<uikit::DatePicker>(uikit::makeRect(0, 0, width, 205.0), bundle_.env().mainLoop.now());
+  datePicker_->setDatePickerMode(uikit::DatePickerMode::Time);
+  addSubview(datePicker_);
+}
+
+LumirollDatePicker::~LumirollDatePicker() = default;
+
+void LumirollDatePicker::saveDateToPreferences() {
+  foundation::plist::Array moments = storedMoments(bundle_.readPreferences()).value_or(foundation::plist::Array{});
+  moments.emplace_back(timeTextFromDate(datePicker_->date()));
+  bundle_.writePreference("moments", std::move(moments));
+  bundle_.post(preferences_file::kReloadTempovueNotification);
+}
+
+}  // namespace settings
