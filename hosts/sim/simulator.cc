@@ -102,12 +102,20 @@ class Simulation {
     return std::nullopt;
   }
 
-  // Runs one command; an error text for a command the simulated device refuses.
+  // Runs one command; an error text for a command the simulated device refuses. The home screen's main
+  // loop runs before and after each of its own commands. `set`, `unset`, `prefs-file` and `post` stand
+  // for other processes and do not run it: what they post is delivered at the next home-screen command
+  // (or the end of the script), so posts in a row may coalesce as on the device.
   std::optional<std::string> run(const Command& command) {
+    const bool otherProcess = std::holds_alternative<Set>(command) || std::holds_alternative<Unset>(command) ||
+                              std::holds_alternative<PrefsFile>(command) || std::holds_alternative<Post>(command);
+    if (!otherProcess) loop_.drain();
     std::optional<std::string> error = std::visit([this](const auto& c) { return apply(c); }, command);
-    loop_.drain();
+    if (!otherProcess) loop_.drain();
     return error;
   }
+  // The end of the script: what is still queued is delivered.
+  void finish() { loop_.drain(); }
 
  private:
   static springboard::HomeScreenOptions homeOptions(const SimOptions& options) {
@@ -138,10 +146,22 @@ class Simulation {
     if (!process_.launch()) return "the home screen has launched already";
     return std::nullopt;
   }
-  std::optional<std::string> apply(const Lock&) { return process_.lock(), std::nullopt; }
-  std::optional<std::string> apply(const Unlock&) { return process_.unlock(), std::nullopt; }
-  std::optional<std::string> apply(const Legibility&) { return process_.legibilityChanged(), std::nullopt; }
-  std::optional<std::string> apply(const Advance& a) { return loop_.advance(a.by), std::nullopt; }
+  std::optional<std::string> apply(const Lock&) {
+    process_.lock();
+    return std::nullopt;
+  }
+  std::optional<std::string> apply(const Unlock&) {
+    process_.unlock();
+    return std::nullopt;
+  }
+  std::optional<std::string> apply(const Legibility&) {
+    process_.legibilityChanged();
+    return std::nullopt;
+  }
+  std::optional<std::string> apply(const Advance& a) {
+    loop_.advance(a.by);
+    return std::nullopt;
+  }
   std::optional<std::string> apply(const Set& s) {
     if (!plist::mergeAndWrite(preferencesFile(), s.key, s.value)) return "cannot write the preferences file";
     return std::nullopt;
@@ -160,14 +180,23 @@ class Simulation {
     if (!replaceFile(preferencesFile(), bytes)) return "cannot write the preferences file";
     return std::nullopt;
   }
-  std::optional<std::string> apply(const Post& p) { return process_.darwin().post(p.name), std::nullopt; }
+  std::optional<std::string> apply(const Post& p) {
+    process_.darwin().post(p.name);
+    return std::nullopt;
+  }
   std::optional<std::string> apply(const ActivatorEvent& a) {
     std::optional<bool> handled = activator::sendEvent(process_.runtime(), a.listener);
     events_.emit("activator", {{"listener", a.listener}, {"handled", handled.value_or(false)}});
     return std::nullopt;
   }
-  std::optional<std::string> apply(const DenyPhotos&) { return process_.setPhotoAccessRefused(true), std::nullopt; }
-  std::optional<std::string> apply(const AllowPhotos&) { return process_.setPhotoAccessRefused(false), std::nullopt; }
+  std::optional<std::string> apply(const DenyPhotos&) {
+    process_.setPhotoAccessRefused(true);
+    return std::nullopt;
+  }
+  std::optional<std::string> apply(const AllowPhotos&) {
+    process_.setPhotoAccessRefused(false);
+    return std::nullopt;
+  }
   std::optional<std::string> apply(const State&) {
     plist::Dictionary state;
     if (state_) state_(state);
@@ -258,6 +287,7 @@ int runSimulator(const SimOptions& options, std::istream& script, std::ostream& 
       return 2;
     }
   }
+  simulation.finish();
   return 0;
 }
 
