@@ -1,0 +1,98 @@
+#include "hosts/settings_run/settings_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "hosts/common/event_stream.h"
+
+namespace hosts {
+namespace {
+
+std::optional<SettingsRunOptions> parse(std::vector<std::string> args, std::string* why = nullptr) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return parseSettingsRunArguments(static_cast<int>(argv.size()), argv.data(), why);
+}
+
+TEST(SettingsRunArguments, TheCommandLineContract) {
+  auto o = parse({"--root", "/r", "--photos", "/p", "--clock", "2026-01-05T08:00", "--screen", "640x1136",
+                  "--can-open", "tweetbot,twitter"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->root, "/r");
+  EXPECT_EQ(o->photos, "/p");
+  EXPECT_TRUE(o->clock);
+  EXPECT_EQ(o->screenWidth, 640);
+  EXPECT_EQ(o->screenHeight, 1136);
+  EXPECT_EQ(o->canOpen, (std::set<std::string>{"tweetbot", "twitter"}));
+  const std::vector<std::vector<std::string>> bad = {
+      {}, {"--photos", "/p"}, {"--root"}, {"--root", "/r", "--clock", "tomorrow"},
+      {"--root", "/r", "--screen", "750"}, {"--root", "/r", "--screen", "0x10"}, {"--root", "/r", "--verbose", "1"}};
+  for (const auto& args : bad) {
+    std::string why;
+    EXPECT_FALSE(parse(args, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+class SettingsRun : public ::testing::Test {
+ protected:
+  ~SettingsRun() override { std::filesystem::remove_all(root_); }
+  int run(const std::string& script, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--root", root_.string(), "--clock", "2026-01-05T08:00"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::istringstream in(script);
+    out.str("");
+    err.str("");
+    return runSettingsScript(*parse(args), in, out, err);
+  }
+  std::vector<Json> events() {
+    std::vector<Json> all;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) all.push_back(Json::parse(line));
+    return all;
+  }
+  std::filesystem::path root_ = std::filesystem::temp_directory_path() /
+                                ("settings_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  std::ostringstream out, err;
+};
+
+TEST_F(SettingsRun, StartsOnTheRootPageAndPrintsItsEvents) {
+  ASSERT_EQ(run("# a comment\n\ndump\ntap twitter\ntap generalSettings\nset lumirollGeneralEnabled off\n",
+                {"--can-open", "Tweetbot"}),
+            0)
+      << err.str();
+  const auto e = events();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[0]["event"], "page");
+  EXPECT_EQ(e[0]["class"], "LumirollSettingsListController");
+  EXPECT_EQ(e[0]["rows"][7]["properties"]["iconImage"], "twitter.png");
+  EXPECT_EQ(e[1], (Json{{"t", "2026-01-05T08:00:00"}, {"event", "open-url"}, {"url", "tweetbot:///user_profile/quillorbat"}}));
+  EXPECT_EQ(e[2]["name"], "com.dervaki.lumiroll/reloadLumirollSettings");
+  EXPECT_EQ(e[3]["name"], "com.dervaki.lumiroll/reloadTempovueSettings");
+}
+
+TEST_F(SettingsRun, ScriptErrorsNameTheLineAndExitWithTwo) {
+  const struct {
+    const char* script;
+    const char* says;
+  } cases[] = {
+      {"dump\nfly away\n", "line 2: unknown command 'fly'"},
+      {"open NoSuchPage\n", "unknown page class 'NoSuchPage'"},
+      {"tap nowhere\n", "has no row 'nowhere'"},
+      {"open LumirollSettingsGeneralListController\nset lumirollGeneralEnabled maybe\n", "line 2: row 'lumirollGeneralEnabled'"},
+      {"back\n", "no page to go back to"},
+      {"save\n", "no right-hand button"},
+      {"delete twitter\n", "has no edit mode"},
+      {"pick twitter 10:00\n", "shows no time picker"},
+      {"open LumirollSettingsLumirollCycleListController\npick cycleDatePickerStart 25:00\n", "no time HH:MM"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.script), 2) << c.script;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << c.script << " said: " << err.str();
+  }
+}
+
+}  // namespace
+}  // namespace hosts
