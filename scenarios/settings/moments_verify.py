@@ -1,0 +1,3 @@
+import plistlib, sys
+with open(sys.argv[1] + "/var/mobile/Library/Preferences/com.dervaki.lumiroll.plist", "rb") as f:
+    assert plistlib.load(f) == {"moments": []}
