@@ -1,0 +1,95 @@
+// `lumiroll demo`: the simulator on an embedded sample device and scenario, the README's main job.
+// It makes a device root with two albums of generated photos and runs a script that shows Lumiroll
+// mode on locks, Activator actions and a day of Tempovue mode. The root is kept so the wallpapers it
+// wrote can be looked at.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/common/commands.h"
+#include "hosts/demo/sample_photos.h"
+#include "hosts/sim/simulator.h"
+#include "platform/foundation/time_of_day.h"
+
+namespace hosts {
+namespace {
+
+constexpr const char* kDemoScript = R"(# Lumiroll mode: once the device was unlocked, every lock switches both screens.
+set albumNameLockscreenLumiroll string Travel
+set albumNameHomescreenLumiroll string Family
+post com.dervaki.lumiroll/reloadLumirollSettings
+launch
+unlock
+lock
+unlock
+lock
+# An Activator gesture switches the lock screen, going on with the same sequence.
+activator com.dervaki.lumirollevent.switchlockscreenwallpaper
+# Blur the home screen only, at radius 12.
+set blurEnabledLumiroll bool true
+set blurStrengthLumiroll real 12
+set blurModeLumiroll int 1
+post com.dervaki.lumiroll/reloadLumirollSettings
+unlock
+lock
+# The toggle turns Lumiroll mode off: the next lock switches nothing.
+activator com.dervaki.lumirollevent.togglelumirollenabled
+unlock
+lock
+# Tempovue mode: the lock screen every two hours, and both moments of the day.
+set albumNameLockscreenTempovue string Travel
+set albumNameHomescreenTempovue string Family
+set wallpaperModeTempovue int 2
+set tempovueTime string 7200
+set tempovueEnabled bool true
+set tempovueMomentsEnabled bool true
+set moments strings 12:30,18:00
+post com.dervaki.lumiroll/reloadTempovueSettings
+advance 12h
+state
+)";
+
+int demoMain(int argc, char** argv) {
+  std::filesystem::path root;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else {
+      std::cerr << "usage: lumiroll demo [--root DIR]\n";
+      return 2;
+    }
+  }
+  if (root.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumiroll-demo-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+      std::cerr << "lumiroll demo: cannot make a temporary device root\n";
+      return 1;
+    }
+    root = buffer.data();
+  }
+  if (auto err = writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 4}, {"Family", 3}})) {
+    std::cerr << "lumiroll demo: " << *err << "\n";
+    return 1;
+  }
+  sim::SimOptions options;
+  options.root = root;
+  options.clock = foundation::parseLocalTimestamp("2026-06-01T08:00");
+  options.seed = 1;
+  std::istringstream script(kDemoScript);
+  const int status = sim::runSimulator(options, script, std::cout, std::cerr);
+  std::cerr << "lumiroll demo: the device root, with the wallpapers written, is " << root.string() << "\n";
+  return status;
+}
+
+const bool registered = registerCommand("demo", "[--root DIR]  the simulator on an embedded sample device and scenario", demoMain);
+
+}  // namespace
+}  // namespace hosts
