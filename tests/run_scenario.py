@@ -62,6 +62,8 @@ def main():
     parser.add_argument("--update", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the device root and print its path")
     opts = parser.parse_args()
+    # The host runs in the script's folder, so a relative program path must not depend on it.
+    opts.lumiroll = os.path.abspath(opts.lumiroll)
 
     script_dir = os.path.dirname(os.path.abspath(opts.script))
     host = HOSTS[os.path.basename(script_dir)]
