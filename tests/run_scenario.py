@@ -8,7 +8,8 @@ A scenario lives in scenarios/<host>/NAME.script: <host> "sim" runs `lumiroll si
   #! prefs: FILE          a fixture (beside the script) copied to the root's preferences file first
   #! tz: Europe/Berlin    the process's time zone (default UTC)
   #! exit: 2              the expected exit status (default 0)
-  #! verify: FILE.py      a check run afterwards with the device root as its argument
+  #! verify: FILE.py      a check run afterwards with the device root as its argument (and the
+                          program's path in the environment variable LUMIROLL)
 With --update the expected file is rewritten from the output (review it before committing).
 """
 import argparse
@@ -108,7 +109,8 @@ def main():
                 extra = got[len(want):] if len(got) > len(want) else want[len(got):]
                 sys.exit(f"{len(got)} events, expected {len(want)}; first unmatched: {json.dumps(extra[0])}")
         if h["verify"]:
-            subprocess.run([sys.executable, os.path.join(script_dir, h["verify"]), root], check=True, env=env)
+            verify_env = dict(env, LUMIROLL=opts.lumiroll)  # so a check can measure what was written
+            subprocess.run([sys.executable, os.path.join(script_dir, h["verify"]), root], check=True, env=verify_env)
         print(f"ok: {len(parse_lines(out, 'output'))} events")
     finally:
         if opts.keep:
