@@ -12,26 +12,19 @@
 // runs); 1 when the device root or the tweak cannot be set up.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/sim/host_options.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/imaging/image.h"
 
 namespace hosts::sim {
 
-struct SimOptions {
-  std::filesystem::path root;
-  std::optional<std::filesystem::path> photos;  // default: var/mobile/Media/Albums under the root
-  std::optional<foundation::TimePoint> clock;   // default: now, to the second
-  std::optional<std::uint64_t> seed;            // default: a fresh one per run
-  std::string bundleIdentifier = "com.apple.springboard";
-  imaging::Size screen{750, 1334};
-  bool activator = true;
+// The options every home-screen host takes, and the virtual clock's start.
+struct SimOptions : HomeScreenHostOptions {
+  std::optional<foundation::TimePoint> clock;  // default: now, to the second
 };
 
 // The command line after "sim". None, with the reason in `error`, for a malformed one.

@@ -1,0 +1,171 @@
+#include "hosts/sim/home_screen_session.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "hosts/common/device_install.h"
+#include "hosts/sim/state_json.h"
+#include "platform/activator/host.h"
+#include "platform/foundation/plist.h"
+#include "platform/foundation/time_of_day.h"
+#include "preferences_file/keys.h"
+
+namespace hosts::sim {
+namespace fs = std::filesystem;
+namespace plist = foundation::plist;
+namespace {
+
+// Writes `bytes` over `target` in one step: a temporary file beside it, then a rename.
+bool replaceFile(const fs::path& target, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  fs::path temp = target;
+  temp += ".sim-copy";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  fs::rename(temp, target, ec);
+  if (ec) fs::remove(temp, ec);
+  return !ec;
+}
+
+springboard::HomeScreenOptions homeOptions(const HomeScreenHostOptions& options) {
+  springboard::HomeScreenOptions o;
+  o.root = options.root;
+  o.screen = options.screen;
+  o.seed = options.seed ? *options.seed : std::random_device{}();
+  o.bundleIdentifier = options.bundleIdentifier;
+  o.activatorInstalled = options.activator;
+  return o;
+}
+
+}  // namespace
+
+HomeScreenSession::HomeScreenSession(const HomeScreenHostOptions& options, foundation::RunLoop& loop,
+                                     std::ostream& out)
+    : loop_(loop),
+      events_(out, [this] { return loop_.now(); }),
+      log_([this](const std::string& text) { events_.emit("log", {{"text", text}}); }),
+      root_(options.root),
+      photos_(loop_, options.photos.value_or(photos::FolderLibrary::defaultFolder(root_)), options.screen),
+      process_(homeOptions(options), loop_, log_, photos_) {
+  process_.wallpapers().onSaved([this](int screen, const std::string& devicePath, const imaging::Image& image) {
+    Json fields{{"screen", screen},
+                {"album", image.provenance.album},
+                {"index", image.provenance.index},
+                {"asset", image.provenance.asset},
+                {"blurred", image.provenance.blurRadius.has_value()}};
+    if (image.provenance.blurRadius) fields["radius"] = *image.provenance.blurRadius;
+    fields["path"] = fs::path(devicePath).relative_path().string();
+    events_.emit("wallpaper", fields);
+  });
+  process_.wallpapers().onMotion([this](bool enabled) { events_.emit("motion", {{"enabled", enabled}}); });
+  process_.timers().addListener([this](foundation::PersistentTimers::Event e, const foundation::PersistentTimer& t) {
+    using Event = foundation::PersistentTimers::Event;
+    if (e == Event::Armed) events_.emit("timer", {{"action", "armed"}, {"fire", foundation::localTimestamp(t.fireDate())}});
+    if (e == Event::Invalidated) events_.emit("timer", {{"action", "invalidated"}});
+    if (e == Event::Fired) events_.emit("timer", {{"action", "fired"}});
+  });
+}
+
+std::optional<std::string> HomeScreenSession::loadTweak() {
+  if (auto error = installDeliverables(root_)) return error;
+  std::string why;
+  auto library = LoadedLibrary::open(root_.resolve(foundation::kTweakLibraryPath), &why);
+  if (!library) return "cannot open the tweak library: " + why;
+  auto* load = reinterpret_cast<springboard::TweakLoadFunction*>(library->symbol(springboard::kTweakLoadSymbol));
+  state_ = reinterpret_cast<springboard::TweakStateFunction*>(library->symbol(springboard::kTweakStateSymbol));
+  if (!load) return std::string("the tweak library has no ") + springboard::kTweakLoadSymbol;
+  process_.loadTweak(*load);
+  reportMoments();
+  return std::nullopt;
+}
+
+std::optional<std::string> HomeScreenSession::run(const Command& command) {
+  return std::visit([this](const auto& c) { return apply(c); }, command);
+}
+
+bool HomeScreenSession::isOtherProcess(const Command& command) {
+  return std::holds_alternative<Set>(command) || std::holds_alternative<Unset>(command) ||
+         std::holds_alternative<PrefsFile>(command) || std::holds_alternative<Post>(command);
+}
+
+// A moment matched: the tweak's moments check sends updateWallpaper to the status-bar aggregator once
+// per matching entry. Observed from outside, as a debugging hook would, without changing what runs.
+void HomeScreenSession::reportMoments() {
+  objc::Runtime& runtime = process_.runtime();
+  runtime.MSHookMessageEx(runtime.objc_getClass(springboard::kStatusBarAggregatorClass), "updateWallpaper",
+                          objc::Imp([this](objc::Object& self, const objc::Args& args) {
+                            events_.emit("moment", {{"time", foundation::timeOfDayText(loop_.now())}});
+                            return momentSlot_(self, args);
+                          }),
+                          &momentSlot_);
+}
+
+fs::path HomeScreenSession::preferencesFile() const { return root_.resolve(preferences_file::kPath); }
+
+std::optional<std::string> HomeScreenSession::apply(const Launch&) {
+  if (!process_.launch()) return "the home screen has launched already";
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const Lock&) {
+  process_.lock();
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const Unlock&) {
+  process_.unlock();
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const Legibility&) {
+  process_.legibilityChanged();
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const Advance&) {
+  return "advance needs the simulator's virtual clock: here time passes by itself";
+}
+std::optional<std::string> HomeScreenSession::apply(const Set& s) {
+  if (!plist::mergeAndWrite(preferencesFile(), s.key, s.value)) return "cannot write the preferences file";
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const Unset& u) {
+  std::optional<plist::Dictionary> file = plist::readDictionaryFile(preferencesFile());
+  if (!file || !file->erase(u.key)) return std::nullopt;  // nothing to remove; a broken file stays as it is
+  if (!plist::writeDictionaryFileAtomically(preferencesFile(), *file)) return "cannot write the preferences file";
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const PrefsFile& p) {
+  std::ifstream in(p.path, std::ios::binary);
+  if (!in) return "cannot read " + p.path;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return "cannot read " + p.path;
+  if (!replaceFile(preferencesFile(), bytes)) return "cannot write the preferences file";
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const Post& p) {
+  process_.darwin().post(p.name);
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const ActivatorEvent& a) {
+  std::optional<bool> handled = activator::sendEvent(process_.runtime(), a.listener);
+  events_.emit("activator", {{"listener", a.listener}, {"handled", handled.value_or(false)}});
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const DenyPhotos&) {
+  process_.setPhotoAccessRefused(true);
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const AllowPhotos&) {
+  process_.setPhotoAccessRefused(false);
+  return std::nullopt;
+}
+std::optional<std::string> HomeScreenSession::apply(const State&) {
+  plist::Dictionary state;
+  if (state_) state_(state);
+  events_.emit("state", stateJson(state));
+  return std::nullopt;
+}
+
+}  // namespace hosts::sim

@@ -1,0 +1,76 @@
+// The home-screen process as the hosts run it: its services on a run loop the host hands in, the
+// tweak installed into the device root and loaded from there as the substrate would, every event
+// reported on an event stream, and the script commands that do not depend on the kind of clock.
+// The simulator runs it on the virtual loop, `lumiroll springboard` on the real one.
+//
+// Main thread only.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "hosts/common/event_stream.h"
+#include "hosts/sim/host_options.h"
+#include "hosts/sim/script.h"
+#include "platform/foundation/device_root.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/objc/runtime.h"
+#include "platform/photos/folder_library.h"
+#include "platform/springboard/environment.h"
+#include "platform/springboard/home_screen_process.h"
+
+namespace hosts::sim {
+
+class HomeScreenSession {
+ public:
+  // Events go to `out`, each stamped with the loop's time. The loop must outlive the session.
+  HomeScreenSession(const HomeScreenHostOptions& options, foundation::RunLoop& loop, std::ostream& out);
+  HomeScreenSession(const HomeScreenSession&) = delete;
+  HomeScreenSession& operator=(const HomeScreenSession&) = delete;
+
+  // Installs the deliverables into the root and loads the tweak from there. An error text, or none.
+  // What the load posts is left on the loop.
+  std::optional<std::string> loadTweak();
+
+  // Runs one command; an error text for a command the device refuses. `advance` is always refused:
+  // only the host can move its clock.
+  std::optional<std::string> run(const Command& command);
+
+  // `set`, `unset`, `prefs-file` and `post` stand for other processes: the home screen's main loop
+  // need not run around them, so what they post may coalesce as on the device.
+  static bool isOtherProcess(const Command& command);
+
+  springboard::HomeScreenProcess& process() { return process_; }
+  EventStream& events() { return events_; }
+
+ private:
+  void reportMoments();
+  std::filesystem::path preferencesFile() const;
+
+  std::optional<std::string> apply(const Launch&);
+  std::optional<std::string> apply(const Lock&);
+  std::optional<std::string> apply(const Unlock&);
+  std::optional<std::string> apply(const Legibility&);
+  std::optional<std::string> apply(const Advance&);
+  std::optional<std::string> apply(const Set&);
+  std::optional<std::string> apply(const Unset&);
+  std::optional<std::string> apply(const PrefsFile&);
+  std::optional<std::string> apply(const Post&);
+  std::optional<std::string> apply(const ActivatorEvent&);
+  std::optional<std::string> apply(const DenyPhotos&);
+  std::optional<std::string> apply(const AllowPhotos&);
+  std::optional<std::string> apply(const State&);
+
+  foundation::RunLoop& loop_;
+  EventStream events_;
+  foundation::CallbackLog log_;
+  foundation::DeviceRoot root_;
+  photos::FolderLibrary photos_;
+  springboard::HomeScreenProcess process_;
+  springboard::TweakStateFunction* state_ = nullptr;
+  objc::Imp momentSlot_;
+};
+
+}  // namespace hosts::sim
