@@ -65,6 +65,17 @@ TEST_F(IntervalTimer, AChangedIntervalRestartsAndTheSameOneDoesNot) {
   EXPECT_TRUE(take().empty());
 }
 
+// tempovueEnabled is handled before tempovueTime: the first restart arms with the old interval, the
+// second invalidates that timer and the one left runs with the new interval.
+TEST_F(IntervalTimer, AReloadChangingTheModeAndTheIntervalRestartsTwice) {
+  home.load();
+  home.launch();
+  home.advance(10s);
+  home.write("tempovueEnabled", true);
+  home.setTempovue("tempovueTime", "90");
+  EXPECT_EQ(take(), (std::vector<std::string>{"armed 08:01:10", "invalidated", "armed 08:01:40"}));
+}
+
 // An invalid interval falls back to 60 without a restart: the armed timer keeps its fire date, and the
 // one after it is due 60 seconds after that firing.
 TEST_F(IntervalTimer, AnInvalidIntervalFallsBackTo60FromTheNextArming) {
