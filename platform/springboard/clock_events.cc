@@ -22,10 +22,23 @@ ClockEvents::~ClockEvents() {
 void ClockEvents::start() {
   if (timer_) return;
   day_ = foundation::localDay(loop_.now());
-  timer_ = loop_.scheduleAt(nextMinuteBoundary(loop_.now()), [this] { boundary(); });
+  arm();
+}
+
+void ClockEvents::clockChanged() {
+  if (!timer_) return;
+  // The pending boundary was computed from the old clock or zone.
+  loop_.cancel(*timer_);
+  announce();
+  arm();
 }
 
 void ClockEvents::boundary() {
+  announce();
+  arm();
+}
+
+void ClockEvents::announce() {
   const int today = foundation::localDay(loop_.now());
   if (today != day_) {
     day_ = today;
@@ -33,7 +46,8 @@ void ClockEvents::boundary() {
   }
   // Posted behind the day-change observers, so a moment at 00:00 sees the restored list.
   loop_.post([this] { refreshStatusBar_(); });
-  timer_ = loop_.scheduleAt(nextMinuteBoundary(loop_.now()), [this] { boundary(); });
 }
+
+void ClockEvents::arm() { timer_ = loop_.scheduleAt(nextMinuteBoundary(loop_.now()), [this] { boundary(); }); }
 
 }  // namespace springboard

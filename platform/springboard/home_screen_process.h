@@ -56,6 +56,8 @@ class HomeScreenProcess {
   void legibilityChanged();
   // The photo library refuses access (deny) or allows it again.
   void setPhotoAccessRefused(bool refused) { photoGate_.setRefused(refused); }
+  // The system clock was set or the time zone changed (see ClockEvents::clockChanged).
+  void clockChanged() { clock_.clockChanged(); }
 
   Environment& environment() { return environment_; }
   objc::Runtime& runtime() { return runtime_; }
