@@ -238,7 +238,8 @@ void GlibRunLoop::quit() {
 bool GlibRunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // Wakes the iteration at the deadline even when nothing else happens.
-  SourcePtr wake(g_timeout_source_new(static_cast<guint>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0))));
+  const auto wakeAfter = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, G_MAXUINT);
+  SourcePtr wake(g_timeout_source_new(static_cast<guint>(wakeAfter)));
   g_source_set_callback(wake.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
   g_source_attach(wake.get(), impl_->context.get());
   while (!done()) {

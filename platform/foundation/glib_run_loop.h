@@ -26,8 +26,9 @@ class GlibRunLoop final : public RunLoop {
   ~GlibRunLoop() override;
 
   TimePoint now() const override;
-  // Safe to call from any thread; the task runs on the loop's thread, in posting order. A timer fires
-  // only after the tasks posted before it was dispatched have run.
+  // Safe to call from any thread (which must stop posting before the loop is destroyed); the task
+  // runs on the loop's thread, in posting order. A timer fires only after the tasks posted before it
+  // have run. Tasks still queued when the loop is destroyed never run.
   void post(Task task) override;
   // scheduleAt and cancel are called on the loop's thread. A timer due in the past fires at once.
   TimerId scheduleAt(TimePoint when, Task task) override;

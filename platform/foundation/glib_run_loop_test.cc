@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/foundation/persistent_timer.h"
+#include "platform/objc/runtime.h"
 
 namespace foundation {
 namespace {
@@ -19,6 +23,7 @@ using namespace std::chrono_literals;
 struct WallClockCase {
   const char* name;
   bool halfSpeed;
+  friend void PrintTo(const WallClockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::unique_ptr<GlibRunLoop> makeLoop(const WallClockCase& c) {
@@ -160,6 +165,29 @@ TEST(GlibRunLoop, ReevaluatingAfterTheClockJumpedFiresWhatIsNowDue) {
   ASSERT_TRUE(loop.runUntil([&] { return !fired.empty(); }, 1s));
   loop.runUntilIdle();
   EXPECT_EQ(fired, (std::vector<std::string>{"in an hour"}));
+}
+
+TEST(GlibRunLoop, APersistentTimerOnTheRealClockSendsItsActionOnceAtItsFireDateAndNeverAfterInvalidate) {
+  GlibRunLoop loop;
+  objc::Runtime runtime;
+  PersistentTimers timers(loop, runtime);
+  std::vector<TimePoint> sent;
+  objc::Class& cls = runtime.registerClass("Target");
+  runtime.defineMethod(cls, "updateWallpaper", objc::Imp([&](objc::Object&, const objc::Args&) {
+                         sent.push_back(loop.now());
+                         return std::any{};
+                       }));
+  auto target = runtime.createInstance(cls);
+  const TimePoint fireDate = loop.now() + 15ms;
+  auto kept = timers.create(fireDate, "com.dervaki.lumirolltempovue", target.get(), "updateWallpaper");
+  auto dropped = timers.create(fireDate, "com.dervaki.lumirolltempovue", target.get(), "updateWallpaper");
+  kept->scheduleInRunLoop();
+  dropped->scheduleInRunLoop();
+  dropped->invalidate();
+  ASSERT_TRUE(loop.runUntil([&] { return !sent.empty(); }, 5s));
+  loop.runUntil([] { return false; }, 30ms);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_GE(sent[0], fireDate);
 }
 
 }  // namespace
