@@ -23,7 +23,9 @@ bool ListController::insertSpecifier(const SpecifierRef& row, std::string_view a
   return true;
 }
 
-void ListController::removeSpecifier(const SpecifierRef& row, bool) {
+void ListController::removeSpecifier(const SpecifierRef& given, bool) {
+  // A copy: `given` may be the list's own element, which the erase overwrites.
+  const SpecifierRef row = given;
   auto it = std::find(_specifiers.begin(), _specifiers.end(), row);
   if (it == _specifiers.end()) return;
   _specifiers.erase(it);

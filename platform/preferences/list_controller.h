@@ -31,7 +31,8 @@ class ListController : public uikit::ViewController {
   // insertSpecifier:afterSpecifierID:animated: places the row directly after the first row with that
   // identifier and makes its cell; false (nothing inserted) when no row has it.
   bool insertSpecifier(const SpecifierRef& row, std::string_view afterSpecifierID, bool animated);
-  // removeSpecifier:animated: takes the row out of the list and the table.
+  // removeSpecifier:animated: takes the row out of the list and the table. The row may be an element
+  // of specifiers() itself.
   virtual void removeSpecifier(const SpecifierRef& row, bool animated);
   // Drops the cached list, asks `specifiers` again and redraws the table (new cells).
   void reloadSpecifiers();

@@ -89,6 +89,24 @@ TEST_F(Framework, CellsAreMadeForTheRowsThatNameACellClassAndRemadeOnReload) {
   EXPECT_TRUE(p->specifierForID("custom")->cellObject());
 }
 
+TEST_F(Framework, RemovingTheListsOwnElementDropsThatRowsCellOnly) {
+  classes.registerCell("Custom", [](uikit::TableViewCellStyle style, const std::string& reuse, const SpecifierRef& s) {
+    return std::make_shared<TableCell>(style, reuse, s);
+  });
+  auto p = page([] {
+    std::vector<SpecifierRef> rows{row("first", CellType::StaticText), row("second", CellType::StaticText)};
+    for (const auto& r : rows) r->setProperty("cellClass", ClassName{"Custom"});
+    return rows;
+  });
+  nav.pushViewController(p, false);
+  SpecifierRef first = p->specifiers()[0];
+  p->removeSpecifier(p->specifiers()[0], false);
+  ASSERT_EQ(p->specifiers().size(), 1u);
+  EXPECT_EQ(p->specifiers()[0]->identifier(), "second");
+  EXPECT_FALSE(first->cellObject()) << "the removed row's cell left with it";
+  EXPECT_TRUE(p->specifiers()[0]->cellObject()) << "the row that moved up keeps its cell";
+}
+
 TEST_F(Framework, TapPushesTheDetailPageOrSendsTheAction) {
   int actions = 0;
   auto p = page([&actions] {

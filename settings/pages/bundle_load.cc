@@ -6,8 +6,10 @@
 #include "settings/pages/settings_bundle.h"
 
 extern "C" __attribute__((visibility("default"))) void LumirollSettingsLoad(preferences::BundleEnvironment& env) {
-  // Lives as long as the process, like the classes it registers.
-  static settings::SettingsBundle* bundle = new settings::SettingsBundle(env);
+  // One bundle for each environment handed in, living as long as the process like the classes it
+  // registers. A host that runs a second Settings app in the same process gets the already loaded
+  // library again, with a new environment: the first one's services are gone by then.
+  auto* bundle = new settings::SettingsBundle(env);
   settings::registerBundleClasses(*bundle);
 }
 

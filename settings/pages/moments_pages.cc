@@ -57,7 +57,9 @@ preferences::EditingStyle LumirollSettingsTempovueMomentsListController::editing
   return indexPath.section == 0 ? preferences::EditingStyle::None : preferences::EditingStyle::Delete;
 }
 
-void LumirollSettingsTempovueMomentsListController::removeSpecifier(const SpecifierRef& row, bool animated) {
+void LumirollSettingsTempovueMomentsListController::removeSpecifier(const SpecifierRef& given, bool animated) {
+  // A copy: `given` may be the list's own element, which the superclass's erase overwrites.
+  const SpecifierRef row = given;
   preferences::EditableListController::removeSpecifier(row, animated);
   std::optional<foundation::plist::Array> moments = storedMoments(bundle_.readPreferences());
   if (!moments) return;

@@ -85,6 +85,16 @@ TEST_F(Moments, DeletingOneOfEqualMomentsRemovesExactlyOne) {
   EXPECT_EQ(momentRows(), (std::vector<std::string>{"21:00", "07:00"}));
 }
 
+TEST_F(Moments, ADeletionHandedTheListsOwnRowRemovesThatMoment) {
+  store({{"moments", plist::Array{Value("21:00"), Value("07:00")}}});
+  list().reloadSpecifiers();
+  // Row 4 is 21:00; the erase of the superclass moves 07:00 into its slot.
+  ASSERT_EQ(list().specifiers()[3]->identifier(), "21:00");
+  EXPECT_TRUE(list().deleteRow(list().specifiers()[3]));
+  EXPECT_EQ(stored()->at("moments"), (plist::Array{Value("07:00")}));
+  EXPECT_EQ(momentRows(), (std::vector<std::string>{"07:00"}));
+}
+
 TEST_F(Moments, EveryOtherKeySurvivesAnAddAndADelete) {
   const plist::Dictionary others{{"cycleStartTime", Value("22:00")}, {"tempovueTime", Value("90")},
                                  {"blurStrengthTempovue", Value(12.5)}};
