@@ -124,7 +124,7 @@ std::optional<std::string> HomeScreenSession::apply(const Legibility&) {
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Advance&) {
-  return "advance needs the simulator's virtual clock: here time passes by itself";
+  return "advance needs the simulator's virtual clock; here time passes by itself";
 }
 std::optional<std::string> HomeScreenSession::apply(const Set& s) {
   if (!plist::mergeAndWrite(preferencesFile(), s.key, s.value)) return "cannot write the preferences file";

@@ -1,0 +1,38 @@
+// `lumiroll springboard`: the home-screen process on the real clock and the GLib main loop, with the
+// tweak installed into a device root and loaded from there as the substrate would. It launches by
+// itself, then takes the simulator's commands from its input as they arrive, on the loop.
+//
+//   lumiroll springboard --root DIR [--photos DIR] [--screen WxH] [--seed N] [--bundle-id ID]
+//                        [--no-activator]  < commands
+//
+// Commands: those of `lumiroll sim` except `advance` (time passes by itself), and `quit`. Each
+// home-screen command runs once the work of the one before has run; the commands of other processes
+// (set, unset, prefs-file, post) follow each other at once, so posts in a row may coalesce. Events are
+// printed as the simulator prints them, "t" being the real local time. A setting of the system clock
+// or a change of time zone re-aligns the status bar's clock and changes the day when it differs.
+//
+// Exit status 0 after `quit` or the end of the input, once the work in hand has run; 2 for a bad
+// command line or a bad or refused command (nothing after it runs); 1 when the device root or the
+// tweak cannot be set up, or the input cannot be read.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/sim/host_options.h"
+
+namespace hosts::real {
+
+using SpringboardOptions = sim::HomeScreenHostOptions;
+
+// The command line after "springboard". None, with the reason in `error`, for a malformed one.
+std::optional<SpringboardOptions> parseSpringboardArguments(const std::vector<std::string>& args,
+                                                            std::string* error);
+
+// Runs the home screen until `quit` or the end of `input` (a file descriptor, left open); events go
+// to `out`, errors to `err`. Returns the exit status.
+int runSpringboard(const SpringboardOptions& options, int input, std::ostream& out, std::ostream& err);
+
+}  // namespace hosts::real
