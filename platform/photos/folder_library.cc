@@ -28,12 +28,14 @@ class FolderAsset final : public Asset {
     // Checked again here: the file may have been swapped for a symlink since the scan.
     std::optional<std::filesystem::path> path = resolveInside(config_.folder, photo_.path);
     if (!path) {
-      if (why) *why = photo_.path.string() + ": not a photo inside the photos folder any more";
+      if (why) *why = "not a photo inside the photos folder any more";
       return nullptr;
     }
     imaging::DecodeResult decoded = imaging::decodeFullScreen(*path, screen);
     if (!decoded.image) {
-      if (why) *why = decoded.error;
+      // The caller names the photo itself; the reason alone keeps the machine's folders out of logs.
+      const std::string prefix = path->string() + ": ";
+      if (why) *why = decoded.error.starts_with(prefix) ? decoded.error.substr(prefix.size()) : decoded.error;
       return nullptr;
     }
     decoded.image->provenance.album = album_;

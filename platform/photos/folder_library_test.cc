@@ -152,7 +152,9 @@ TEST_F(FolderLibraryTest, AssetsDecodeFittedWithProvenanceOrSayWhyNot) {
             EXPECT_EQ(fallback->size(), (imaging::Size{10, 5}));
           } else {
             EXPECT_EQ(asset->fullScreenImage({10, 10}, &why), nullptr);
-            EXPECT_NE(why.find("b.jpg"), std::string::npos) << why;
+            // The reason alone: the caller names the photo, and the machine's folders stay out of logs.
+            EXPECT_FALSE(why.empty());
+            EXPECT_EQ(why.find(tmp_.path().string()), std::string::npos) << why;
           }
           ++checked;
         });
@@ -191,7 +193,7 @@ TEST_F(FolderLibraryTest, APhotoSwappedForAnOutsideSymlinkAfterTheScanIsNotRead)
           fs::create_symlink(tmp_ / "outside" / "secret.jpg", photos_ / "Travel" / "a.jpg");
           std::string why;
           EXPECT_EQ(asset->fullScreenImage({10, 10}, &why), nullptr);
-          EXPECT_NE(why.find("a.jpg"), std::string::npos) << why;
+          EXPECT_EQ(why, "not a photo inside the photos folder any more");
           checked = true;
         });
       },
