@@ -12,11 +12,6 @@ namespace {
 
 using vips::VImage;
 
-bool wellFormed(const Image& image) {
-  return image.width > 0 && image.height > 0 && (image.bands == 3 || image.bands == 4) &&
-         image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * image.bands;
-}
-
 // What the blur adds to the extent on each side.
 int extentMargin(double sigma) { return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0; }
 
@@ -42,7 +37,7 @@ VImage clampedRegion(const VImage& in, int x, int y, int w, int h) {
 }  // namespace
 
 CIImageRef CIImage::imageWithCGImage(ImageRef bitmap) {
-  if (!bitmap || !wellFormed(*bitmap)) return nullptr;
+  if (!bitmap || !bitmap->wellFormed()) return nullptr;
   Provenance provenance = bitmap->provenance;
   return std::make_shared<const CIImage>(std::move(bitmap), 0.0, std::move(provenance));
 }

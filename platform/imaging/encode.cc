@@ -16,11 +16,6 @@ namespace {
 
 using vips::VImage;
 
-bool wellFormed(const Image& image) {
-  return image.width > 0 && image.height > 0 && (image.bands == 3 || image.bands == 4) &&
-         image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * image.bands;
-}
-
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -36,7 +31,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFormat format,
                                                      const EncodeOptions& options) {
-  if (!wellFormed(image) || !detail::startVips()) return std::nullopt;
+  if (!image.wellFormed() || !detail::startVips()) return std::nullopt;
   try {
     VImage in = detail::toVips(image);
     void* data = nullptr;

@@ -32,6 +32,11 @@ struct Image {
   Provenance provenance;
 
   Size size() const { return {width, height}; }
+  // A positive size, 3 or 4 bands, and exactly the pixels that implies.
+  bool wellFormed() const {
+    return width > 0 && height > 0 && (bands == 3 || bands == 4) &&
+           pixels.size() == static_cast<std::size_t>(width) * height * bands;
+  }
 };
 
 using ImageRef = std::shared_ptr<const Image>;
