@@ -3,14 +3,24 @@
 #include <algorithm>
 
 namespace imaging {
+namespace {
 
-std::shared_ptr<Image> solidImage(Size size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+// A 3-band image of that size with every pixel black; null for an empty size.
+std::shared_ptr<Image> blankImage(Size size) {
   if (size.width <= 0 || size.height <= 0) return nullptr;
   auto image = std::make_shared<Image>();
   image->width = size.width;
   image->height = size.height;
   image->bands = 3;
   image->pixels.resize(static_cast<std::size_t>(size.width) * size.height * 3);
+  return image;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> solidImage(Size size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto image = blankImage(size);
+  if (!image) return nullptr;
   for (std::size_t i = 0; i < image->pixels.size(); i += 3) {
     image->pixels[i] = r;
     image->pixels[i + 1] = g;
@@ -20,12 +30,8 @@ std::shared_ptr<Image> solidImage(Size size, std::uint8_t r, std::uint8_t g, std
 }
 
 std::shared_ptr<Image> patternImage(Size size, std::uint32_t seed) {
-  if (size.width <= 0 || size.height <= 0) return nullptr;
-  auto image = std::make_shared<Image>();
-  image->width = size.width;
-  image->height = size.height;
-  image->bands = 3;
-  image->pixels.resize(static_cast<std::size_t>(size.width) * size.height * 3);
+  auto image = blankImage(size);
+  if (!image) return nullptr;
   const int cell = std::max(4, std::min(size.width, size.height) / 12);
   const std::uint32_t tint = seed * 2654435761u;
   std::size_t i = 0;
