@@ -60,11 +60,7 @@ class FolderGroup final : public Group {
 
   std::optional<std::string> name() const override { return album_.name; }
   std::int64_t numberOfAssets() const override { return static_cast<std::int64_t>(assets_.size()); }
-  void enumerateAssets(const AssetBlock& block) const override {
-    std::vector<const Asset*> assets;
-    for (const auto& asset : assets_) assets.push_back(&asset);
-    walkAssets(assets, block);
-  }
+  void enumerateAssets(const AssetBlock& block) const override { walkOwnAssets(assets_, block); }
 
  private:
   const ScannedAlbum& album_;

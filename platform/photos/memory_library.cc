@@ -56,11 +56,7 @@ class MemoryGroup final : public Group {
 
   std::optional<std::string> name() const override { return name_; }
   std::int64_t numberOfAssets() const override { return static_cast<std::int64_t>(assets_.size()); }
-  void enumerateAssets(const AssetBlock& block) const override {
-    std::vector<const Asset*> assets;
-    for (const auto& asset : assets_) assets.push_back(&asset);
-    walkAssets(assets, block);
-  }
+  void enumerateAssets(const AssetBlock& block) const override { walkOwnAssets(assets_, block); }
 
  private:
   std::optional<std::string> name_;
