@@ -27,7 +27,8 @@ constexpr int kLinePriority = G_PRIORITY_DEFAULT_IDLE;
 }  // namespace
 
 struct InputLines::Impl {
-  Impl(foundation::GlibRunLoop& loop, int fd, LineHandler onLine, EndHandler onEnd, std::size_t maxLine);
+  Impl(foundation::GlibRunLoop& loop, int fd, Pacing paced, LineHandler onLine, EndHandler onEnd,
+       std::size_t maxLine);
   ~Impl();
 
   static gboolean onReadable(gint fd, GIOCondition, gpointer self) noexcept;
@@ -46,6 +47,7 @@ struct InputLines::Impl {
 
   int fd;
   int savedFlags;
+  Pacing paced;
   LineHandler onLine;
   EndHandler onEnd;
   std::size_t maxLine;
@@ -61,8 +63,14 @@ struct InputLines::Impl {
 GSourceFuncs InputLines::Impl::lineSourceFuncs = {nullptr, nullptr, &InputLines::Impl::onLineReady,
                                                   nullptr, nullptr, nullptr};
 
-InputLines::Impl::Impl(foundation::GlibRunLoop& loop, int f, LineHandler l, EndHandler e, std::size_t max)
-    : fd(f), savedFlags(fcntl(f, F_GETFL)), onLine(std::move(l)), onEnd(std::move(e)), maxLine(max) {
+InputLines::Impl::Impl(foundation::GlibRunLoop& loop, int f, Pacing p, LineHandler l, EndHandler e,
+                       std::size_t max)
+    : fd(f),
+      savedFlags(fcntl(f, F_GETFL)),
+      paced(std::move(p)),
+      onLine(std::move(l)),
+      onEnd(std::move(e)),
+      maxLine(max) {
   if (savedFlags >= 0) fcntl(fd, F_SETFL, savedFlags | O_NONBLOCK);
   lineSource.reset(g_source_new(&lineSourceFuncs, sizeof(LineSource)));
   reinterpret_cast<LineSource*>(lineSource.get())->impl = this;
@@ -140,14 +148,20 @@ gboolean InputLines::Impl::onLineReady(GSource* s, GSourceFunc, gpointer) noexce
 }
 
 void InputLines::Impl::handOver() {
+  // This dispatch comes on an idle loop: the first line goes, and unpaced ones after it.
+  bool handled = false;
+  bool lastPaced = false;
   while (!stopped && !lines.empty()) {
+    const bool thisPaced = paced(lines.front());
+    if (handled && (lastPaced || thisPaced)) break;
     std::string line = std::move(lines.front());
     lines.pop_front();
-    const Flow flow = onLine(line);
-    if (flow == Flow::Stop) stopped = true;
-    if (flow != Flow::Go) break;
+    handled = true;
+    lastPaced = thisPaced;
+    if (!onLine(line)) stopped = true;
   }
-  if (!stopped && lines.empty() && atEnd) {
+  // The end too waits for the work of the last line: a later dispatch, once the loop is idle.
+  if (!handled && !stopped && atEnd) {
     stopped = true;
     updateReadiness();
     onEnd(error);
@@ -156,9 +170,9 @@ void InputLines::Impl::handOver() {
   updateReadiness();
 }
 
-InputLines::InputLines(foundation::GlibRunLoop& loop, int fd, LineHandler onLine, EndHandler onEnd,
+InputLines::InputLines(foundation::GlibRunLoop& loop, int fd, Pacing paced, LineHandler onLine, EndHandler onEnd,
                        std::size_t maxLine)
-    : impl_(std::make_unique<Impl>(loop, fd, std::move(onLine), std::move(onEnd), maxLine)) {}
+    : impl_(std::make_unique<Impl>(loop, fd, std::move(paced), std::move(onLine), std::move(onEnd), maxLine)) {}
 
 InputLines::~InputLines() = default;
 

@@ -16,25 +16,26 @@ namespace hosts::real {
 
 class InputLines {
  public:
-  // What the reader does after a line.
-  enum class Flow {
-    Wait,  // the next line only once the loop has nothing else ready (posted tasks, due timers)
-    Go,    // the next line at once when it is already here
-    Stop,  // no further lines and no end
-  };
-  // A line without its line break (a carriage return before it is left for the handler).
-  using LineHandler = std::function<Flow(const std::string& line)>;
-  // The end of the input, after the last line has been handled; `error` says why reading failed,
-  // none at an ordinary end of file. A last line without a line break counts as a line.
+  // Whether a line is paced: handed over only once the loop has nothing else ready (posted tasks, due
+  // timers), and followed by the next line only once the loop is idle again. Unpaced lines follow each
+  // other at once when they are here.
+  using Pacing = std::function<bool(const std::string& line)>;
+  // A line without its line break (a carriage return before it is left for the handler). Returns
+  // false for no further lines and no end.
+  using LineHandler = std::function<bool(const std::string& line)>;
+  // The end of the input, after the last line has been handled and its work has run; `error` says
+  // why reading failed, none at an ordinary end of file. A last line without a line break counts as
+  // a line.
   using EndHandler = std::function<void(const std::optional<std::string>& error)>;
 
   static constexpr std::size_t kMaxLine = 1 << 20;
 
   // Starts watching `fd`, which it makes non-blocking until destroyed (then its flags are restored:
-  // standard input may be a terminal shared with the shell). The first line, like every line after a
-  // Wait, is handed over only when the loop is otherwise idle. A line longer than `maxLine` bytes ends
-  // the input with an error. The loop must outlive the reader; the descriptor stays open.
-  InputLines(foundation::GlibRunLoop& loop, int fd, LineHandler onLine, EndHandler onEnd,
+  // standard input may be a terminal shared with the shell). Lines are handed over only once the loop
+  // has run what was ready before them, in runs of unpaced lines or one paced line at a time. A line
+  // longer than `maxLine` bytes ends the input with an error. The loop must outlive the reader; the
+  // descriptor stays open.
+  InputLines(foundation::GlibRunLoop& loop, int fd, Pacing paced, LineHandler onLine, EndHandler onEnd,
              std::size_t maxLine = kMaxLine);
   ~InputLines();
   InputLines(const InputLines&) = delete;

@@ -62,23 +62,30 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
     err << kPrefix << "line " << number << ": " << why << ": " << line << '\n';
     status = 2;
     loop.quit();
-    return InputLines::Flow::Stop;
+    return false;
   };
   InputLines lines(
       loop, input,
+      // As in the simulator, the home screen's main loop runs before and after each of its own
+      // commands, and the commands of other processes follow each other at once.
+      [](const std::string& line) {
+        auto parsed = parseHostLine(line);
+        if (std::holds_alternative<Quit>(parsed)) return true;
+        const std::optional<sim::Command>& command = std::get<sim::ParsedLine>(parsed).command;
+        return command && !sim::HomeScreenSession::isOtherProcess(*command);
+      },
       [&](const std::string& line) {
         ++number;
         auto parsed = parseHostLine(line);
         if (std::holds_alternative<Quit>(parsed)) {
           loop.quit();
-          return InputLines::Flow::Stop;
+          return false;
         }
         const sim::ParsedLine& command = std::get<sim::ParsedLine>(parsed);
         if (!command.error.empty()) return refuse(line, command.error);
-        if (!command.command) return InputLines::Flow::Go;
+        if (!command.command) return true;
         if (auto refused = session.run(*command.command)) return refuse(line, *refused);
-        return sim::HomeScreenSession::isOtherProcess(*command.command) ? InputLines::Flow::Go
-                                                                         : InputLines::Flow::Wait;
+        return true;
       },
       [&](const std::optional<std::string>& error) {
         if (error) {
