@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -98,26 +99,20 @@ class Child {
     close(input_);
     input_ = -1;
   }
+  // Reads what the child prints until `done` holds of its output; false when that takes longer than
+  // `limit` or the outputs end first.
+  bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done(out)) {
+      if (!pump(deadline)) return false;
+    }
+    return true;
+  }
   // Reads both outputs to their end and waits for the exit; none when that takes longer than `limit`.
   std::optional<int> finish(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-    std::string* into[2] = {&out, &err};
-    int open = 2;
-    while (open > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms || poll(fds, 2, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          into[i]->append(buffer, static_cast<std::size_t>(n));
-        } else {
-          fds[i].fd = -1;
-          --open;
-        }
-      }
+    while (output_ >= 0 || errors_ >= 0) {
+      if (!pump(deadline)) return std::nullopt;
     }
     int status = 0;
     if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
@@ -128,6 +123,28 @@ class Child {
   std::string out, err;
 
  private:
+  // One wait for either output; false at the deadline or when both have ended.
+  bool pump(std::chrono::steady_clock::time_point deadline) {
+    pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+    if (output_ < 0 && errors_ < 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms || poll(fds, 2, static_cast<int>(left.count())) <= 0) return false;
+    int* ends[2] = {&output_, &errors_};
+    std::string* into[2] = {&out, &err};
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(*ends[i]);
+        *ends[i] = -1;
+      }
+    }
+    return true;
+  }
+
   pid_t pid_ = -1;
   int input_ = -1, output_ = -1, errors_ = -1;
 };
@@ -191,7 +208,6 @@ TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
   ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
   imaging::TestFolder root;
   ASSERT_FALSE(writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
-  const auto start = std::chrono::steady_clock::now();
   Child child({program().string(), "springboard", "--root", root.path().string(), "--seed", "1"});
   // The Tempovue switcher has its own album name: without one its firings find nothing to show.
   child.send(
@@ -203,6 +219,15 @@ TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
       "set tempovueTime string 1\n"
       "set tempovueEnabled bool true\n"
       "post com.dervaki.lumiroll/reloadTempovueSettings\n");
+  // The real seconds count from the one-second arming, however long the start took.
+  ASSERT_TRUE(child.readUntil(
+      [](const std::string& out) {  // the reload arms at the old interval, then restarts at one second
+        const std::string armed = R"("action":"armed")";
+        const std::size_t first = out.find(armed);
+        return first != std::string::npos && out.find(armed, first + 1) != std::string::npos;
+      },
+      5s))
+      << child.out << child.err;
   std::this_thread::sleep_for(2500ms);
   child.send("state\nquit\n");
   child.closeInput();
@@ -210,7 +235,6 @@ TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
   ASSERT_TRUE(status) << "no exit; output so far:\n" << child.out << child.err;
   EXPECT_EQ(*status, 0) << child.err;
   EXPECT_EQ(child.err, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
   const std::vector<Json> events = parseEvents(child.out);
   ASSERT_FALSE(events.empty());
