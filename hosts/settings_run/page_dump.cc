@@ -1,7 +1,6 @@
 #include "hosts/settings_run/page_dump.h"
 
-#include <cstdio>
-
+#include "hosts/common/plist_json.h"
 #include "platform/preferences/table_cell.h"
 #include "platform/uikit/date_picker.h"
 #include "platform/uikit/label.h"
@@ -18,39 +17,10 @@ Json propertyJson(const preferences::Property& p) {
   if (const auto* image = std::get_if<uikit::ImageRef>(&p)) {
     return *image ? Json((*image)->path().filename().string()) : Json(nullptr);
   }
-  return plistJson(std::get<plist::Value>(p));
+  return plistJson(std::get<plist::Value>(p), PlistJsonStyle::Tagged);
 }
 
 }  // namespace
-
-Json plistJson(const plist::Value& value) {
-  return std::visit(
-      [](const auto& v) -> Json {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, plist::Array>) {
-          Json out = Json::array();
-          for (const auto& item : v) out.push_back(plistJson(item));
-          return out;
-        } else if constexpr (std::is_same_v<T, plist::Dictionary>) {
-          Json out = Json::object();
-          for (const auto& [k, item] : v) out[k] = plistJson(item);
-          return out;
-        } else if constexpr (std::is_same_v<T, plist::Date>) {
-          return Json{{"date", v.seconds}};
-        } else if constexpr (std::is_same_v<T, plist::Data>) {
-          std::string hex;
-          char buf[3];
-          for (auto b : v.bytes) {
-            std::snprintf(buf, sizeof buf, "%02x", b);
-            hex += buf;
-          }
-          return Json{{"data", hex}};
-        } else {
-          return Json(v);
-        }
-      },
-      value.storage());
-}
 
 Json viewJson(const uikit::View& view) {
   Json out = Json::object();
@@ -91,13 +61,13 @@ Json dumpPage(preferences::ListController& page) {
     row["label"] = s->name() ? Json(*s->name()) : Json(nullptr);
     row["id"] = s->identifier() ? Json(*s->identifier()) : Json(nullptr);
     const std::optional<plist::Value> value = page.readPreferenceValue(*s);
-    row["value"] = value ? plistJson(*value) : Json(nullptr);
+    row["value"] = value ? plistJson(*value, PlistJsonStyle::Tagged) : Json(nullptr);
     Json properties = Json::object();
     for (const auto& [key, p] : s->properties()) properties[key] = propertyJson(p);
     row["properties"] = std::move(properties);
     if (s->cellType() == preferences::CellType::LinkList) {
       Json values = Json::array();
-      for (const auto& v : s->values()) values.push_back(plistJson(v));
+      for (const auto& v : s->values()) values.push_back(plistJson(v, PlistJsonStyle::Tagged));
       row["values"] = std::move(values);
       row["titles"] = s->titles();
     }

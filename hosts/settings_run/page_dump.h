@@ -2,7 +2,6 @@
 #pragma once
 
 #include "hosts/common/event_stream.h"
-#include "platform/foundation/plist.h"
 #include "platform/preferences/list_controller.h"
 #include "platform/uikit/view.h"
 
@@ -10,10 +9,9 @@ namespace hosts {
 
 // {"class", "title", "rows": [...]}; each row {"cell", "label", "id", "value" (the getter's result
 // now), "properties" (images as the file name read), then "values" and "titles" for list rows,
-// "placeholder" for text fields, "view" for a row shown by a custom cell}.
+// "placeholder" for text fields, "view" for a row shown by a custom cell}. Values are in the tagged
+// JSON style (see plist_json.h).
 Json dumpPage(preferences::ListController& page);
-// A property-list value as JSON: dates as {"date": seconds since 2001}, data as {"data": hex}.
-Json plistJson(const foundation::plist::Value& value);
 // A view tree: kind, frame [x, y, width, height], what the kind shows, and its subviews.
 Json viewJson(const uikit::View& view);
 

@@ -6,13 +6,10 @@
 
 namespace hosts::sim {
 
-// A property-list value as JSON: integers stay integers; dates as seconds since 2001, data as an array
-// of bytes (no tweak field holds either).
-Json toJson(const foundation::plist::Value& value);
-
 // {"lumiroll": {...}, "tempovue": {...}, "switchers": {"lumiroll": {...}, "tempovue": {...}}}. Each
 // snapshot lists its mode's preference keys in the key table's order, null where the tweak holds no
-// value (an album name not set, no pending moments), then any further field it reports.
+// value (an album name not set, no pending moments), then any further field it reports. Values are in
+// the plain JSON style (see plist_json.h); no tweak field holds a date or data.
 Json stateJson(const foundation::plist::Dictionary& state);
 
 }  // namespace hosts::sim
