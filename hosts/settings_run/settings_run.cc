@@ -8,6 +8,7 @@
 
 #include "hosts/common/device_install.h"
 #include "hosts/common/event_stream.h"
+#include "hosts/common/line_text.h"
 #include "hosts/settings_run/page_dump.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
@@ -42,11 +43,7 @@ bool parseScreen(std::string_view text, int& w, int& h) {
   return num(text.substr(0, x), w) && num(text.substr(x + 1), h);
 }
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return std::string(s);
-}
+std::string trim(std::string_view s) { return std::string(trimBlanks(s)); }
 
 // A failed line: the message names the line and what was wrong.
 struct ScriptError {

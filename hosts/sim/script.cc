@@ -7,17 +7,11 @@
 #include <locale>
 #include <sstream>
 
+#include "hosts/common/line_text.h"
+
 namespace hosts::sim {
 namespace plist = foundation::plist;
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 // Splits off the first word; `rest` keeps everything after the single separating space.
 std::string_view firstWord(std::string_view s, std::string_view& rest) {
@@ -35,7 +29,7 @@ ParsedLine ok(Command command) { return ParsedLine{std::move(command), {}}; }
 
 // A command that takes exactly one word.
 ParsedLine oneArgument(std::string_view name, std::string_view rest, std::string& out) {
-  rest = trim(rest);
+  rest = trimBlanks(rest);
   if (rest.empty() || rest.find_first_of(" \t") != std::string_view::npos) {
     return fail(std::string(name) + " takes one argument");
   }
@@ -108,11 +102,11 @@ std::optional<plist::Value> parseTypedValue(std::string_view type, std::string_v
 
 ParsedLine parseLine(std::string_view raw) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-  const std::string_view line = trim(raw);
+  const std::string_view line = trimBlanks(raw);
   if (line.empty() || line.front() == '#') return {};
   std::string_view rest;
   const std::string_view word = firstWord(line, rest);
-  const bool bare = trim(rest).empty();
+  const bool bare = trimBlanks(rest).empty();
   auto noArguments = [&](Command c) { return bare ? ok(std::move(c)) : fail(std::string(word) + " takes no argument"); };
 
   if (word == "launch") return noArguments(Launch{});

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "hosts/common/line_text.h"
 #include "hosts/sim/home_screen_session.h"
 #include "hosts/sim/script.h"
 #include "hosts/springboard/input_lines.h"
@@ -20,9 +21,7 @@ struct Quit {};
 
 // `quit`, or a line of the simulator's language.
 std::variant<Quit, sim::ParsedLine> parseHostLine(std::string_view line) {
-  std::string_view word = line;
-  while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) word.remove_prefix(1);
-  while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == '\r')) word.remove_suffix(1);
+  const std::string_view word = trimBlanks(line);
   if (word == "quit") return Quit{};
   if (word.substr(0, 5) == "quit " || word.substr(0, 5) == "quit\t") {
     return sim::ParsedLine{std::nullopt, "quit takes no argument"};
