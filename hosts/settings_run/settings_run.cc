@@ -1,6 +1,5 @@
 #include "hosts/settings_run/settings_run.h"
 
-#include <charconv>
 #include <ctime>
 #include <istream>
 #include <ostream>
@@ -9,6 +8,7 @@
 #include "hosts/common/device_install.h"
 #include "hosts/common/event_stream.h"
 #include "hosts/common/line_text.h"
+#include "hosts/common/screen_size.h"
 #include "hosts/settings_run/page_dump.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
@@ -32,16 +32,6 @@ namespace {
 
 using preferences::ListController;
 using preferences::SpecifierRef;
-
-bool parseScreen(std::string_view text, int& w, int& h) {
-  const auto x = text.find('x');
-  if (x == std::string_view::npos) return false;
-  auto num = [](std::string_view s, int& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && out > 0 && out <= 100000;
-  };
-  return num(text.substr(0, x), w) && num(text.substr(x + 1), h);
-}
 
 std::string trim(std::string_view s) { return std::string(trimBlanks(s)); }
 
@@ -228,7 +218,10 @@ std::optional<SettingsRunOptions> parseSettingsRunArguments(int argc, char** arg
       o.clock = foundation::parseLocalTimestamp(v);
       if (!o.clock) return fail("--clock takes YYYY-MM-DDTHH:MM, not '" + v + "'");
     } else if (a == "--screen") {
-      if (!parseScreen(v, o.screenWidth, o.screenHeight)) return fail("--screen takes WxH in pixels, not '" + v + "'");
+      const std::optional<imaging::Size> screen = parseScreenSize(v, 100000);
+      if (!screen) return fail("--screen takes WxH in pixels, not '" + v + "'");
+      o.screenWidth = screen->width;
+      o.screenHeight = screen->height;
     } else if (a == "--can-open") {
       std::stringstream list(v);
       for (std::string scheme; std::getline(list, scheme, ',');) {

@@ -1,19 +1,9 @@
 #include "hosts/sim/host_options.h"
 
-#include <sstream>
+#include "hosts/common/screen_size.h"
 
 namespace hosts::sim {
 namespace {
-
-std::optional<imaging::Size> parseScreen(const std::string& text) {
-  int w = 0, h = 0;
-  char x = 0, extra = 0;
-  std::istringstream in(text);
-  if (!(in >> w >> x >> h) || x != 'x' || (in >> extra) || w < 1 || h < 1 || w > 16384 || h > 16384) {
-    return std::nullopt;
-  }
-  return imaging::Size{w, h};
-}
 
 std::optional<std::uint64_t> parseSeed(const std::string& text) {
   if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -60,7 +50,7 @@ std::optional<HomeScreenHostOptions> parseHomeScreenArguments(const std::vector<
     } else if (a == "--bundle-id") {
       o.bundleIdentifier = v;
     } else {
-      auto screen = parseScreen(v);
+      auto screen = parseScreenSize(v, 16384);
       if (!screen) return refuse("--screen takes WIDTHxHEIGHT, not '" + v + "'");
       o.screen = *screen;
     }
