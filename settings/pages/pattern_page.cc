@@ -56,10 +56,9 @@ const ValueKey* PatternPage::keyFor(const Specifier& row) const {
 }
 
 std::optional<Value> PatternPage::getValueForSpecifier(Specifier& row) {
-  const auto file = bundle_.readPreferences();
   const ValueKey* k = keyFor(row);
   if (!k) return std::nullopt;
-  if (file) {
+  if (const auto file = bundle_.readPreferences()) {
     if (auto it = file->find(k->key); it != file->end()) return it->second;
   }
   return k->uiDefault;
