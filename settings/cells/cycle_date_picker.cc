@@ -6,11 +6,11 @@
 namespace settings {
 
 CycleDatePicker::CycleDatePicker(SettingsBundle& bundle, const preferences::SpecifierRef& row,
-                                 std::string reuseIdentifier, std::string key, std::string defaultTime)
+                                 std::string reuseIdentifier, std::string key)
     : preferences::TableCell(uikit::TableViewCellStyle::Default, std::move(reuseIdentifier), row),
       bundle_(bundle),
       key_(std::move(key)),
-      defaultTime_(std::move(defaultTime)) {
+      defaultTime_(preferences_file::findKey(key_)->builtIn) {
   const double width = bundle_.env().mainScreen.bounds().size.width;
   datePicker_ = std::make_shared<uikit::DatePicker>(uikit::makeRect(0, 0, width, 205.0), bundle_.env().mainLoop.now());
   datePicker_->setDatePickerMode(uikit::DatePickerMode::Time);
@@ -40,11 +40,11 @@ void CycleDatePicker::saveDateToPreferences() {
 }
 
 CycleDatePickerStart::CycleDatePickerStart(SettingsBundle& bundle, const preferences::SpecifierRef& row)
-    : CycleDatePicker(bundle, row, "cycleDatePickerStartCell", "cycleStartTime", "10:00") {}
+    : CycleDatePicker(bundle, row, "cycleDatePickerStartCell", "cycleStartTime") {}
 CycleDatePickerStart::~CycleDatePickerStart() = default;
 
 CycleDatePickerEnd::CycleDatePickerEnd(SettingsBundle& bundle, const preferences::SpecifierRef& row)
-    : CycleDatePicker(bundle, row, "cycleDatePickerEndCell", "cycleEndTime", "20:00") {}
+    : CycleDatePicker(bundle, row, "cycleDatePickerEndCell", "cycleEndTime") {}
 CycleDatePickerEnd::~CycleDatePickerEnd() = default;
 
 }  // namespace settings

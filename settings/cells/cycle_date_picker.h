@@ -28,8 +28,9 @@ class CycleDatePicker : public preferences::TableCell {
 
  protected:
   // initWithStyle:reuseIdentifier:specifier: with style Default and the cell's own reuse identifier.
+  // The default time is the key's built-in time in the key table; `key` must be a time-of-day key.
   CycleDatePicker(SettingsBundle& bundle, const preferences::SpecifierRef& row, std::string reuseIdentifier,
-                  std::string key, std::string defaultTime);
+                  std::string key);
 
  private:
   SettingsBundle& bundle_;

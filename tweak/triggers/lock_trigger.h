@@ -8,12 +8,13 @@
 #include "platform/foundation/random.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/objc/runtime.h"
+#include "preferences_file/keys.h"
 #include "tweak/runtime/tweak.h"
 
 namespace tweak {
 
-inline constexpr std::string_view kDefaultCycleStart = "10:00";
-inline constexpr std::string_view kDefaultCycleEnd = "20:00";
+inline constexpr std::string_view kDefaultCycleStart = preferences_file::findKey("cycleStartTime")->builtIn;
+inline constexpr std::string_view kDefaultCycleEnd = preferences_file::findKey("cycleEndTime")->builtIn;
 
 // Whether the current minute (local "HH:mm", seconds dropped) is later than `time`. The same minute is
 // a coin toss (random.uniform(2) != 0). A `time` that is not "HH:mm" counts as `fallback`.
