@@ -1,9 +1,12 @@
 #include "hosts/common/device_install.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include "platform/foundation/replace_file.h"
 
 namespace hosts {
 namespace fs = std::filesystem;
@@ -15,17 +18,16 @@ fs::path executableFolder() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
-std::optional<std::string> copyAtomically(const fs::path& from, const fs::path& to) {
+// Installs a copy of `from` at `to` as the package manager would: the whole file replaced in one step,
+// keeping the permissions the build gave it.
+std::optional<std::string> installCopy(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::error_code ec;
-  fs::create_directories(to.parent_path(), ec);
-  if (ec) return "cannot create " + to.parent_path().string() + ": " + ec.message();
-  fs::path temp = to;
-  temp += ".installing." + std::to_string(::getpid());
-  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(temp, to, ec);
-  if (ec) {
-    fs::remove(temp);
-    return "cannot install " + from.string() + " as " + to.string() + ": " + ec.message();
+  const auto permissions = fs::status(from, ec).permissions();
+  if (!in || in.bad() || ec) return "cannot read " + from.string();
+  if (auto failure = foundation::replaceFile(to, bytes, static_cast<mode_t>(permissions & fs::perms::mask))) {
+    return "cannot install " + from.string() + ": " + failure->message();
   }
   return std::nullopt;
 }
@@ -45,12 +47,12 @@ std::optional<std::string> installDeliverables(const foundation::DeviceRoot& roo
   fs::create_directories(root.folder(), ec);
   if (ec) return "cannot create the device root " + root.folder().string() + ": " + ec.message();
   const fs::path lib = deliverablesFolder();
-  if (auto err = copyAtomically(lib / "Lumiroll.dylib", root.resolve(foundation::kTweakLibraryPath))) return err;
-  if (auto err = copyAtomically(lib / "LumirollSettings", root.resolve(kSettingsBundleExecutable))) return err;
+  if (auto err = installCopy(lib / "Lumiroll.dylib", root.resolve(foundation::kTweakLibraryPath))) return err;
+  if (auto err = installCopy(lib / "LumirollSettings", root.resolve(kSettingsBundleExecutable))) return err;
   const fs::path bundle = root.resolve(foundation::kSettingsBundleFolder);
   for (const auto& entry : fs::directory_iterator(resourcesFolder(), ec)) {
     if (entry.path().extension() != ".png") continue;
-    if (auto err = copyAtomically(entry.path(), bundle / entry.path().filename())) return err;
+    if (auto err = installCopy(entry.path(), bundle / entry.path().filename())) return err;
   }
   if (ec) return "cannot read the resources folder: " + ec.message();
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include "hosts/sim/state_json.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/plist.h"
+#include "platform/foundation/replace_file.h"
 #include "platform/foundation/time_of_day.h"
 #include "preferences_file/keys.h"
 
@@ -15,22 +16,6 @@ namespace hosts::sim {
 namespace fs = std::filesystem;
 namespace plist = foundation::plist;
 namespace {
-
-// Writes `bytes` over `target` in one step: a temporary file beside it, then a rename.
-bool replaceFile(const fs::path& target, const std::string& bytes) {
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  fs::path temp = target;
-  temp += ".sim-copy";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  fs::rename(temp, target, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
-}
 
 springboard::HomeScreenOptions homeOptions(const HomeScreenHostOptions& options) {
   springboard::HomeScreenOptions o;
@@ -141,7 +126,7 @@ std::optional<std::string> HomeScreenSession::apply(const PrefsFile& p) {
   if (!in) return "cannot read " + p.path;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return "cannot read " + p.path;
-  if (!replaceFile(preferencesFile(), bytes)) return "cannot write the preferences file";
+  if (foundation::replaceFile(preferencesFile(), bytes)) return "cannot write the preferences file";
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Post& p) {

@@ -1,16 +1,16 @@
-// Property-list files: reading a dictionary, replacing a file atomically, and the merge-and-write that
+// Property-list files: reading a dictionary, writing one whole, and the merge-and-write that
 // every writer of the preferences file goes through.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <span>
 #include <string>
-#include <system_error>
 
+#include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/plist.h"
+#include "platform/foundation/replace_file.h"
 
 namespace foundation::plist {
 namespace {
@@ -19,26 +19,6 @@ namespace fs = std::filesystem;
 
 // Larger files are not preferences; reading one whole would only cost memory.
 constexpr off_t kMaxFileBytes = 64 << 20;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { close(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and tells whether the close succeeded (a delayed write error shows up here).
-  bool close() {
-    if (fd_ < 0) return true;
-    const bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    return ok;
-  }
-
- private:
-  int fd_;
-};
 
 enum class ReadStatus { Read, Missing, Failed };
 
@@ -60,38 +40,9 @@ ReadStatus readWholeFile(const fs::path& path, std::string& out) {
   return ReadStatus::Read;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Creates a new file that did not exist (O_EXCL) at `path`, readable as the umask allows.
 int createExclusive(const fs::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
-// A fresh temporary file beside `target`; its name starts with a dot so no reader mistakes it.
-int createTemporary(const fs::path& target, fs::path& temporary) {
-  static std::atomic<unsigned> counter{0};
-  const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                        "-" + std::to_string(seed % 1000000007ULL) + "-" +
-                                        std::to_string(counter.fetch_add(1)));
-    const int fd = createExclusive(temporary);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-void syncFolder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());  // best effort: the rename itself has happened
 }
 
 // Copies the file at `path` to the first free name of "<name>.unreadable", "<name>.unreadable.2", ...
@@ -116,7 +67,7 @@ bool keepUnreadableCopy(const fs::path& path) {
         ok = got == 0;
         break;
       }
-      if (!writeAll(copy.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) {
+      if (!writeAll(copy.get(), std::as_bytes(std::span(buffer, static_cast<std::size_t>(got))))) {
         ok = false;
         break;
       }
@@ -140,26 +91,7 @@ std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path) 
 }
 
 bool writeDictionaryFileAtomically(const std::filesystem::path& path, const Dictionary& dictionary) {
-  if (path.filename().empty()) return false;
-  const fs::path folder = path.parent_path();
-  std::error_code error;
-  if (!folder.empty()) {
-    fs::create_directories(folder, error);
-    if (error) return false;
-  }
-  fs::path temporary;
-  FileDescriptor fd(createTemporary(path, temporary));
-  if (!fd.valid()) return false;
-  bool ok = writeAll(fd.get(), toXml(Value(dictionary)));
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = fd.close() && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  syncFolder(folder);
-  return true;
+  return !replaceFile(path, toXml(Value(dictionary)));
 }
 
 bool mergeAndWrite(const std::filesystem::path& path, std::string_view key, Value value) {

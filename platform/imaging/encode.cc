@@ -1,33 +1,13 @@
 #include "platform/imaging/encode.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <string>
-#include <system_error>
 
+#include "platform/foundation/replace_file.h"
 #include "platform/imaging/vips_bridge.h"
 
 namespace imaging {
-namespace {
 
 using vips::VImage;
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFormat format,
                                                      const EncodeOptions& options) {
@@ -56,35 +36,14 @@ std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFo
   }
 }
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return false;
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 bool writeJpeg(const Image& image, const std::filesystem::path& path, int quality, int orientation) {
   auto bytes = encodeImage(image, ImageFormat::Jpeg, {quality, orientation});
-  return bytes && replaceFileAtomically(path, *bytes);
+  return bytes && !foundation::replaceFile(path, *bytes);
 }
 
 bool writePng(const Image& image, const std::filesystem::path& path) {
   auto bytes = encodeImage(image, ImageFormat::Png);
-  return bytes && replaceFileAtomically(path, *bytes);
+  return bytes && !foundation::replaceFile(path, *bytes);
 }
 
 }  // namespace imaging

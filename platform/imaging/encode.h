@@ -1,10 +1,9 @@
-// Writing images: encode to JPEG or PNG, and replace a file atomically.
+// Writing images: encode to JPEG or PNG, and replace a file with one.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "platform/imaging/image.h"
@@ -23,11 +22,7 @@ struct EncodeOptions {
 std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFormat format,
                                                      const EncodeOptions& options = {});
 
-// Writes `bytes` to `path` atomically: a fresh file in the same folder, flushed to disk, renamed over
-// the old one. Missing parent folders are created. On failure the old file is left as it was.
-bool replaceFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
-// Encodes and writes atomically; false (nothing replaced) on any failure.
+// Encodes and replaces the file at `path` (foundation::replaceFile); false on any failure.
 bool writeJpeg(const Image& image, const std::filesystem::path& path, int quality = 90, int orientation = 1);
 bool writePng(const Image& image, const std::filesystem::path& path);
 

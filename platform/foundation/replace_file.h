@@ -1,0 +1,40 @@
+// Replacing a file's contents in one step: readers see the old file or the new one, never a part, and
+// after a crash the file holds one or the other.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+// The steps of a replacement, in the order they run.
+enum class ReplaceStep { CreateFolder, CreateTemporary, Write, SyncFile, CloseFile, Rename, SyncFolder };
+
+struct ReplaceFailure {
+  ReplaceStep step;
+  int error;                   // the errno the step failed with
+  std::filesystem::path path;  // what the step worked on: the folder, the temporary file or the target
+  // "cannot write /a/.b.tmp-1-0: No space left on device"
+  std::string message() const;
+};
+
+// Writes `bytes` to a new file in the folder of `path` (created exclusively under a unique name, with
+// permissions `mode` less the umask), syncs it, renames it over `path` and syncs the folder. Missing
+// folders are created. Gives none on success. On a failure before the rename the temporary file is
+// removed and `path` is left as it was; a failure of the folder's sync (step SyncFolder) means the new
+// contents are in place but may not survive a crash.
+[[nodiscard]] std::optional<ReplaceFailure> replaceFile(const std::filesystem::path& path,
+                                                        std::span<const std::byte> bytes, mode_t mode = 0666);
+[[nodiscard]] std::optional<ReplaceFailure> replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                                                        mode_t mode = 0666);
+[[nodiscard]] std::optional<ReplaceFailure> replaceFile(const std::filesystem::path& path,
+                                                        std::span<const std::uint8_t> bytes, mode_t mode = 0666);
+
+}  // namespace foundation
