@@ -1,14 +1,21 @@
-// lumiroll: the command that runs every host of the system.
-#include <cstdio>
-#include <cstring>
-#include <string>
-
+// lumiroll: the command that runs every host of the system. One row per subcommand.
 #include "hosts/common/commands.h"
+#include "hosts/demo/demo_commands.h"
+#include "hosts/settings_run/settings_run.h"
+#include "hosts/sim/simulator.h"
+#include "hosts/springboard/springboard_host.h"
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: lumiroll COMMAND [ARGS]\n%s", hosts::commandsHelp().c_str());
-    return 2;
-  }
-  return hosts::runCommand(argv[1], argc - 2, argv + 2);
-}
+namespace {
+
+const hosts::Subcommand* const kCommands[] = {
+    &hosts::demo::kDemo,
+    &hosts::sim::kSubcommand,
+    &hosts::springboard_host::kSubcommand,
+    &hosts::settings_run::kSubcommand,
+    &hosts::demo::kSamplePhotos,
+    &hosts::demo::kImageStats,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return hosts::runCommand(kCommands, argc, argv); }

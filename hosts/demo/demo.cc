@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/commands.h"
+#include "hosts/common/standard_options.h"
+#include "hosts/demo/demo_commands.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/sim/simulator.h"
 #include "platform/foundation/time_of_day.h"
 
-namespace hosts {
+namespace hosts::demo {
 namespace {
 
 constexpr const char* kDemoScript = R"(# Lumiroll mode: once the device was unlocked, every lock switches both screens.
@@ -54,17 +55,12 @@ advance 12h
 state
 )";
 
-int demoMain(int argc, char** argv) {
+int demoMain(const Args& args) {
   std::filesystem::path root;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--root" && i + 1 < argc) {
-      root = argv[++i];
-    } else {
-      std::cerr << "usage: lumiroll demo [--root DIR]\n";
-      return 2;
-    }
-  }
+  CommandLine line{std::string(kDemo.name), std::string(kDemo.summary), {rootOption(root)}};
+  line.options[0].required = false;
+  line.options[0].help = "the device root to make the sample device in (default: a new temporary folder)";
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
   if (root.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumiroll-demo-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -89,7 +85,11 @@ int demoMain(int argc, char** argv) {
   return status;
 }
 
-const bool registered = registerCommand("demo", "[--root DIR]  the simulator on an embedded sample device and scenario", demoMain);
-
 }  // namespace
-}  // namespace hosts
+
+const Subcommand kDemo{"demo",
+                       "makes a sample device and runs an embedded story: Lumiroll mode on locks, an Activator action, "
+                       "Tempovue mode over a virtual day",
+                       demoMain};
+
+}  // namespace hosts::demo

@@ -7,10 +7,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "hosts/common/commands.h"
+#include "hosts/demo/demo_commands.h"
 #include "platform/imaging/decode.h"
 
-namespace hosts {
+namespace hosts::demo {
 namespace {
 
 double luma(const imaging::Image& image, int x, int y) {
@@ -19,12 +19,15 @@ double luma(const imaging::Image& image, int x, int y) {
   return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
 }
 
-int imageStatsMain(int argc, char** argv) {
-  if (argc != 1) {
-    std::cerr << "usage: lumiroll image-stats FILE\n";
-    return 2;
-  }
-  const imaging::DecodeResult decoded = imaging::decodeFile(argv[0]);
+int imageStatsMain(const Args& args) {
+  CommandLine line{std::string(kImageStats.name), std::string(kImageStats.summary)};
+  line.positionals = {"FILE"};
+  line.details = "Prints {\"width\", \"height\", \"edgeMean\", \"centreMean\", \"sharpness\"} as one JSON line: the mean\n"
+                 "luma of a band 4 pixels wide along the border, of the middle half, and the mean luma step\n"
+                 "between neighbouring pixels.";
+  std::vector<std::string> file;
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &file)) return *status;
+  const imaging::DecodeResult decoded = imaging::decodeFile(file[0]);
   if (!decoded.image) {
     std::cerr << "lumiroll image-stats: " << decoded.error << "\n";
     return 1;
@@ -60,7 +63,9 @@ int imageStatsMain(int argc, char** argv) {
   return 0;
 }
 
-const bool registered = registerCommand("image-stats", "FILE  size, edge and centre brightness, sharpness of an image", imageStatsMain);
-
 }  // namespace
-}  // namespace hosts
+
+const Subcommand kImageStats{"image-stats", "prints an image's size, edge and centre brightness and sharpness as JSON",
+                             imageStatsMain};
+
+}  // namespace hosts::demo

@@ -5,36 +5,39 @@
 #include <iostream>
 #include <system_error>
 
-#include "hosts/common/commands.h"
+#include "hosts/demo/demo_commands.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
 
-namespace hosts {
+namespace hosts::demo {
 namespace {
 
 constexpr int kMaxPhotosPerAlbum = 500;
 
-int sampleMain(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: lumiroll sample-photos DIR Album=N[,Album=N...]\n";
-    return 2;
-  }
+int sampleMain(const Args& args) {
+  CommandLine line{std::string(kSamplePhotos.name), std::string(kSamplePhotos.summary)};
+  line.positionals = {"DIR", "Album=N,..."};
+  line.details = "Writes each album as a subfolder of DIR holding IMG_0001.jpg, IMG_0002.jpg, ..., generated\n"
+                 "pictures in alternating portrait and landscape sizes (0 to 500 a album).\n\n"
+                 "example: lumiroll sample-photos ROOT/var/mobile/Media/Albums Travel=3,Family=2";
+  std::vector<std::string> given;
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &given)) return *status;
   std::string error;
-  auto albums = parseAlbumList(argv[1], &error);
+  auto albums = parseAlbumList(given[1], &error);
   if (!albums) {
-    std::cerr << "lumiroll sample-photos: " << error << "\n";
+    std::cerr << "lumiroll sample-photos: " << error << "\n" << usage(line) << "\n";
     return 2;
   }
-  if (auto err = writeSampleAlbums(argv[0], *albums)) {
+  if (auto err = writeSampleAlbums(given[0], *albums)) {
     std::cerr << "lumiroll sample-photos: " << *err << "\n";
     return 1;
   }
   return 0;
 }
 
-const bool registered = registerCommand("sample-photos", "DIR Album=N,...  write albums of generated photos", sampleMain);
-
 }  // namespace
+
+const Subcommand kSamplePhotos{"sample-photos", "writes albums of generated real photos into a photos folder", sampleMain};
 
 std::optional<std::vector<std::pair<std::string, int>>> parseAlbumList(std::string_view text, std::string* error) {
   std::vector<std::pair<std::string, int>> albums;
@@ -81,4 +84,4 @@ std::optional<std::string> writeSampleAlbums(const std::filesystem::path& photos
   return std::nullopt;
 }
 
-}  // namespace hosts
+}  // namespace hosts::demo

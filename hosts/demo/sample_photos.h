@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace hosts {
+namespace hosts::demo {
 
 // "Travel=3,Family=2" as (album, photo count) pairs; none with `error` set when malformed. An album
 // name is a plain folder name: not empty, no "/", not starting with a dot.
@@ -19,4 +19,4 @@ std::optional<std::vector<std::pair<std::string, int>>> parseAlbumList(std::stri
 std::optional<std::string> writeSampleAlbums(const std::filesystem::path& photosFolder,
                                              const std::vector<std::pair<std::string, int>>& albums);
 
-}  // namespace hosts
+}  // namespace hosts::demo

@@ -9,7 +9,9 @@
 #include "hosts/common/event_stream.h"
 #include "hosts/common/line_text.h"
 #include "hosts/common/screen_size.h"
+#include "hosts/common/standard_options.h"
 #include "hosts/settings_run/page_dump.h"
+#include "hosts/settings_run/script.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
@@ -27,15 +29,13 @@
 #include "platform/uikit/navigation_controller.h"
 #include "platform/uikit/screen.h"
 
-namespace hosts {
+namespace hosts::settings_run {
 namespace {
 
 using preferences::ListController;
 using preferences::SpecifierRef;
 
-std::string trim(std::string_view s) { return std::string(trimBlanks(s)); }
-
-// A failed line: the message names the line and what was wrong.
+// A command the app cannot carry out: why.
 struct ScriptError {
   std::string message;
 };
@@ -61,8 +61,8 @@ class SettingsApp {
         events_(out, [this] { return loop_.now(); }),
         log_([this](const std::string& text) { events_.emit("log", {{"text", text}}); }),
         library_(loop_, o.photos.value_or(photos::FolderLibrary::defaultFolder(root_)),
-                 imaging::Size{o.screenWidth, o.screenHeight}),
-        screen_(o.screenWidth, o.screenHeight, 2.0),
+                 o.screen),
+        screen_(o.screen.width, o.screen.height, 2.0),
         apps_(o.canOpen, [this](const uikit::URL& url) { events_.emit("open-url", {{"url", url.absoluteString()}}); }),
         env_{classes_, loop_, darwin_, log_, root_, library_, screen_, apps_},
         photosGiven_(o.photos.has_value()) {
@@ -87,19 +87,14 @@ class SettingsApp {
     return std::nullopt;
   }
 
-  void run(const std::string& line) {
-    std::string command = line.substr(0, line.find(' '));
-    std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
-    if (command == "open") return open(trim(rest));
-    if (command == "tap") return tap(trim(rest));
-    if (command == "set") return set(rest);
-    if (command == "pick") return pick(trim(rest));
-    if (command == "delete") return remove(trim(rest));
-    if (command == "save") return save();
-    if (command == "back") return back();
-    if (command == "wait") return loop_.drain();
-    if (command == "dump") return events_.emit("page", dumpPage(top()));
-    throw ScriptError{"unknown command '" + command + "'"};
+  // Carries out one command; why it cannot, or none.
+  std::optional<std::string> run(const Command& command) {
+    try {
+      std::visit([this](const auto& c) { apply(c); }, command);
+    } catch (const ScriptError& e) {
+      return e.message;
+    }
+    return std::nullopt;
   }
 
  private:
@@ -120,67 +115,59 @@ class SettingsApp {
     throw ScriptError{"the page " + top().className() + " has no row '" + id + "'"};
   }
 
-  void open(const std::string& className) {
-    auto page = classes_.makePage(className);
-    if (!page) throw ScriptError{"unknown page class '" + className + "'"};
+  void apply(const Open& o) {
+    auto page = classes_.makePage(o.pageClass);
+    if (!page) throw ScriptError{"unknown page class '" + o.pageClass + "'"};
     nav_.pushViewController(page, true);
   }
 
-  void tap(const std::string& id) {
+  void apply(const Tap& t) {
+    const std::string& id = t.row;
     auto keep = nav_.topViewControllerRef();
     if (top().tapRow(row(id)) == ListController::TapResult::Nothing)
       throw ScriptError{"the row '" + id + "' does nothing when tapped"};
   }
 
-  void set(const std::string& args) {
-    const auto space = args.find(' ');
-    const std::string id = args.substr(0, space);
-    const std::string input = space == std::string::npos ? std::string() : args.substr(space + 1);
-    if (id.empty()) throw ScriptError{"set needs a row and a value"};
+  void apply(const SetRow& s) {
+    const std::string& id = s.row;
     auto keep = nav_.topViewControllerRef();
     SpecifierRef r = row(id);
     std::string why;
-    std::optional<preferences::Value> value = preferences::valueForUserInput(*r, trimLineEnd(input), &why);
+    std::optional<preferences::Value> value = preferences::valueForUserInput(*r, s.input, &why);
     if (!value) throw ScriptError{"row '" + id + "': " + why};
     if (!top().setPreferenceValue(*value, *r)) throw ScriptError{"the row '" + id + "' has no setter"};
   }
 
-  void pick(const std::string& args) {
-    const auto space = args.rfind(' ');
-    if (space == std::string::npos) throw ScriptError{"pick needs a row and a time HH:MM"};
-    const std::string id = trim(args.substr(0, space));
-    const std::string time = args.substr(space + 1);
-    const std::optional<int> minutes = foundation::parseTimeOfDay(time);
-    if (!minutes) throw ScriptError{"'" + time + "' is no time HH:MM"};
+  void apply(const Pick& p) {
+    const std::string& id = p.row;
     auto keep = nav_.topViewControllerRef();
     auto cell = row(id)->cellObject();
     uikit::DatePicker* picker = cell ? uikit::findSubview<uikit::DatePicker>(*cell) : nullptr;
     if (!picker) throw ScriptError{"the row '" + id + "' shows no time picker"};
-    picker->userPicks(todayAt(loop_.now(), *minutes));
+    picker->userPicks(todayAt(loop_.now(), p.minutes));
   }
 
-  void remove(const std::string& id) {
+  void apply(const Delete& d) {
+    const std::string& id = d.row;
     auto keep = nav_.topViewControllerRef();
     auto* editable = dynamic_cast<preferences::EditableListController*>(&top());
     if (!editable) throw ScriptError{"the page " + top().className() + " has no edit mode"};
     if (!editable->deleteRow(row(id))) throw ScriptError{"the row '" + id + "' cannot be deleted"};
   }
 
-  void save() {
+  void apply(const Save&) {
     auto keep = nav_.topViewControllerRef();
     auto button = top().navigationItem().rightBarButtonItem();
     if (!button || !button->action) throw ScriptError{"the page " + top().className() + " has no right-hand button"};
     button->action();
   }
 
-  void back() {
+  void apply(const Back&) {
     if (!nav_.popViewControllerAnimated(true)) throw ScriptError{"there is no page to go back to"};
   }
 
-  static std::string trimLineEnd(std::string s) {
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    return s;
-  }
+  void apply(const Wait&) { loop_.drain(); }
+  void apply(const Dump&) { events_.emit("page", dumpPage(top())); }
 
   foundation::DeviceRoot root_;
   foundation::VirtualRunLoop loop_;
@@ -198,62 +185,28 @@ class SettingsApp {
 
 }  // namespace
 
-std::optional<SettingsRunOptions> parseSettingsRunArguments(int argc, char** argv, std::string* why) {
-  SettingsRunOptions o;
-  bool haveRoot = false;
-  auto fail = [why](std::string text) -> std::optional<SettingsRunOptions> {
-    if (why) *why = std::move(text);
-    return std::nullopt;
-  };
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return fail("'" + a + "' needs a value");
-    const std::string v = argv[++i];
-    if (a == "--root") {
-      o.root = v;
-      haveRoot = !v.empty();
-    } else if (a == "--photos") {
-      o.photos = v;
-    } else if (a == "--clock") {
-      o.clock = foundation::parseLocalTimestamp(v);
-      if (!o.clock) return fail("--clock takes YYYY-MM-DDTHH:MM, not '" + v + "'");
-    } else if (a == "--screen") {
-      const std::optional<imaging::Size> screen = parseScreenSize(v, 100000);
-      if (!screen) return fail("--screen takes WxH in pixels, not '" + v + "'");
-      o.screenWidth = screen->width;
-      o.screenHeight = screen->height;
-    } else if (a == "--can-open") {
-      std::stringstream list(v);
-      for (std::string scheme; std::getline(list, scheme, ',');) {
-        if (!scheme.empty()) o.canOpen.insert(scheme);
-      }
-    } else {
-      return fail("unknown option '" + a + "'");
-    }
-  }
-  if (!haveRoot) return fail("--root DIR is required");
-  return o;
+CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
+  CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
+  line.options = {rootOption(o.root), photosOption(o.photos), clockOption(o.clock), screenOption(o.screen, 100000),
+                  {"--can-open", "SCHEMES", "URL schemes that an installed app opens, comma-separated (tweetbot,twitter)",
+                   [&o](const std::string& v) -> std::optional<std::string> {
+                     std::stringstream list(v);
+                     for (std::string scheme; std::getline(list, scheme, ',');) {
+                       if (!scheme.empty()) o.canOpen.insert(scheme);
+                     }
+                     return std::nullopt;
+                   }}};
+  line.input = "< script";
+  return line;
 }
 
 int runSettingsScript(const SettingsRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
   SettingsApp app(options, out);
   if (auto failure = app.start()) {
-    err << "settings-run: " << *failure << '\n';
+    err << "lumiroll " << kSubcommand.name << ": " << *failure << '\n';
     return 1;
   }
-  std::string line;
-  for (int number = 1; std::getline(script, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string command = trim(line);
-    if (command.empty() || command[0] == '#') continue;
-    try {
-      app.run(line.substr(line.find_first_not_of(" \t")));
-    } catch (const ScriptError& e) {
-      err << "settings-run: line " << number << ": " << e.message << " (" << command << ")\n";
-      return 2;
-    }
-  }
-  return 0;
+  return runScript(kSubcommand.name, script, err, parseLine, [&app](const Command& c) { return app.run(c); });
 }
 
-}  // namespace hosts
+}  // namespace hosts::settings_run

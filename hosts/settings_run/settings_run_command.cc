@@ -1,29 +1,20 @@
-// Registers `lumiroll settings-run`.
-#include <cstdio>
+// `lumiroll settings-run`.
 #include <iostream>
 
-#include "hosts/common/commands.h"
 #include "hosts/settings_run/settings_run.h"
 
-namespace hosts {
+namespace hosts::settings_run {
 namespace {
 
-int settingsRunMain(int argc, char** argv) {
-  std::string why;
-  std::optional<SettingsRunOptions> options = parseSettingsRunArguments(argc, argv, &why);
-  if (!options) {
-    std::fprintf(stderr,
-                 "settings-run: %s\nusage: lumiroll settings-run --root DIR [--photos DIR] "
-                 "[--clock YYYY-MM-DDTHH:MM] [--screen WxH] [--can-open SCHEMES] < script\n",
-                 why.c_str());
-    return 2;
-  }
-  return runSettingsScript(*options, std::cin, std::cout, std::cerr);
+int settingsRunMain(const Args& args) {
+  SettingsRunOptions options;
+  if (auto status = parseCommandLine(settingsRunCommandLine(options), args, std::cout, std::cerr)) return *status;
+  return runSettingsScript(options, std::cin, std::cout, std::cerr);
 }
 
-const bool registered = registerCommand(
-    "settings-run", "--root DIR [--photos DIR] [--clock T] [--screen WxH] [--can-open SCHEMES]  script the Settings app",
-    settingsRunMain);
-
 }  // namespace
-}  // namespace hosts
+
+const Subcommand kSubcommand{"settings-run", "the Settings app, headless: pages of the settings bundle driven by a script",
+                             settingsRunMain};
+
+}  // namespace hosts::settings_run

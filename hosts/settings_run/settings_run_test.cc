@@ -7,13 +7,15 @@
 
 #include "hosts/common/event_stream.h"
 
-namespace hosts {
+namespace hosts::settings_run {
 namespace {
 
-std::optional<SettingsRunOptions> parse(std::vector<std::string> args, std::string* why = nullptr) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  return parseSettingsRunArguments(static_cast<int>(argv.size()), argv.data(), why);
+std::optional<SettingsRunOptions> parse(const std::vector<std::string>& args, std::string* why = nullptr) {
+  SettingsRunOptions o;
+  ParsedArgs parsed = parseArgs(settingsRunCommandLine(o), args);
+  if (why) *why = parsed.error;
+  if (!parsed.error.empty() || parsed.help) return std::nullopt;
+  return o;
 }
 
 TEST(SettingsRunArguments, TheCommandLineContract) {
@@ -23,8 +25,7 @@ TEST(SettingsRunArguments, TheCommandLineContract) {
   EXPECT_EQ(o->root, "/r");
   EXPECT_EQ(o->photos, "/p");
   EXPECT_TRUE(o->clock);
-  EXPECT_EQ(o->screenWidth, 640);
-  EXPECT_EQ(o->screenHeight, 1136);
+  EXPECT_EQ(o->screen, (imaging::Size{640, 1136}));
   EXPECT_EQ(o->canOpen, (std::set<std::string>{"tweetbot", "twitter"}));
   const std::vector<std::vector<std::string>> bad = {
       {}, {"--photos", "/p"}, {"--root"}, {"--root", "/r", "--clock", "tomorrow"},
@@ -95,4 +96,4 @@ TEST_F(SettingsRun, ScriptErrorsNameTheLineAndExitWithTwo) {
 }
 
 }  // namespace
-}  // namespace hosts
+}  // namespace hosts::settings_run

@@ -1,25 +1,19 @@
-// Registers `lumiroll sim`.
+// `lumiroll sim`.
 #include <iostream>
-#include <string>
-#include <vector>
 
-#include "hosts/common/commands.h"
 #include "hosts/sim/simulator.h"
 
+namespace hosts::sim {
 namespace {
 
-int simMain(int argc, char** argv) {
-  std::string error;
-  auto options = hosts::sim::parseSimArguments(std::vector<std::string>(argv, argv + argc), &error);
-  if (!options) {
-    std::cerr << "lumiroll sim: " << error << "\nusage: lumiroll sim --root DIR [--photos DIR] "
-              << "[--clock YYYY-MM-DDTHH:MM] [--seed N] [--bundle-id ID] [--screen WxH] [--no-activator] < script\n";
-    return 2;
-  }
-  return hosts::sim::runSimulator(*options, std::cin, std::cout, std::cerr);
+int simMain(const Args& args) {
+  SimOptions options;
+  if (auto status = parseCommandLine(simCommandLine(options), args, std::cout, std::cerr)) return *status;
+  return runSimulator(options, std::cin, std::cout, std::cerr);
 }
 
-const bool registered = hosts::registerCommand("sim", "the home-screen process on a virtual clock, driven by a script",
-                                               simMain);
-
 }  // namespace
+
+const Subcommand kSubcommand{"sim", "the home-screen process on a virtual clock, driven by a script", simMain};
+
+}  // namespace hosts::sim

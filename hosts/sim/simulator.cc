@@ -7,13 +7,15 @@
 #include <ostream>
 #include <variant>
 
-#include "hosts/sim/home_screen_session.h"
-#include "hosts/sim/script.h"
+#include "hosts/common/standard_options.h"
+#include "hosts/home_screen/home_screen_session.h"
+#include "hosts/home_screen/script.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/foundation/virtual_run_loop.h"
 
 namespace hosts::sim {
 namespace fs = std::filesystem;
+using namespace home_screen;
 namespace {
 
 // The running simulation: the home-screen session on the virtual clock.
@@ -56,45 +58,28 @@ class Simulation {
 
 }  // namespace
 
-std::optional<SimOptions> parseSimArguments(const std::vector<std::string>& args, std::string* error) {
-  SimOptions o;
-  const std::map<std::string, ExtraOption> own = {
-      {"--clock", [&o](const std::string& v) -> std::optional<std::string> {
-         o.clock = foundation::parseLocalTimestamp(v);
-         if (!o.clock) return "--clock takes YYYY-MM-DDTHH:MM, not '" + v + "'";
-         return std::nullopt;
-       }}};
-  std::optional<HomeScreenHostOptions> common = parseHomeScreenArguments(args, own, error);
-  if (!common) return std::nullopt;
-  static_cast<HomeScreenHostOptions&>(o) = *common;
-  return o;
+CommandLine simCommandLine(SimOptions& options) {
+  CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary), homeScreenOptions(options)};
+  line.options.insert(line.options.begin() + 2, clockOption(options.clock));
+  line.input = "< script";
+  return line;
 }
 
 int runSimulator(const SimOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   fs::create_directories(options.root, ec);
   if (ec) {
-    err << "lumiroll sim: cannot create the device root " << options.root << ": " << ec.message() << '\n';
+    err << "lumiroll " << kSubcommand.name << ": cannot create the device root " << options.root << ": " << ec.message() << '\n';
     return 1;
   }
   Simulation simulation(options, out);
   if (auto error = simulation.loadTweak()) {
-    err << "lumiroll sim: " << *error << '\n';
+    err << "lumiroll " << kSubcommand.name << ": " << *error << '\n';
     return 1;
   }
-  std::string line;
-  for (int number = 1; std::getline(script, line); ++number) {
-    ParsedLine parsed = parseLine(line);
-    if (!parsed.error.empty()) {
-      err << "lumiroll sim: line " << number << ": " << parsed.error << ": " << line << '\n';
-      return 2;
-    }
-    if (!parsed.command) continue;
-    if (auto refused = simulation.run(*parsed.command)) {
-      err << "lumiroll sim: line " << number << ": " << *refused << ": " << line << '\n';
-      return 2;
-    }
-  }
+  const int status = runScript(kSubcommand.name, script, err, parseLine,
+                               [&simulation](const Command& c) { return simulation.run(c); });
+  if (status != 0) return status;
   simulation.finish();
   return 0;
 }

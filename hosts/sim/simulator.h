@@ -17,18 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sim/host_options.h"
+#include "hosts/common/commands.h"
+#include "hosts/home_screen/home_screen_options.h"
 #include "platform/foundation/run_loop.h"
 
 namespace hosts::sim {
 
 // The options every home-screen host takes, and the virtual clock's start.
-struct SimOptions : HomeScreenHostOptions {
+struct SimOptions : home_screen::HomeScreenHostOptions {
   std::optional<foundation::TimePoint> clock;  // default: now, to the second
 };
 
-// The command line after "sim". None, with the reason in `error`, for a malformed one.
-std::optional<SimOptions> parseSimArguments(const std::vector<std::string>& args, std::string* error);
+// `lumiroll sim`, its options bound to `options`.
+CommandLine simCommandLine(SimOptions& options);
+extern const Subcommand kSubcommand;
 
 // Runs a script; events go to `out`, errors to `err`. Returns the exit status.
 int runSimulator(const SimOptions& options, std::istream& script, std::ostream& out, std::ostream& err);

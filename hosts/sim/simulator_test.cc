@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "hosts/common/device_install.h"
-#include "hosts/sim/state_json.h"
+#include "hosts/home_screen/state_json.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/imaging/test_folder.h"
 
@@ -14,6 +14,15 @@ namespace hosts::sim {
 namespace {
 
 namespace plist = foundation::plist;
+using home_screen::stateJson;
+
+std::optional<SimOptions> parseSimArguments(const std::vector<std::string>& args, std::string* error) {
+  SimOptions o;
+  ParsedArgs parsed = parseArgs(simCommandLine(o), args);
+  *error = parsed.error;
+  if (!parsed.error.empty() || parsed.help) return std::nullopt;
+  return o;
+}
 
 TEST(SimArguments, TheContractedOptions) {
   std::string error;

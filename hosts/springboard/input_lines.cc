@@ -9,7 +9,7 @@
 #include <cstring>
 #include <deque>
 
-namespace hosts::real {
+namespace hosts::springboard_host {
 namespace {
 
 struct SourceDeleter {
@@ -176,4 +176,4 @@ InputLines::InputLines(foundation::GlibRunLoop& loop, int fd, Pacing paced, Line
 
 InputLines::~InputLines() = default;
 
-}  // namespace hosts::real
+}  // namespace hosts::springboard_host

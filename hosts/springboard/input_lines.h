@@ -12,7 +12,7 @@
 
 #include "platform/foundation/glib_run_loop.h"
 
-namespace hosts::real {
+namespace hosts::springboard_host {
 
 class InputLines {
  public:
@@ -46,4 +46,4 @@ class InputLines {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace hosts::real
+}  // namespace hosts::springboard_host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace hosts::real {
+namespace hosts::springboard_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -128,4 +128,4 @@ TEST_F(InputLinesTest, AnUnreadableDescriptorEndsWithAnError) {
 }
 
 }  // namespace
-}  // namespace hosts::real
+}  // namespace hosts::springboard_host

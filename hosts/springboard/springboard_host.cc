@@ -6,47 +6,49 @@
 #include <variant>
 
 #include "hosts/common/line_text.h"
-#include "hosts/sim/home_screen_session.h"
-#include "hosts/sim/script.h"
+#include "hosts/home_screen/home_screen_session.h"
+#include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
 #include "platform/foundation/clock_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 
-namespace hosts::real {
+namespace hosts::springboard_host {
 namespace {
 
-constexpr const char* kPrefix = "lumiroll springboard: ";
 
 struct Quit {};
 
 // `quit`, or a line of the simulator's language.
-std::variant<Quit, sim::ParsedLine> parseHostLine(std::string_view line) {
+std::variant<Quit, home_screen::ParsedLine> parseHostLine(std::string_view line) {
   const std::string_view word = trimBlanks(line);
   if (word == "quit") return Quit{};
   if (word.substr(0, 5) == "quit " || word.substr(0, 5) == "quit\t") {
-    return sim::ParsedLine{std::nullopt, "quit takes no argument"};
+    return home_screen::ParsedLine{std::nullopt, "quit takes no argument"};
   }
-  return sim::parseLine(line);
+  return home_screen::parseLine(line);
 }
 
 }  // namespace
 
-std::optional<SpringboardOptions> parseSpringboardArguments(const std::vector<std::string>& args,
-                                                            std::string* error) {
-  return sim::parseHomeScreenArguments(args, {}, error);
+CommandLine springboardCommandLine(SpringboardOptions& options) {
+  CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary),
+                   home_screen::homeScreenOptions(options)};
+  line.input = "< commands";
+  return line;
 }
 
 int runSpringboard(const SpringboardOptions& options, int input, std::ostream& out, std::ostream& err) {
+  const std::string prefix = "lumiroll " + std::string(kSubcommand.name) + ": ";
   std::error_code ec;
   std::filesystem::create_directories(options.root, ec);
   if (ec) {
-    err << kPrefix << "cannot create the device root " << options.root << ": " << ec.message() << '\n';
+    err << prefix << "cannot create the device root " << options.root << ": " << ec.message() << '\n';
     return 1;
   }
   foundation::GlibRunLoop loop;
-  sim::HomeScreenSession session(options, loop, out);
+  home_screen::HomeScreenSession session(options, loop, out);
   if (auto error = session.loadTweak()) {
-    err << kPrefix << *error << '\n';
+    err << prefix << *error << '\n';
     return 1;
   }
   foundation::ClockWatch clockWatch(loop);
@@ -58,7 +60,7 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
   int status = 0;
   int number = 0;
   auto refuse = [&](const std::string& line, const std::string& why) {
-    err << kPrefix << "line " << number << ": " << why << ": " << line << '\n';
+    err << scriptLineError(kSubcommand.name, number, why, line) << '\n';
     status = 2;
     loop.quit();
     return false;
@@ -70,8 +72,8 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
       [](const std::string& line) {
         auto parsed = parseHostLine(line);
         if (std::holds_alternative<Quit>(parsed)) return true;
-        const std::optional<sim::Command>& command = std::get<sim::ParsedLine>(parsed).command;
-        return command && !sim::HomeScreenSession::isOtherProcess(*command);
+        const std::optional<home_screen::Command>& command = std::get<home_screen::ParsedLine>(parsed).command;
+        return command && !home_screen::HomeScreenSession::isOtherProcess(*command);
       },
       [&](const std::string& line) {
         ++number;
@@ -80,7 +82,7 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
           loop.quit();
           return false;
         }
-        const sim::ParsedLine& command = std::get<sim::ParsedLine>(parsed);
+        const home_screen::ParsedLine& command = std::get<home_screen::ParsedLine>(parsed);
         if (!command.error.empty()) return refuse(line, command.error);
         if (!command.command) return true;
         if (auto refused = session.run(*command.command)) return refuse(line, *refused);
@@ -88,7 +90,7 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
       },
       [&](const std::optional<std::string>& error) {
         if (error) {
-          err << kPrefix << "input after line " << number << ": " << *error << '\n';
+          err << prefix << "input after line " << number << ": " << *error << '\n';
           status = 1;
         }
         loop.quit();
@@ -97,4 +99,4 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
   return status;
 }
 
-}  // namespace hosts::real
+}  // namespace hosts::springboard_host

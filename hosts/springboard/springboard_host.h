@@ -21,18 +21,19 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sim/host_options.h"
+#include "hosts/common/commands.h"
+#include "hosts/home_screen/home_screen_options.h"
 
-namespace hosts::real {
+namespace hosts::springboard_host {
 
-using SpringboardOptions = sim::HomeScreenHostOptions;
+using SpringboardOptions = home_screen::HomeScreenHostOptions;
 
-// The command line after "springboard". None, with the reason in `error`, for a malformed one.
-std::optional<SpringboardOptions> parseSpringboardArguments(const std::vector<std::string>& args,
-                                                            std::string* error);
+// `lumiroll springboard`, its options bound to `options`.
+CommandLine springboardCommandLine(SpringboardOptions& options);
+extern const Subcommand kSubcommand;
 
 // Runs the home screen until `quit` or the end of `input` (a file descriptor, left open); events go
 // to `out`, errors to `err`. Returns the exit status.
 int runSpringboard(const SpringboardOptions& options, int input, std::ostream& out, std::ostream& err);
 
-}  // namespace hosts::real
+}  // namespace hosts::springboard_host

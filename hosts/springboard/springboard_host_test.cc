@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace hosts::real {
+namespace hosts::springboard_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -35,6 +35,14 @@ std::vector<Json> parseEvents(const std::string& out) {
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) events.push_back(Json::parse(line));
   return events;
+}
+
+std::optional<SpringboardOptions> parseSpringboardArguments(const std::vector<std::string>& args, std::string* error) {
+  SpringboardOptions o;
+  ParsedArgs parsed = parseArgs(springboardCommandLine(o), args);
+  *error = parsed.error;
+  if (!parsed.error.empty() || parsed.help) return std::nullopt;
+  return o;
 }
 
 std::size_t countEvents(const std::vector<Json>& events, const std::string& name) {
@@ -54,7 +62,7 @@ TEST(SpringboardArguments, TheHostsOptionsWithoutAClock) {
   EXPECT_EQ(o->screen, (imaging::Size{1242, 2208}));
   EXPECT_FALSE(o->activator);
   EXPECT_FALSE(parseSpringboardArguments({"--root", "r", "--clock", "2026-01-05T08:00"}, &error));
-  EXPECT_EQ(error, "unknown argument '--clock'");
+  EXPECT_EQ(error, "unknown option '--clock'");
   EXPECT_FALSE(parseSpringboardArguments({"--seed", "3"}, &error));
   EXPECT_EQ(error, "--root DIR is required");
 }
@@ -157,7 +165,7 @@ struct SpringboardRunTest : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
-    ASSERT_FALSE(writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
+    ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
   }
   // Runs the host on the whole input at once; its status, or none when it does not end in time.
   std::optional<int> run(const std::string& input, std::string* out, std::string* err) {
@@ -207,7 +215,7 @@ TEST_F(SpringboardRunTest, ABadOrRefusedLineStopsWithStatus2NamingIt) {
 TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
   ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
   imaging::TestFolder root;
-  ASSERT_FALSE(writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
   Child child({program().string(), "springboard", "--root", root.path().string(), "--seed", "1"});
   // The Tempovue switcher has its own album name: without one its firings find nothing to show.
   child.send(
@@ -278,4 +286,4 @@ TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
 }
 
 }  // namespace
-}  // namespace hosts::real
+}  // namespace hosts::springboard_host

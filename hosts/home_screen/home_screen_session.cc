@@ -1,18 +1,18 @@
-#include "hosts/sim/home_screen_session.h"
+#include "hosts/home_screen/home_screen_session.h"
 
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "hosts/common/device_install.h"
-#include "hosts/sim/state_json.h"
+#include "hosts/home_screen/state_json.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/replace_file.h"
 #include "platform/foundation/time_of_day.h"
 #include "preferences_file/keys.h"
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 namespace fs = std::filesystem;
 namespace plist = foundation::plist;
 namespace {
@@ -153,4 +153,4 @@ std::optional<std::string> HomeScreenSession::apply(const State&) {
   return std::nullopt;
 }
 
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

@@ -1,4 +1,4 @@
-#include "hosts/sim/script.h"
+#include "hosts/home_screen/script.h"
 
 #include <charconv>
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include "hosts/common/line_text.h"
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 namespace plist = foundation::plist;
 namespace {
 
@@ -149,4 +149,4 @@ ParsedLine parseLine(std::string_view raw) {
   return fail("unknown command '" + std::string(word) + "'");
 }
 
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

@@ -1,4 +1,4 @@
-#include "hosts/sim/state_json.h"
+#include "hosts/home_screen/state_json.h"
 
 #include <set>
 #include <string>
@@ -6,7 +6,7 @@
 #include "hosts/common/plist_json.h"
 #include "preferences_file/keys.h"
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 namespace plist = foundation::plist;
 namespace {
 
@@ -56,4 +56,4 @@ Json stateJson(const plist::Dictionary& state) {
                 {"tempovue", switcherJson(section(switchers, "tempovue"))}}}};
 }
 
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

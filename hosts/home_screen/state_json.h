@@ -4,7 +4,7 @@
 #include "hosts/common/event_stream.h"
 #include "platform/foundation/plist.h"
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 
 // {"lumiroll": {...}, "tempovue": {...}, "switchers": {"lumiroll": {...}, "tempovue": {...}}}. Each
 // snapshot lists its mode's preference keys in the key table's order, null where the tweak holds no
@@ -12,4 +12,4 @@ namespace hosts::sim {
 // the plain JSON style (see plist_json.h); no tweak field holds a date or data.
 Json stateJson(const foundation::plist::Dictionary& state);
 
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

@@ -1,4 +1,4 @@
-// The simulator's script language: one command per line. Parsing is separate from running, so a
+// The home-screen hosts' script language: one command per line. Parsing is separate from running, so a
 // malformed line is refused with a reason before anything of it happens.
 #pragma once
 
@@ -7,10 +7,11 @@
 #include <string_view>
 #include <variant>
 
+#include "hosts/common/script_lines.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/run_loop.h"
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 
 struct Launch {};
 struct Lock {};
@@ -42,10 +43,7 @@ struct State {};
 using Command = std::variant<Launch, Lock, Unlock, Legibility, Advance, Set, Unset, PrefsFile, Post, ActivatorEvent,
                              DenyPhotos, AllowPhotos, State>;
 
-struct ParsedLine {
-  std::optional<Command> command;  // none for a blank line or a comment
-  std::string error;               // set when the line is malformed
-};
+using ParsedLine = hosts::ParsedLine<Command>;
 
 // One script line (without its line break; a trailing carriage return is ignored). Blank lines and
 // lines whose first non-blank character is '#' are no command.
@@ -59,4 +57,4 @@ std::optional<foundation::Duration> parseDuration(std::string_view text);
 std::optional<foundation::plist::Value> parseTypedValue(std::string_view type, std::string_view value,
                                                         std::string* error);
 
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

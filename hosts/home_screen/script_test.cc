@@ -1,16 +1,16 @@
-#include "hosts/sim/script.h"
+#include "hosts/home_screen/script.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 namespace {
 
 using namespace std::chrono_literals;
 namespace plist = foundation::plist;
 
-TEST(SimScript, Durations) {
+TEST(HomeScreenScript, Durations) {
   const struct {
     const char* text;
     std::optional<foundation::Duration> want;
@@ -20,7 +20,7 @@ TEST(SimScript, Durations) {
   for (const auto& c : cases) EXPECT_EQ(parseDuration(c.text), c.want) << "'" << c.text << "'";
 }
 
-TEST(SimScript, BlankLinesAndCommentsAreNoCommand) {
+TEST(HomeScreenScript, BlankLinesAndCommentsAreNoCommand) {
   for (const char* line : {"", "   ", "\r", "# a comment", "   #! args: --seed 1"}) {
     ParsedLine p = parseLine(line);
     EXPECT_FALSE(p.command) << "'" << line << "'";
@@ -28,7 +28,7 @@ TEST(SimScript, BlankLinesAndCommentsAreNoCommand) {
   }
 }
 
-TEST(SimScript, SetTakesTheRestOfTheLineAfterTheTypeAsItsValue) {
+TEST(HomeScreenScript, SetTakesTheRestOfTheLineAfterTheTypeAsItsValue) {
   const struct {
     const char* line;
     const char* key;
@@ -53,7 +53,7 @@ TEST(SimScript, SetTakesTheRestOfTheLineAfterTheTypeAsItsValue) {
   }
 }
 
-TEST(SimScript, MalformedLinesSayWhy) {
+TEST(HomeScreenScript, MalformedLinesSayWhy) {
   const struct {
     const char* line;
     const char* says;
@@ -76,7 +76,7 @@ TEST(SimScript, MalformedLinesSayWhy) {
   }
 }
 
-TEST(SimScript, CommandsWithOneArgument) {
+TEST(HomeScreenScript, CommandsWithOneArgument) {
   auto post = parseLine("post com.dervaki.lumiroll/reloadLumirollSettings");
   ASSERT_TRUE(post.command);
   EXPECT_EQ(std::get<Post>(*post.command).name, "com.dervaki.lumiroll/reloadLumirollSettings");
@@ -88,4 +88,4 @@ TEST(SimScript, CommandsWithOneArgument) {
 }
 
 }  // namespace
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

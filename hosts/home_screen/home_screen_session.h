@@ -11,8 +11,8 @@
 #include <string>
 
 #include "hosts/common/event_stream.h"
-#include "hosts/sim/host_options.h"
-#include "hosts/sim/script.h"
+#include "hosts/home_screen/home_screen_options.h"
+#include "hosts/home_screen/script.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
@@ -21,7 +21,7 @@
 #include "platform/springboard/environment.h"
 #include "platform/springboard/home_screen_process.h"
 
-namespace hosts::sim {
+namespace hosts::home_screen {
 
 class HomeScreenSession {
  public:
@@ -73,4 +73,4 @@ class HomeScreenSession {
   objc::Imp momentSlot_;
 };
 
-}  // namespace hosts::sim
+}  // namespace hosts::home_screen

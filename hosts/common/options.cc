@@ -1,0 +1,120 @@
+#include "hosts/common/options.h"
+
+#include <algorithm>
+#include <set>
+
+namespace hosts {
+namespace {
+
+const Option* find(const CommandLine& line, const std::string& name) {
+  for (const Option& o : line.options) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string synopsis(const Option& o) {
+  std::string text = o.name;
+  if (!o.valueName.empty()) text += " " + o.valueName;
+  return o.required ? text : "[" + text + "]";
+}
+
+}  // namespace
+
+ParsedArgs parseArgs(const CommandLine& line, const Args& args) {
+  ParsedArgs parsed;
+  std::set<std::string> seen;
+  auto refuse = [&](std::string why) {
+    parsed.error = std::move(why);
+    return parsed;
+  };
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      parsed.help = true;
+      return parsed;
+    }
+  }
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      if (!optionsEnded && a.size() > 1 && a[0] == '-') return refuse("unknown option '" + a + "'");
+      parsed.positionals.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    const Option* option = find(line, name);
+    if (!option) return refuse("unknown option '" + name + "'");
+    std::string value;
+    if (option->valueName.empty()) {
+      if (eq != std::string::npos) return refuse(name + " takes no value");
+    } else if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else {
+      if (i + 1 >= args.size()) return refuse(name + " needs a value (" + name + " " + option->valueName + ")");
+      value = args[++i];
+    }
+    if (!option->repeatable && !seen.insert(name).second) return refuse(name + " is given more than once");
+    if (option->take) {
+      if (auto why = option->take(value)) return refuse(*why);
+    }
+  }
+  for (const Option& o : line.options) {
+    if (o.required && !seen.count(o.name)) return refuse(o.name + " " + o.valueName + " is required");
+  }
+  if (parsed.positionals.size() != line.positionals.size()) {
+    if (parsed.positionals.size() > line.positionals.size()) {
+      return refuse("unexpected argument '" + parsed.positionals[line.positionals.size()] + "'");
+    }
+    return refuse(line.positionals[parsed.positionals.size()] + " is missing");
+  }
+  return parsed;
+}
+
+std::string usage(const CommandLine& line) {
+  std::string text = "usage: lumiroll " + line.command;
+  for (const Option& o : line.options) {
+    if (o.required) text += " " + synopsis(o);
+  }
+  for (const Option& o : line.options) {
+    if (!o.required) text += " " + synopsis(o);
+  }
+  for (const std::string& p : line.positionals) text += " " + p;
+  if (!line.input.empty()) text += " " + line.input;
+  return text;
+}
+
+std::string help(const CommandLine& line) {
+  std::string text = "lumiroll " + line.command + ": " + line.summary + "\n\n" + usage(line) + "\n";
+  text += "\noptions:\n";
+  for (const Option& o : line.options) {
+    std::string head = "  " + o.name + (o.valueName.empty() ? "" : " " + o.valueName);
+    head.resize(std::max<std::size_t>(head.size() + 2, 24), ' ');
+    text += head + o.help + "\n";
+  }
+  text += "  --help                print this help\n";
+  if (!line.details.empty()) text += "\n" + line.details + (line.details.back() == '\n' ? "" : "\n");
+  return text;
+}
+
+std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::ostream& out, std::ostream& err,
+                                    std::vector<std::string>* positionals) {
+  ParsedArgs parsed = parseArgs(line, args);
+  if (parsed.help) {
+    out << help(line);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    err << "lumiroll " << line.command << ": " << parsed.error << "\n" << usage(line) << "\n";
+    return 2;
+  }
+  if (positionals) *positionals = std::move(parsed.positionals);
+  return std::nullopt;
+}
+
+}  // namespace hosts

@@ -1,0 +1,49 @@
+#include "hosts/common/standard_options.h"
+
+#include <string>
+
+#include "hosts/common/screen_size.h"
+#include "platform/foundation/time_of_day.h"
+
+namespace hosts {
+
+Option rootOption(std::filesystem::path& root) {
+  return {"--root", "DIR", "the device root: the folder that stands for the device's /",
+          [&root](const std::string& v) -> std::optional<std::string> {
+            if (v.empty()) return "--root needs a folder";
+            root = v;
+            return std::nullopt;
+          },
+          /*required=*/true};
+}
+
+Option photosOption(std::optional<std::filesystem::path>& photos) {
+  return {"--photos", "DIR", "the photos folder, one subfolder per album (default: ROOT/var/mobile/Media/Albums)",
+          [&photos](const std::string& v) -> std::optional<std::string> {
+            if (v.empty()) return "--photos needs a folder";
+            photos = std::filesystem::path(v);
+            return std::nullopt;
+          }};
+}
+
+Option clockOption(std::optional<foundation::TimePoint>& clock) {
+  return {"--clock", "YYYY-MM-DDTHH:MM", "the local time the run starts at (default: now)",
+          [&clock](const std::string& v) -> std::optional<std::string> {
+            clock = foundation::parseLocalTimestamp(v);
+            if (!clock) return "--clock takes YYYY-MM-DDTHH:MM, not '" + v + "'";
+            return std::nullopt;
+          }};
+}
+
+Option screenOption(imaging::Size& screen, int maxSide) {
+  return {"--screen", "WxH",
+          "the screen in pixels (default: " + std::to_string(screen.width) + "x" + std::to_string(screen.height) + ")",
+          [&screen, maxSide](const std::string& v) -> std::optional<std::string> {
+            auto parsed = parseScreenSize(v, maxSide);
+            if (!parsed) return "--screen takes WIDTHxHEIGHT in pixels, not '" + v + "'";
+            screen = *parsed;
+            return std::nullopt;
+          }};
+}
+
+}  // namespace hosts

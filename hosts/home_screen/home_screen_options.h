@@ -1,0 +1,28 @@
+// The command-line options that every home-screen host takes (the simulator and the real host), as
+// rows of the one option parser; a host adds its own rows after them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/options.h"
+#include "platform/imaging/image.h"
+
+namespace hosts::home_screen {
+
+struct HomeScreenHostOptions {
+  std::filesystem::path root;
+  std::optional<std::filesystem::path> photos;  // default: var/mobile/Media/Albums under the root
+  std::optional<std::uint64_t> seed;            // default: a fresh one per run
+  std::string bundleIdentifier = "com.apple.springboard";
+  imaging::Size screen{750, 1334};
+  bool activator = true;
+};
+
+// --root DIR (required), --photos DIR, --seed N, --bundle-id ID, --screen WxH, --no-activator, bound to `o`.
+std::vector<Option> homeScreenOptions(HomeScreenHostOptions& o);
+
+}  // namespace hosts::home_screen
