@@ -14,7 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hosts/common/device_install.h"
@@ -212,12 +211,13 @@ TEST_F(SpringboardRunTest, ABadOrRefusedLineStopsWithStatus2NamingIt) {
   }
 }
 
-TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
+// A smoke test on the wall clock; the exact sequence of firings is the simulator's scenario
+// one_second_interval, on the virtual clock.
+TEST(HostsSpringboard, ALockAndAOneSecondIntervalSwitchOnTheRealClock) {
   ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
   imaging::TestFolder root;
   ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
   Child child({program().string(), "springboard", "--root", root.path().string(), "--seed", "1"});
-  // The Tempovue switcher has its own album name: without one its firings find nothing to show.
   child.send(
       "set albumNameLockscreenLumiroll string Travel\n"
       "set albumNameLockscreenTempovue string Travel\n"
@@ -227,17 +227,15 @@ TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
       "set tempovueTime string 1\n"
       "set tempovueEnabled bool true\n"
       "post com.dervaki.lumiroll/reloadTempovueSettings\n");
-  // The real seconds count from the one-second arming, however long the start took.
+  // Waits for the first firing's switch: a wallpaper after a "fired".
   ASSERT_TRUE(child.readUntil(
-      [](const std::string& out) {  // the reload arms at the old interval, then restarts at one second
-        const std::string armed = R"("action":"armed")";
-        const std::size_t first = out.find(armed);
-        return first != std::string::npos && out.find(armed, first + 1) != std::string::npos;
+      [](const std::string& out) {
+        const std::size_t fired = out.find(R"("action":"fired")");
+        return fired != std::string::npos && out.find(R"("event":"wallpaper")", fired) != std::string::npos;
       },
       5s))
       << child.out << child.err;
-  std::this_thread::sleep_for(2500ms);
-  child.send("state\nquit\n");
+  child.send("quit\n");
   child.closeInput();
   const std::optional<int> status = child.finish(5s);
   ASSERT_TRUE(status) << "no exit; output so far:\n" << child.out << child.err;
@@ -249,40 +247,18 @@ TEST(HostsSpringboard, LocksAndAOneSecondIntervalSwitchOnTheRealClock) {
   // The lock, before any timer: the lock screen from the album, in album order.
   EXPECT_EQ(events[0]["event"], "wallpaper") << child.out;
   EXPECT_EQ(events[0]["screen"], 2);
-  EXPECT_EQ(events[0]["album"], "Travel");
   EXPECT_EQ(events[0]["asset"], "IMG_0001.jpg");
-
-  // Every arming of the one-second interval is due one second on; every firing re-arms and switches.
-  std::size_t fired = 0, switchedAfterFiring = 0, armedForOneSecond = 0;
+  // The firing comes on the wall clock no earlier than the one-second arming's fire date.
   std::optional<foundation::TimePoint> due;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const Json& e = events[i];
-    const auto t = foundation::parseLocalTimestamp(e["t"].get<std::string>());
-    ASSERT_TRUE(t) << e;
-    if (e["event"] == "timer" && e["action"] == "armed") {
-      due = foundation::parseLocalTimestamp(e["fire"].get<std::string>());
-      ASSERT_TRUE(due) << e;
-      if (*due - *t == 1s) ++armedForOneSecond;
-    }
-    if (e["event"] == "timer" && e["action"] == "fired") {
+  for (const Json& e : events) {
+    if (e["event"] != "timer") continue;
+    if (e["action"] == "armed") due = foundation::parseLocalTimestamp(e["fire"].get<std::string>());
+    if (e["action"] == "fired") {
       ASSERT_TRUE(due);
-      EXPECT_GE(*t, *due) << "fired before its fire date: " << e;
-      ++fired;
-      ASSERT_LT(i + 1, events.size());
-      EXPECT_EQ(events[i + 1]["action"], "armed") << events[i + 1];
+      EXPECT_GE(foundation::parseLocalTimestamp(e["t"].get<std::string>()), due) << e;
+      break;
     }
-    if (e["event"] == "wallpaper" && fired > 0) ++switchedAfterFiring;
   }
-  EXPECT_GE(fired, 2u) << child.out;
-  EXPECT_LE(fired, 3u) << child.out;
-  EXPECT_EQ(armedForOneSecond, fired + 1) << child.out;
-  EXPECT_GE(switchedAfterFiring, fired - 1) << child.out;  // the last firing's switch may still be on its way
-
-  const Json& state = events.back();
-  ASSERT_EQ(state["event"], "state") << state;
-  EXPECT_EQ(state["tempovue"]["tempovueTime"], 1);
-  EXPECT_EQ(state["switchers"]["tempovue"]["ready"], true);
-  EXPECT_GE(state["switchers"]["tempovue"]["lockIndex"], 1);
 }
 
 }  // namespace
