@@ -90,7 +90,7 @@ void BM_ApplyPhoto(benchmark::State& state) {
   int saves = 0;
   store.onSaved([&](int, const std::string&, const imaging::Image&) { ++saves; });
   springboard::Environment env{runtime, loop, darwin, distributed, local, log, timers, random, root, library,
-                               {750, 1334}, "com.apple.springboard"};
+                               {750, 1334}, std::string(springboard::kHomeScreenBundleIdentifier)};
   tweak::ModeSettings settings;
   settings.blurEnabled = blur;
   tweak::ControllerOrigins origins;

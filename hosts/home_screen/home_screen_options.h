@@ -10,6 +10,7 @@
 
 #include "hosts/common/options.h"
 #include "platform/imaging/image.h"
+#include "platform/springboard/environment.h"
 
 namespace hosts::home_screen {
 
@@ -17,7 +18,7 @@ struct HomeScreenHostOptions {
   std::filesystem::path root;
   std::optional<std::filesystem::path> photos;  // default: var/mobile/Media/Albums under the root
   std::optional<std::uint64_t> seed;            // default: a fresh one per run
-  std::string bundleIdentifier = "com.apple.springboard";
+  std::string bundleIdentifier{springboard::kHomeScreenBundleIdentifier};
   imaging::Size screen{750, 1334};
   bool activator = true;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
@@ -17,6 +18,9 @@
 #include "platform/photos/library.h"
 
 namespace springboard {
+
+// The home-screen process's bundle identifier.
+inline constexpr std::string_view kHomeScreenBundleIdentifier = "com.apple.springboard";
 
 struct Environment {
   objc::Runtime& runtime;

@@ -26,8 +26,6 @@
 
 namespace springboard {
 
-inline constexpr std::string_view kHomeScreenBundleIdentifier = "com.apple.springboard";
-
 struct HomeScreenOptions {
   std::filesystem::path root;                    // the device's "/"
   imaging::Size screen{750, 1334};               // the main screen, in pixels

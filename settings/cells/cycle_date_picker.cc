@@ -10,7 +10,7 @@ CycleDatePicker::CycleDatePicker(SettingsBundle& bundle, const preferences::Spec
     : preferences::TableCell(uikit::TableViewCellStyle::Default, std::move(reuseIdentifier), row),
       bundle_(bundle),
       key_(std::move(key)),
-      defaultTime_(preferences_file::findKey(key_)->builtIn) {
+      defaultTime_(std::get<std::string_view>(preferences_file::findKey(key_)->builtIn)) {
   const double width = bundle_.env().mainScreen.bounds().size.width;
   datePicker_ = std::make_shared<uikit::DatePicker>(uikit::makeRect(0, 0, width, 205.0), bundle_.env().mainLoop.now());
   datePicker_->setDatePickerMode(uikit::DatePickerMode::Time);

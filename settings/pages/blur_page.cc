@@ -20,9 +20,8 @@ std::vector<preferences::SpecifierRef> BlurPage::makeRows() {
                   "Blur affects the performance, it is possible that switching the wallpaper takes longer."),
       valueRow("Blur enabled", "blurEnabled" + suffix_, CellType::Switch),
       rows::group("MC BLURRY WITH SMARTIES", "These settings respect the wallpaper mode settings."),
-      sliderRow("blurStrength" + suffix_, 0, 40, false),
-      listRow("Blur mode", "blurMode" + suffix_,
-              rows::modeEntries("Blur lockscreen and homescreen", "Blur lockscreen only", "Blur homescreen only")),
+      sliderRow("blurStrength" + suffix_, false),
+      listRow("Blur mode", "blurMode" + suffix_),
   };
 }
 

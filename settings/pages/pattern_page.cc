@@ -1,6 +1,7 @@
 #include "settings/pages/pattern_page.h"
 
-#include <charconv>
+#include <type_traits>
+#include <variant>
 
 #include "platform/preferences/specifier.h"
 #include "preferences_file/keys.h"
@@ -14,20 +15,21 @@ using preferences::Value;
 
 std::optional<Value> uiDefaultOf(std::string_view key) {
   const preferences_file::Key* k = preferences_file::findKey(key);
-  if (!k || k->pageShowsNothing || k->builtIn.empty()) return std::nullopt;
-  switch (k->kind) {
-    case preferences_file::Kind::Boolean:
-      return Value(k->builtIn == "true");
-    case preferences_file::Kind::Integer:
-    case preferences_file::Kind::Number: {
-      int n = 0;
-      auto [p, ec] = std::from_chars(k->builtIn.data(), k->builtIn.data() + k->builtIn.size(), n);
-      if (ec != std::errc() || p != k->builtIn.data() + k->builtIn.size()) return std::nullopt;
-      return Value(n);
-    }
-    default:
-      return Value(std::string(k->builtIn));
-  }
+  if (!k || k->pageShowsNothing) return std::nullopt;
+  return std::visit(
+      [](const auto& builtIn) -> std::optional<Value> {
+        using T = std::decay_t<decltype(builtIn)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          return Value(static_cast<int>(builtIn));  // numberWithInt:
+        } else if constexpr (std::is_same_v<T, std::string_view>) {
+          return Value(std::string(builtIn));
+        } else {
+          return Value(builtIn);
+        }
+      },
+      k->builtIn);
 }
 
 ValueKey keyRow(std::string_view key) { return {std::string(key), std::string(key), uiDefaultOf(key)}; }
@@ -80,9 +82,10 @@ SpecifierRef PatternPage::valueRow(std::optional<std::string> label, std::string
   return row;
 }
 
-SpecifierRef PatternPage::listRow(std::string label, std::string identifier, const rows::Entries& entries) {
+SpecifierRef PatternPage::listRow(std::string label, std::string identifier) {
+  const preferences_file::Key* key = preferences_file::findKey(identifier);
   SpecifierRef row = valueRow(std::move(label), std::move(identifier), CellType::LinkList);
-  rows::setEntries(*row, entries);
+  if (key) rows::setEntries(*row, rows::choiceEntries(key->choices));
   return row;
 }
 
@@ -96,10 +99,13 @@ SpecifierRef PatternPage::textFieldRow(std::string identifier, std::string place
   return row;
 }
 
-SpecifierRef PatternPage::sliderRow(std::string identifier, int min, int max, bool showValue) {
+SpecifierRef PatternPage::sliderRow(std::string identifier, bool showValue) {
+  const preferences_file::Key* key = preferences_file::findKey(identifier);
   SpecifierRef row = valueRow(std::nullopt, std::move(identifier), CellType::Slider);
-  row->setProperty("min", Value(min));
-  row->setProperty("max", Value(max));
+  if (key && key->range) {
+    row->setProperty("min", Value(static_cast<int>(key->range->min)));
+    row->setProperty("max", Value(static_cast<int>(key->range->max)));
+  }
   row->setProperty("showValue", Value(showValue));
   return row;
 }

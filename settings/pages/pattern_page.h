@@ -45,9 +45,11 @@ class PatternPage : public preferences::ListController {
   // gets the chooser as its detail.
   preferences::SpecifierRef valueRow(std::optional<std::string> label, std::string identifier,
                                      preferences::CellType cell);
-  preferences::SpecifierRef listRow(std::string label, std::string identifier, const rows::Entries& entries);
+  // A list row over the key `identifier`, its chooser holding the key's choices.
+  preferences::SpecifierRef listRow(std::string label, std::string identifier);
   preferences::SpecifierRef textFieldRow(std::string identifier, std::string placeholder);
-  preferences::SpecifierRef sliderRow(std::string identifier, int min, int max, bool showValue);
+  // A slider over the key `identifier`, bounded by the key's range.
+  preferences::SpecifierRef sliderRow(std::string identifier, bool showValue);
 
  protected:
   // The page's rows, in order; called on the first build only.

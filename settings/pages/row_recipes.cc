@@ -41,8 +41,12 @@ void setEntries(preferences::Specifier& row, const Entries& entries) {
   row.setValues(std::move(values), titles, titles);
 }
 
-Entries modeEntries(const std::string& both, const std::string& lockOnly, const std::string& homeOnly) {
-  return {{Value(0), both}, {Value(2), lockOnly}, {Value(1), homeOnly}};
+Entries choiceEntries(std::span<const preferences_file::Choice> choices) {
+  Entries entries;
+  for (const preferences_file::Choice& choice : choices) {
+    entries.emplace_back(Value(static_cast<int>(preferences_file::valueOf(choice.value))), std::string(choice.title));
+  }
+  return entries;
 }
 
 }  // namespace settings::rows

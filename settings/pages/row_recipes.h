@@ -3,12 +3,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/preferences/list_controller.h"
 #include "platform/preferences/specifier.h"
+#include "preferences_file/keys.h"
 
 namespace settings::rows {
 
@@ -34,7 +36,7 @@ SpecifierRef customCell(preferences::ListController* target, std::string identif
 using Entries = std::vector<std::pair<Value, std::string>>;
 void setEntries(preferences::Specifier& row, const Entries& entries);
 
-// The entries of every wallpaper-mode and blur-mode chooser: values in the order 0, 2, 1.
-Entries modeEntries(const std::string& both, const std::string& lockOnly, const std::string& homeOnly);
+// A chooser's entries as the key table lists them: stored as integer numbers, in the table's order.
+Entries choiceEntries(std::span<const preferences_file::Choice> choices);
 
 }  // namespace settings::rows

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/imaging/core_image.h"
+#include "preferences_file/keys.h"
 
 namespace tweak {
 
@@ -24,13 +25,17 @@ imaging::ImageRef blurPhoto(const imaging::ImageRef& image, std::int32_t radius)
 }
 
 bool blurRuleApplies(std::int32_t blurMode, std::int32_t screenCode) {
-  if (screenCode == 1) return static_cast<std::uint32_t>(blurMode) <= 1;
-  if (screenCode == 2) return blurMode == 0 || blurMode == 2;
+  using preferences_file::ScreenCode;
+  using preferences_file::valueOf;
+  using preferences_file::WallpaperMode;
+  const bool both = blurMode == valueOf(WallpaperMode::LockAndHome);
+  if (screenCode == valueOf(ScreenCode::Home)) return both || blurMode == valueOf(WallpaperMode::HomeOnly);
+  if (screenCode == valueOf(ScreenCode::Lock)) return both || blurMode == valueOf(WallpaperMode::LockOnly);
   return false;
 }
 
 std::int32_t clampedBlurStrength(std::int32_t strength) {
-  return std::clamp(strength, kMinBlurStrength, kMaxBlurStrength);
+  return std::clamp(strength, preferences_file::kBlurStrengthRange.min, preferences_file::kBlurStrengthRange.max);
 }
 
 }  // namespace tweak

@@ -3,14 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "preferences_file/keys.h"
 #include "tweak/switcher/apply_photo.h"
 
 namespace tweak {
 namespace {
 
 constexpr const char* kLibraryErrorFormat = "\n\n [Lumiroll] Following error occured: %@";
-constexpr std::int32_t kHomeScreen = 1;
-constexpr std::int32_t kLockScreen = 2;
+constexpr std::int32_t kHomeScreen = preferences_file::valueOf(preferences_file::ScreenCode::Home);
+constexpr std::int32_t kLockScreen = preferences_file::valueOf(preferences_file::ScreenCode::Lock);
 
 // Exact, case-sensitive; a missing name on either side never matches.
 bool sameName(const std::optional<std::string>& group, const std::optional<std::string>& album) {
@@ -77,14 +78,17 @@ void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_
 }
 
 void dispatchWallpaperMode(Switcher& switcher, std::int32_t wallpaperMode) {
-  switch (wallpaperMode) {
-    case 0:
+  using preferences_file::WallpaperMode;
+  switch (static_cast<WallpaperMode>(wallpaperMode)) {
+    case WallpaperMode::LockAndHome:
       switcher.switchBothWallpapers();
       break;
-    case 1:
+    case WallpaperMode::HomeOnly:
       switcher.switchHomeScreenWallpaper();
       break;
     default:
+      // Lock screen only, and any value the pages never store, which the platform then refuses as a
+      // screen code.
       switcher.switchLockScreenWallpaper(wallpaperMode);
       break;
   }

@@ -75,7 +75,7 @@ struct World {
   CountingFactory factory{library};
   imaging::WallpaperStore store{root};
   springboard::Environment env{runtime, loop,   darwin, distributed, local, log, timers,
-                               random,  root,   factory, {750, 1334}, "com.apple.springboard"};
+                               random,  root,   factory, {750, 1334}, std::string(springboard::kHomeScreenBundleIdentifier)};
   ControllerOrigins origins;
 
   // One line per saved wallpaper: "<code> <album>#<index> <file>", with " blur <r>" when blurred.

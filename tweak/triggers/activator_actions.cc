@@ -12,7 +12,7 @@ namespace {
 
 // +load of one listener class.
 void registerListener(Tweak& tweak, objc::Class& listenerClass, std::string_view listenerName) {
-  if (tweak.env.bundleIdentifier != kHomeScreenBundleIdentifier) return;
+  if (tweak.env.bundleIdentifier != springboard::kHomeScreenBundleIdentifier) return;
   objc::Runtime& runtime = tweak.env.runtime;
   if (!tweak.activatorClass) tweak.activatorClass = runtime.objc_getClass("LAActivator");
   objc::Object* activator = nullptr;

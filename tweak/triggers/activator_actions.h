@@ -11,8 +11,6 @@
 
 namespace tweak {
 
-inline constexpr std::string_view kHomeScreenBundleIdentifier = "com.apple.springboard";
-
 struct ActivatorAction {
   std::string_view className;     // also the name of the event notification
   std::string_view listenerName;  // the name registered with Activator

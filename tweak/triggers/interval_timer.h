@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "platform/objc/runtime.h"
+#include "preferences_file/keys.h"
 #include "tweak/runtime/tweak.h"
 
 namespace tweak {
 
-inline constexpr std::int32_t kDefaultInterval = 60;
+inline constexpr std::int32_t kDefaultInterval = preferences_file::builtInOf<std::int32_t>("tempovueTime");
 inline constexpr const char* kTimerServiceIdentifier = "com.dervaki.lumirolltempovue";
 
 // The application object (UIApplication sharedApplication): the SpringBoard object once it exists.

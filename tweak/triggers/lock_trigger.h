@@ -13,8 +13,8 @@
 
 namespace tweak {
 
-inline constexpr std::string_view kDefaultCycleStart = preferences_file::findKey("cycleStartTime")->builtIn;
-inline constexpr std::string_view kDefaultCycleEnd = preferences_file::findKey("cycleEndTime")->builtIn;
+inline constexpr std::string_view kDefaultCycleStart = preferences_file::builtInOf<std::string_view>("cycleStartTime");
+inline constexpr std::string_view kDefaultCycleEnd = preferences_file::builtInOf<std::string_view>("cycleEndTime");
 
 // Whether the current minute (local "HH:mm", seconds dropped) is later than `time`. The same minute is
 // a coin toss (random.uniform(2) != 0). A `time` that is not "HH:mm" counts as `fallback`.
