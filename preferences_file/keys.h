@@ -13,6 +13,9 @@ namespace preferences_file {
 
 inline constexpr std::string_view kPath = "/var/mobile/Library/Preferences/com.dervaki.lumiroll.plist";
 
+// The settings bundle's folder on the device: its icons, which the tweak's Activator listeners show too.
+inline constexpr std::string_view kSettingsBundleFolder = "/Library/PreferenceBundles/LumirollSettings.bundle/";
+
 inline constexpr std::string_view kReloadLumirollNotification = "com.dervaki.lumiroll/reloadLumirollSettings";
 inline constexpr std::string_view kReloadTempovueNotification = "com.dervaki.lumiroll/reloadTempovueSettings";
 

@@ -7,10 +7,15 @@
 #include <system_error>
 
 #include "platform/foundation/replace_file.h"
+#include "preferences_file/keys.h"
 
 namespace hosts {
 namespace fs = std::filesystem;
 namespace {
+
+// The deliverables' file names, in the build's lib/ and on the device.
+constexpr const char* kTweakLibrary = "Lumiroll.dylib";
+constexpr const char* kSettingsBundleLibrary = "LumirollSettings";
 
 fs::path executableFolder() {
   std::error_code ec;
@@ -34,6 +39,10 @@ std::optional<std::string> installCopy(const fs::path& from, const fs::path& to)
 
 }  // namespace
 
+fs::path settingsBundleExecutable(const foundation::DeviceRoot& root) {
+  return root.resolve(preferences_file::kSettingsBundleFolder) / kSettingsBundleLibrary;
+}
+
 fs::path deliverablesFolder() { return executableFolder().parent_path() / "lib"; }
 
 fs::path resourcesFolder() {
@@ -47,9 +56,9 @@ std::optional<std::string> installDeliverables(const foundation::DeviceRoot& roo
   fs::create_directories(root.folder(), ec);
   if (ec) return "cannot create the device root " + root.folder().string() + ": " + ec.message();
   const fs::path lib = deliverablesFolder();
-  if (auto err = installCopy(lib / "Lumiroll.dylib", root.resolve(foundation::kTweakLibraryPath))) return err;
-  if (auto err = installCopy(lib / "LumirollSettings", root.resolve(kSettingsBundleExecutable))) return err;
-  const fs::path bundle = root.resolve(foundation::kSettingsBundleFolder);
+  if (auto err = installCopy(lib / kTweakLibrary, root.resolve(kTweakLibraryPath))) return err;
+  if (auto err = installCopy(lib / kSettingsBundleLibrary, settingsBundleExecutable(root))) return err;
+  const fs::path bundle = root.resolve(preferences_file::kSettingsBundleFolder);
   for (const auto& entry : fs::directory_iterator(resourcesFolder(), ec)) {
     if (entry.path().extension() != ".png") continue;
     if (auto err = installCopy(entry.path(), bundle / entry.path().filename())) return err;

@@ -11,9 +11,16 @@
 
 namespace hosts {
 
-// The settings bundle's library inside its folder.
-inline constexpr std::string_view kSettingsBundleExecutable =
-    "/Library/PreferenceBundles/LumirollSettings.bundle/LumirollSettings";
+// Where the substrate finds the tweak library on the device.
+inline constexpr std::string_view kTweakLibraryPath = "/Library/MobileSubstrate/DynamicLibraries/Lumiroll.dylib";
+// The settings bundle's library, inside the bundle's folder.
+std::filesystem::path settingsBundleExecutable(const foundation::DeviceRoot& root);
+
+// The C functions the deliverables export: springboard::TweakLoadFunction and TweakStateFunction from the
+// tweak library, preferences::BundleLoadFunction from the settings bundle.
+inline constexpr const char* kTweakLoadSymbol = "LumirollTweakLoad";
+inline constexpr const char* kTweakStateSymbol = "LumirollTweakState";
+inline constexpr const char* kBundleLoadSymbol = "LumirollSettingsLoad";
 
 // Where this program's build put the deliverables (lib/ beside bin/) and the resources.
 std::filesystem::path deliverablesFolder();

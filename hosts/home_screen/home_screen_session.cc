@@ -59,11 +59,11 @@ HomeScreenSession::HomeScreenSession(const HomeScreenHostOptions& options, found
 std::optional<std::string> HomeScreenSession::loadTweak() {
   if (auto error = installDeliverables(root_)) return error;
   std::string why;
-  auto library = LoadedLibrary::open(root_.resolve(foundation::kTweakLibraryPath), &why);
+  auto library = LoadedLibrary::open(root_.resolve(kTweakLibraryPath), &why);
   if (!library) return "cannot open the tweak library: " + why;
-  auto* load = reinterpret_cast<springboard::TweakLoadFunction*>(library->symbol(springboard::kTweakLoadSymbol));
-  state_ = reinterpret_cast<springboard::TweakStateFunction*>(library->symbol(springboard::kTweakStateSymbol));
-  if (!load) return std::string("the tweak library has no ") + springboard::kTweakLoadSymbol;
+  auto* load = reinterpret_cast<springboard::TweakLoadFunction*>(library->symbol(kTweakLoadSymbol));
+  state_ = reinterpret_cast<springboard::TweakStateFunction*>(library->symbol(kTweakStateSymbol));
+  if (!load) return std::string("the tweak library has no ") + kTweakLoadSymbol;
   process_.loadTweak(*load);
   reportMoments();
   return std::nullopt;

@@ -78,10 +78,10 @@ class SettingsApp {
       std::filesystem::create_directories(library_.photosFolder(), ec);
     }
     std::string why;
-    auto bundle = LoadedLibrary::open(root_.resolve(kSettingsBundleExecutable), &why);
+    auto bundle = LoadedLibrary::open(settingsBundleExecutable(root_), &why);
     if (!bundle) return "cannot load the settings bundle: " + why;
-    auto* load = reinterpret_cast<preferences::BundleLoadFunction*>(bundle->symbol(preferences::kBundleLoadSymbol));
-    if (!load) return std::string("the settings bundle has no ") + preferences::kBundleLoadSymbol;
+    auto* load = reinterpret_cast<preferences::BundleLoadFunction*>(bundle->symbol(kBundleLoadSymbol));
+    if (!load) return std::string("the settings bundle has no ") + kBundleLoadSymbol;
     load(env_);
     if (auto page = classes_.makePage(kBundleRootPageClass)) nav_.pushViewController(page, false);
     return std::nullopt;

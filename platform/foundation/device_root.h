@@ -6,9 +6,7 @@
 
 namespace foundation {
 
-inline constexpr std::string_view kPreferencesPath = "/var/mobile/Library/Preferences/com.dervaki.lumiroll.plist";
-inline constexpr std::string_view kSettingsBundleFolder = "/Library/PreferenceBundles/LumirollSettings.bundle/";
-inline constexpr std::string_view kTweakLibraryPath = "/Library/MobileSubstrate/DynamicLibraries/Lumiroll.dylib";
+// Where the photo library keeps its albums.
 inline constexpr std::string_view kPhotosFolder = "/var/mobile/Media/Albums";
 
 class DeviceRoot {

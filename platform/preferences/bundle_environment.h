@@ -23,9 +23,8 @@ struct BundleEnvironment {
   uikit::Application& application;         // UIApplication sharedApplication
 };
 
-// A bundle exports one C function under this name. The Settings app calls it once, on the main
-// thread, right after opening the bundle's library; the bundle registers its classes then.
+// A bundle exports one C function of this type. The Settings app calls it once, on the main thread,
+// right after opening the bundle's library; the bundle registers its classes then.
 using BundleLoadFunction = void(BundleEnvironment&);
-inline constexpr const char* kBundleLoadSymbol = "LumirollSettingsLoad";
 
 }  // namespace preferences

@@ -37,14 +37,12 @@ struct Environment {
   std::string bundleIdentifier;                 // NSBundle mainBundle bundleIdentifier
 };
 
-// The tweak library exports one C function under this name. The substrate calls it once, on the main
+// A tweak library exports one C function of this type. The substrate calls it once, on the main
 // thread, right after opening the library: class loads first, then the initialisers in their order.
 using TweakLoadFunction = void(Environment&);
-inline constexpr const char* kTweakLoadSymbol = "LumirollTweakLoad";
 
 // A second export, for hosts that report on the tweak (the simulator's `state`): fills the dictionary
 // with what the loaded tweak holds, or leaves it empty before the load.
 using TweakStateFunction = void(foundation::plist::Dictionary&);
-inline constexpr const char* kTweakStateSymbol = "LumirollTweakState";
 
 }  // namespace springboard

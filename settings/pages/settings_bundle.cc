@@ -21,7 +21,7 @@ void SettingsBundle::writePreference(std::string_view key, foundation::plist::Va
 void SettingsBundle::post(std::string_view notification) const { env_.darwin.post(std::string(notification)); }
 
 std::filesystem::path SettingsBundle::bundleFile(std::string_view name) const {
-  return env_.root.resolve(std::string(foundation::kSettingsBundleFolder) + std::string(name));
+  return env_.root.resolve(std::string(preferences_file::kSettingsBundleFolder) + std::string(name));
 }
 
 }  // namespace settings

@@ -6,6 +6,7 @@
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"
 #include "platform/imaging/decode.h"
+#include "preferences_file/keys.h"
 
 namespace tweak {
 namespace {
@@ -27,7 +28,7 @@ void registerListener(Tweak& tweak, objc::Class& listenerClass, std::string_view
 
 // UIImage imageWithContentsOfFile: — none for a file that cannot be read.
 std::any iconImage(const Tweak& tweak, std::string_view fileName) {
-  const std::string devicePath = std::string(foundation::kSettingsBundleFolder) + std::string(fileName);
+  const std::string devicePath = std::string(preferences_file::kSettingsBundleFolder) + std::string(fileName);
   imaging::DecodeResult decoded = imaging::decodeFile(tweak.env.root.resolve(devicePath));
   if (!decoded.image) return {};
   return imaging::ImageRef(decoded.image);
