@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libvips-dev libglib2.0-dev nlohmann-json3-dev
-  python3
+  python3 dbus
 )
 missing=()
 for p in "${packages[@]}"; do

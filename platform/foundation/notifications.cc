@@ -10,6 +10,11 @@ void DarwinNotifyCenter::addObserver(const std::string& name, Callback callback,
 
 void DarwinNotifyCenter::post(const std::string& name) {
   for (const auto& listener : listeners_) listener(name);
+  deliver(name);
+  if (transport_) transport_->send(name);
+}
+
+void DarwinNotifyCenter::deliver(const std::string& name) {
   for (const auto& observer : observers_) {
     if (observer->name != name) continue;
     if (observer->coalesce) {

@@ -13,11 +13,21 @@
 
 namespace foundation {
 
-// The Darwin notify center: names only, no object or user information. In-process for now; a post
-// reaches the observers of this process.
+// The Darwin notify center: names only, no object or user information. A post reaches the observers
+// of this process and, through a transport when one is set, those of the other processes of the device.
 class DarwinNotifyCenter {
  public:
   using Callback = std::function<void()>;
+
+  // Carries this process's posts to the other processes of the same device (a bus), and calls
+  // deliver() on the main loop for theirs.
+  class Transport {
+   public:
+    virtual ~Transport() = default;
+    // Called on the main thread for each post, after this process's observers have been queued.
+    virtual void send(const std::string& name) = 0;
+  };
+
   explicit DarwinNotifyCenter(RunLoop& loop) : loop_(loop) {}
   DarwinNotifyCenter(const DarwinNotifyCenter&) = delete;
   DarwinNotifyCenter& operator=(const DarwinNotifyCenter&) = delete;
@@ -27,6 +37,11 @@ class DarwinNotifyCenter {
   void addObserver(const std::string& name, Callback callback, bool coalesce = true);
   // CFNotificationCenterPostNotification, delivery immediate: queues one delivery per observer.
   void post(const std::string& name);
+  // A post of another process: queued for this process's observers as a post of its own is (with the
+  // same coalescing), but neither sent on nor shown to the post listeners.
+  void deliver(const std::string& name);
+  // The transport outlives its use here; none (the default) keeps every post inside the process.
+  void setTransport(Transport* transport) { transport_ = transport; }
   // Sees every post of this process, at the moment of posting (hosts record them).
   void addPostListener(std::function<void(const std::string&)> listener) { listeners_.push_back(std::move(listener)); }
 
@@ -40,6 +55,7 @@ class DarwinNotifyCenter {
   RunLoop& loop_;
   std::vector<std::shared_ptr<Observer>> observers_;
   std::vector<std::function<void(const std::string&)>> listeners_;
+  Transport* transport_ = nullptr;
 };
 
 // The distributed and the local (default) notification centers: observers with a block, delivered on

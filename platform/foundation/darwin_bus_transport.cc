@@ -1,0 +1,62 @@
+#include "platform/foundation/darwin_bus_transport.h"
+
+#include <gio/gio.h>
+
+#include <system_error>
+
+namespace foundation {
+
+std::string canonicalDeviceRoot(const std::filesystem::path& root) {
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::canonical(root, ec);
+  if (ec) resolved = std::filesystem::absolute(root, ec).lexically_normal();
+  return resolved.string();
+}
+
+// What the subscription's callback reaches: the transport, or nothing once it is gone (GDBus may
+// still hold the callback's data until the loop runs again).
+struct DarwinBusTransport::Link {
+  DarwinBusTransport* transport;
+};
+
+DarwinBusTransport::DarwinBusTransport(DarwinNotifyCenter& center, SessionBus& bus, std::string root)
+    : center_(center), bus_(bus), root_(std::move(root)), ownName_(bus.uniqueName()), gate_(bus),
+      link_(new Link{this}) {
+  ThreadDefaultContext onMainLoop(bus_.context());
+  subscription_ = g_dbus_connection_signal_subscribe(
+      bus_.connection(), nullptr, kNotifyInterface, kNotifySignal, kNotifyObjectPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+         gpointer data) {
+        auto* link = static_cast<Link*>(data);
+        if (!link->transport || !sender || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;
+        const gchar* root = nullptr;
+        const gchar* name = nullptr;
+        g_variant_get(parameters, "(&s&s)", &root, &name);
+        link->transport->received(sender, root, name);
+      },
+      link_, [](gpointer data) { delete static_cast<Link*>(data); });
+  center_.setTransport(this);
+}
+
+DarwinBusTransport::~DarwinBusTransport() {
+  center_.setTransport(nullptr);
+  link_->transport = nullptr;
+  g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription_);
+}
+
+void DarwinBusTransport::send(const std::string& name) {
+  // Sent to no one in particular: every connection that subscribed hears it.
+  g_dbus_connection_emit_signal(bus_.connection(), nullptr, kNotifyObjectPath, kNotifyInterface, kNotifySignal,
+                                g_variant_new("(ss)", root_.c_str(), name.c_str()), nullptr);
+}
+
+void DarwinBusTransport::received(const std::string& sender, const std::string& root, const std::string& name) {
+  // Our own posts were delivered when they were made.
+  if (sender == ownName_ || root != root_ || name.empty()) return;
+  gate_.check(sender, [this, name](bool sameUser) {
+    if (sameUser) center_.deliver(name);
+  });
+}
+
+}  // namespace foundation
