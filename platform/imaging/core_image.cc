@@ -3,35 +3,45 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/imaging/decode.h"
-#include "platform/imaging/vips_bridge.h"
+#include "platform/imaging/gaussian_blur.h"
 
 namespace imaging {
 namespace {
 
-using vips::VImage;
-
 // What the blur adds to the extent on each side.
 int extentMargin(double sigma) { return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0; }
 
-// The mask is cut where the Gaussian falls below this fraction of its peak: about 3.7 standard
-// deviations out, where what is left no longer changes an 8-bit pixel.
-constexpr double kMaskMinAmplitude = 0.001;
+// How far out a blurred pixel still draws on its neighbours: beyond five standard deviations the
+// Gaussian's weight is far below what could change an 8-bit level.
+int blurReach(double sigma) { return static_cast<int>(std::ceil(5 * sigma)) + 1; }
 
-// From this standard deviation on, the mask is approximated by a few box layers: its cost no longer
-// grows with the radius (radius 40 on a large screen: about 15 times faster), and the result stays
-// within a level or two of the exact Gaussian.
-constexpr double kApproximateFromSigma = 10;
-
-// Half the mask's width, with a pixel to spare.
-int maskReach(double sigma) { return static_cast<int>(std::ceil(std::sqrt(-2 * std::log(kMaskMinAmplitude)) * sigma)) + 1; }
-
-// Pixels (x, y, w, h) of `in`, with everything outside `in` repeating its border.
-VImage clampedRegion(const VImage& in, int x, int y, int w, int h) {
-  if (x == 0 && y == 0 && w == in.width() && h == in.height()) return in;
-  if (x >= 0 && y >= 0 && x + w <= in.width() && y + h <= in.height()) return in.crop(x, y, w, h);
-  return in.embed(-x, -y, w, h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+// Pixels (x, y, w, h) of `in`, everything outside `in` repeating its border; `in` itself when that
+// is the whole of it.
+Image clampedRegion(const Image& in, int x, int y, int w, int h) {
+  if (x == 0 && y == 0 && w == in.width && h == in.height) return in;
+  Image out;
+  out.width = w;
+  out.height = h;
+  out.bands = in.bands;
+  out.provenance = in.provenance;
+  out.pixels.resize(static_cast<std::size_t>(w) * h * in.bands);
+  const std::size_t pixel = in.bands;
+  for (int row = 0; row < h; ++row) {
+    const int sy = std::clamp(y + row, 0, in.height - 1);
+    const std::uint8_t* src = in.pixels.data() + static_cast<std::size_t>(sy) * in.width * pixel;
+    std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(row) * w * pixel;
+    // Left of the bitmap, inside it, right of it.
+    const int inFrom = std::clamp(-x, 0, w), inTo = std::clamp(in.width - x, 0, w);
+    for (int col = 0; col < inFrom; ++col) std::memcpy(dst + col * pixel, src, pixel);
+    if (inTo > inFrom) std::memcpy(dst + inFrom * pixel, src + (x + inFrom) * pixel, (inTo - inFrom) * pixel);
+    for (int col = std::max(inTo, inFrom); col < w; ++col) {
+      std::memcpy(dst + col * pixel, src + (in.width - 1) * pixel, pixel);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -100,39 +110,31 @@ ImageRef CIContext::createCGImage(const CIImage& image, Rect rect) const {
   if (std::abs(left) > 1e6 || std::abs(top) > 1e6) return nullptr;
   const int x = static_cast<int>(left), y = static_cast<int>(top);
   const int width = static_cast<int>(w), height = static_cast<int>(h);
-  if (!detail::startVips()) return nullptr;
-
-  try {
-    const Image& bitmap = *image.bitmap();
-    VImage in = detail::toVips(bitmap);
-    VImage out;
-    if (image.sigma() <= 0) {
-      out = clampedRegion(in, x, y, width, height);
+  const Image& bitmap = *image.bitmap();
+  std::shared_ptr<Image> result;
+  if (image.sigma() <= 0) {
+    result = std::make_shared<Image>(clampedRegion(bitmap, x, y, width, height));
+  } else {
+    // The blur reads the rectangle with its reach around it. Past the bitmap's edge nothing but its
+    // repeated border lies, which the blur repeats by itself: so the area read never goes further
+    // out than the rectangle and the bitmap together.
+    const int reach = blurReach(image.sigma());
+    const int readLeft = std::max(x - reach, std::min(x, 0));
+    const int readTop = std::max(y - reach, std::min(y, 0));
+    const int readRight = std::min(x + width + reach, std::max(x + width, bitmap.width));
+    const int readBottom = std::min(y + height + reach, std::max(y + height, bitmap.height));
+    const int readWidth = readRight - readLeft, readHeight = readBottom - readTop;
+    Image blurred = readLeft == 0 && readTop == 0 && readWidth == bitmap.width && readHeight == bitmap.height
+                        ? gaussianBlur(bitmap, image.sigma())
+                        : gaussianBlur(clampedRegion(bitmap, readLeft, readTop, readWidth, readHeight), image.sigma());
+    if (readLeft == x && readTop == y && readWidth == width && readHeight == height) {
+      result = std::make_shared<Image>(std::move(blurred));
     } else {
-      const int reach = maskReach(image.sigma());
-      VImage region = clampedRegion(in, x - reach, y - reach, width + 2 * reach, height + 2 * reach);
-      const bool alpha = region.bands() == 4;
-      // Blur colour weighted by coverage, so transparent pixels lend no colour to their neighbours.
-      if (alpha) region = region.premultiply();
-      // In floats: the approximated mask would otherwise round every result down.
-      region = region.cast(VIPS_FORMAT_FLOAT);
-      VImage blurred = region.gaussblur(image.sigma(), VImage::option()
-                                                           ->set("min_ampl", kMaskMinAmplitude)
-                                                           ->set("precision", image.sigma() < kApproximateFromSigma
-                                                                                  ? VIPS_PRECISION_FLOAT
-                                                                                  : VIPS_PRECISION_APPROXIMATE));
-      if (alpha) blurred = blurred.unpremultiply();
-      out = blurred.crop(reach, reach, width, height);
-      out = (out + 0.5).cast(VIPS_FORMAT_UCHAR);  // round, as an 8-bit bitmap holds the result
-      out = out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+      result = std::make_shared<Image>(clampedRegion(blurred, x - readLeft, y - readTop, width, height));
     }
-    auto result = std::make_shared<Image>(detail::fromVips(out));
-    result->provenance = image.provenance();
-    return result;
-  } catch (const vips::VError& e) {
-    detail::takeVipsError(e);
-    return nullptr;
   }
+  result->provenance = image.provenance();
+  return result;
 }
 
 }  // namespace imaging

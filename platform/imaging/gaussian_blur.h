@@ -1,0 +1,22 @@
+// The Gaussian blur behind "CIGaussianBlur": in linear light, its cost the same at every radius.
+//
+// Levels are decoded from sRGB through a table, colour is weighted by alpha when there is one (so
+// transparent pixels lend no colour), the blur runs along rows and columns, and the result is encoded
+// back. Pixels outside the image repeat its border. From a standard deviation of
+// kRecursiveFromSigma on, each direction is a fourth-order recursive filter (two second-order
+// sections running forwards and two backwards, started from the repeated border exactly); below it,
+// where recursive filters lose their shape, a sampled kernel.
+#pragma once
+
+#include "platform/imaging/image.h"
+
+namespace imaging {
+
+inline constexpr double kRecursiveFromSigma = 1.0;
+
+// The image blurred with standard deviation `sigma` in pixels, same size and bands; the image itself
+// (provenance included) for sigma <= 0. `threads` 0 takes defaultImageThreads(). The image must be
+// well formed.
+Image gaussianBlur(const Image& image, double sigma, int threads = 0);
+
+}  // namespace imaging

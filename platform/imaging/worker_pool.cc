@@ -1,0 +1,123 @@
+#include "platform/imaging/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace imaging {
+namespace {
+
+constexpr int kMaxThreads = 8;
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(int workers) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+  }
+  ~WorkerPool() {
+    {
+      std::lock_guard lock(mutex_);
+      quitting_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  int workers() const { return static_cast<int>(threads_.size()); }
+
+  // One job at a time; false when another caller holds the pool.
+  bool run(int count, int helpers, const std::function<void(int)>& body) {
+    std::unique_lock busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock()) return false;
+    {
+      std::lock_guard lock(mutex_);
+      body_ = &body;
+      count_ = count;
+      next_.store(0);
+      seats_ = helpers;
+      done_ = 0;
+      ++generation_;
+    }
+    wake_.notify_all();
+    const int mine = work();
+    std::unique_lock lock(mutex_);
+    done_ += mine;
+    finished_.wait(lock, [&] { return done_ == count_; });
+    body_ = nullptr;
+    seats_ = 0;
+    return true;
+  }
+
+ private:
+  // Takes pieces until none is left; how many it ran.
+  int work() {
+    int ran = 0;
+    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
+      (*body_.load())(i);
+      ++ran;
+    }
+    return ran;
+  }
+
+  void serve() {
+    unsigned long seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quitting_ || (generation_ != seen && seats_ > 0); });
+      if (quitting_) return;
+      seen = generation_;
+      --seats_;
+      lock.unlock();
+      const int ran = work();
+      lock.lock();
+      done_ += ran;
+      if (done_ == count_) finished_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex busy_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  // Atomic: a worker that woke late may look at them while the next job is being set up.
+  std::atomic<const std::function<void(int)>*> body_{nullptr};
+  std::atomic<int> count_{0};
+  std::atomic<int> next_{0};
+  int seats_ = 0;
+  int done_ = 0;
+  unsigned long generation_ = 0;
+  bool quitting_ = false;
+};
+
+WorkerPool& pool() {
+  // Never destroyed: a worker must not be joined while static destructors run in another order.
+  static WorkerPool* shared = new WorkerPool(kMaxThreads - 1);
+  return *shared;
+}
+
+}  // namespace
+
+int defaultImageThreads() {
+  static const int threads = [] {
+    if (const char* env = std::getenv("LUMIROLL_IMAGE_THREADS")) {
+      const int n = std::atoi(env);
+      if (n > 0) return n;
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(hw), 1, kMaxThreads);
+  }();
+  return threads;
+}
+
+void parallelFor(int count, int threads, const std::function<void(int)>& body) {
+  if (count <= 0) return;
+  threads = std::min({threads, count, kMaxThreads});
+  if (threads > 1 && pool().run(count, threads - 1, body)) return;
+  for (int i = 0; i < count; ++i) body(i);
+}
+
+}  // namespace imaging

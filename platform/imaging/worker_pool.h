@@ -1,0 +1,17 @@
+// A small pool of worker threads for splitting one image operation into independent pieces.
+#pragma once
+
+#include <functional>
+
+namespace imaging {
+
+// The threads an image operation uses unless told otherwise: the machine's cores, at most 8 (the
+// pieces are memory-bound beyond that), or LUMIROLL_IMAGE_THREADS when set to a positive number.
+int defaultImageThreads();
+
+// Runs body(i) for every i in [0, count) on at most `threads` threads, the caller being one of them,
+// and returns when all are done. The workers start on first use and live as long as the process.
+// While another caller is using the pool, this one runs its pieces by itself rather than wait.
+void parallelFor(int count, int threads, const std::function<void(int)>& body);
+
+}  // namespace imaging
