@@ -4,6 +4,7 @@
 #pragma once
 
 #include <istream>
+#include <span>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +17,17 @@ struct ParsedLine {
   std::optional<Command> command;  // none for a blank line or a comment
   std::string error;               // set when the line is malformed
 };
+
+// One command of a script language as its help shows it.
+struct ScriptCommandHelp {
+  std::string_view name;     // "advance"
+  std::string_view args;     // "D", or empty
+  std::string_view what;     // one line
+  std::string_view example;  // one line of a script
+};
+
+// "script commands:" then, for each, its synopsis, what it does and its example.
+std::string scriptHelp(std::span<const ScriptCommandHelp> commands);
 
 // "lumiroll sim: line 3: why: the line" — the one form of a script error on standard error.
 inline std::string scriptLineError(std::string_view command, int number, std::string_view why, std::string_view line) {

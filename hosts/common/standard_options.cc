@@ -26,11 +26,23 @@ Option photosOption(std::optional<std::filesystem::path>& photos) {
           }};
 }
 
+foundation::TimePoint latestClock() {
+  return *foundation::parseLocalTimestamp(std::to_string(kLastClockYear) + "-12-31T23:59:59");
+}
+
 Option clockOption(std::optional<foundation::TimePoint>& clock) {
   return {"--clock", "YYYY-MM-DDTHH:MM", "the local time the run starts at (default: now)",
           [&clock](const std::string& v) -> std::optional<std::string> {
+            // The year is checked first: one far out would overflow the clock's conversion.
+            const std::string shape = "--clock takes YYYY-MM-DDTHH:MM, not '" + v + "'";
+            if (v.size() < 4 || v.find_first_not_of("0123456789") < 4) return shape;
+            const int year = std::stoi(v.substr(0, 4));
+            if (year < kFirstClockYear || year > kLastClockYear) {
+              return "--clock takes a year from " + std::to_string(kFirstClockYear) + " to " +
+                     std::to_string(kLastClockYear) + ", not '" + v + "'";
+            }
             clock = foundation::parseLocalTimestamp(v);
-            if (!clock) return "--clock takes YYYY-MM-DDTHH:MM, not '" + v + "'";
+            if (!clock) return shape;
             return std::nullopt;
           }};
 }

@@ -15,7 +15,15 @@ namespace hosts {
 Option rootOption(std::filesystem::path& root);
 // --photos DIR: the photos folder, by default var/mobile/Media/Albums under the root.
 Option photosOption(std::optional<std::filesystem::path>& photos);
-// --clock YYYY-MM-DDTHH:MM: the local time the run starts at, by default now.
+// The years a host's clock may show: far enough from the ends of the clock's range that every timer
+// the tweak can arm (up to 68 years ahead) stays representable.
+inline constexpr int kFirstClockYear = 1900;
+inline constexpr int kLastClockYear = 2150;
+// The end of kLastClockYear, local time.
+foundation::TimePoint latestClock();
+
+// --clock YYYY-MM-DDTHH:MM: the local time the run starts at, by default now; the year from
+// kFirstClockYear to kLastClockYear.
 Option clockOption(std::optional<foundation::TimePoint>& clock);
 // --screen WxH: the screen in pixels, each side from 1 to `maxSide`.
 Option screenOption(imaging::Size& screen, int maxSide);

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale>
 #include <sstream>
 
+#include "hosts/common/bool_words.h"
 #include "hosts/common/line_text.h"
 
 namespace hosts::home_screen {
@@ -39,20 +41,62 @@ ParsedLine oneArgument(std::string_view name, std::string_view rest, std::string
 
 }  // namespace
 
-std::optional<foundation::Duration> parseDuration(std::string_view text) {
-  if (text.size() < 2 || text.size() > 10) return std::nullopt;
+namespace {
+
+constexpr ScriptCommandHelp kCommands[] = {
+    {"launch", "", "the home screen finishes launching (the tweak's launch hooks run)", "launch"},
+    {"lock", "", "the device locks (a Lumiroll-mode switch, once unlocked before)", "lock"},
+    {"unlock", "", "the device unlocks", "unlock"},
+    {"legibility", "", "the wallpaper's legibility settings change", "legibility"},
+    {"advance", "D", "the virtual clock moves on by D: 30s, 5m, 2h, 1d (at most 100 years)", "advance 2h"},
+    {"set", "KEY TYPE VALUE",
+     "another process writes KEY into the preferences file; TYPE is bool, int, real, string or strings "
+     "(comma-separated). It takes effect once its reload is posted (see lumiroll keys)",
+     "set albumNameLockscreenLumiroll string Travel"},
+    {"unset", "KEY", "another process removes KEY from the preferences file", "unset moments"},
+    {"prefs-file", "PATH", "another process puts the file PATH in the preferences file's place",
+     "prefs-file saved.plist"},
+    {"post", "NAME", "another process posts the Darwin notification NAME (the Settings app's reloads)",
+     "post com.dervaki.lumiroll/reloadLumirollSettings"},
+    {"activator", "LISTENER", "an Activator gesture sends its event to LISTENER",
+     "activator com.dervaki.lumirollevent.switchbothwallpapers"},
+    {"deny-photos", "", "the photo library refuses access from now on", "deny-photos"},
+    {"allow-photos", "", "the photo library grants access again", "allow-photos"},
+    {"state", "", "prints what the tweak holds: both modes' settings and switchers", "state"},
+};
+
+}  // namespace
+
+std::span<const ScriptCommandHelp> scriptCommands() { return kCommands; }
+
+std::optional<foundation::Duration> parseDuration(std::string_view text, std::string* error) {
+  auto refuse = [&](std::string why) -> std::optional<foundation::Duration> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  const std::string shape = "advance takes a duration such as 30s, 5m, 2h or 1d, not '" + std::string(text) + "'";
+  if (text.size() < 2) return refuse(shape);
   const char unit = text.back();
   std::string_view digits = text.substr(0, text.size() - 1);
   std::int64_t n = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec != std::errc{} || end != digits.data() + digits.size() || n < 0) return std::nullopt;
-  switch (unit) {
-    case 's': return std::chrono::seconds(n);
-    case 'm': return std::chrono::minutes(n);
-    case 'h': return std::chrono::hours(n);
-    case 'd': return std::chrono::hours(24 * n);
-    default: return std::nullopt;
+  if (ec == std::errc::result_out_of_range && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    n = std::numeric_limits<std::int64_t>::max();
+  } else if (ec != std::errc{} || end != digits.data() + digits.size() || n < 0) {
+    return refuse(shape);
   }
+  std::int64_t perUnit = 0;
+  switch (unit) {
+    case 's': perUnit = 1; break;
+    case 'm': perUnit = 60; break;
+    case 'h': perUnit = 3600; break;
+    case 'd': perUnit = 86400; break;
+    default: return refuse(shape);
+  }
+  // Compared in the unit given, so no multiplication can overflow.
+  const std::int64_t longest = std::chrono::duration_cast<std::chrono::seconds>(kLongestAdvance).count() / perUnit;
+  if (n > longest) return refuse("advance takes at most 100 years (36525d), not '" + std::string(text) + "'");
+  return std::chrono::seconds(n * perUnit);
 }
 
 std::optional<plist::Value> parseTypedValue(std::string_view type, std::string_view value, std::string* error) {
@@ -61,9 +105,8 @@ std::optional<plist::Value> parseTypedValue(std::string_view type, std::string_v
     return std::nullopt;
   };
   if (type == "bool") {
-    if (value == "true") return plist::Value(true);
-    if (value == "false") return plist::Value(false);
-    return refuse("a bool is true or false, not '" + std::string(value) + "'");
+    if (std::optional<bool> b = parseBoolWord(value)) return plist::Value(*b);
+    return refuse("a bool is " + std::string(kBoolWords) + ", not '" + std::string(value) + "'");
   }
   if (type == "int") {
     std::int64_t n = 0;
@@ -119,8 +162,9 @@ ParsedLine parseLine(std::string_view raw) {
   if (word == "advance") {
     std::string d;
     if (ParsedLine bad = oneArgument(word, rest, d); !bad.error.empty()) return bad;
-    auto duration = parseDuration(d);
-    if (!duration) return fail("advance takes a duration such as 30s, 5m, 2h or 1d, not '" + d + "'");
+    std::string why;
+    auto duration = parseDuration(d, &why);
+    if (!duration) return fail(why);
     return ok(Advance{*duration});
   }
   if (word == "unset" || word == "post" || word == "activator" || word == "prefs-file") {

@@ -2,7 +2,9 @@
 // malformed line is refused with a reason before anything of it happens.
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,10 +51,17 @@ using ParsedLine = hosts::ParsedLine<Command>;
 // lines whose first non-blank character is '#' are no command.
 ParsedLine parseLine(std::string_view line);
 
-// "30s", "5m", "2h", "1d": a whole number of seconds, minutes, hours or days; none otherwise.
-std::optional<foundation::Duration> parseDuration(std::string_view text);
+// Every command of the language, for the hosts' help; an example of each parses.
+std::span<const ScriptCommandHelp> scriptCommands();
 
-// The VALUE of `set KEY TYPE VALUE`: bool (true or false), int (decimal, 64-bit), real (C locale, finite),
+// The longest `advance`: a script error beyond it.
+inline constexpr foundation::Duration kLongestAdvance = std::chrono::hours(24 * 36525);  // 100 years
+
+// "30s", "5m", "2h", "1d": a whole number of seconds, minutes, hours or days, at most 100 years; none
+// otherwise (with the reason in `error`).
+std::optional<foundation::Duration> parseDuration(std::string_view text, std::string* error = nullptr);
+
+// The VALUE of `set KEY TYPE VALUE`: bool (true/false, on/off, yes/no, 1/0), int (decimal, 64-bit), real (C locale, finite),
 // string (as is, may be empty), strings (comma-separated; empty gives the empty array).
 std::optional<foundation::plist::Value> parseTypedValue(std::string_view type, std::string_view value,
                                                         std::string* error);

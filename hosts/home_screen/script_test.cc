@@ -40,6 +40,9 @@ TEST(HomeScreenScript, SetTakesTheRestOfTheLineAfterTheTypeAsItsValue) {
       {"set moments strings 07:30,,19:15", "moments", plist::Array{"07:30", "", "19:15"}},
       {"set moments strings", "moments", plist::Array{}},
       {"set lumirollEnabled bool false", "lumirollEnabled", false},
+      {"set lumirollEnabled bool on", "lumirollEnabled", true},
+      {"set lumirollEnabled bool no", "lumirollEnabled", false},
+      {"set lumirollEnabled bool 1", "lumirollEnabled", true},
       {"set wallpaperModeLumiroll int -3", "wallpaperModeLumiroll", std::int64_t{-3}},
       {"set blurStrengthLumiroll real 12.9\r", "blurStrengthLumiroll", 12.9},
   };
@@ -61,7 +64,10 @@ TEST(HomeScreenScript, MalformedLinesSayWhy) {
                {"lock now", "lock takes no argument"},
                {"advance", "advance takes one argument"},
                {"advance 5x", "advance takes a duration"},
-               {"set k bool yes", "a bool is true or false"},
+               {"set k bool maybe", "a bool is true/false, on/off, yes/no or 1/0, not 'maybe'"},
+               {"set k bool True", "a bool is true/false"},
+               {"advance 36526d", "advance takes at most 100 years"},
+               {"advance 9999999999s", "advance takes at most 100 years"},
                {"set k int 1.5", "not a whole number"},
                {"set k real 1,5", "not a real number"},
                {"set k real nan", "not a real number"},
@@ -85,6 +91,14 @@ TEST(HomeScreenScript, CommandsWithOneArgument) {
   EXPECT_EQ(std::get<ActivatorEvent>(*listener.command).listener, "com.dervaki.lumirollevent.switchbothwallpapers");
   ASSERT_TRUE(parseLine("advance 2h").command);
   EXPECT_EQ(std::get<Advance>(*parseLine("advance 2h").command).by, foundation::Duration(2h));
+}
+
+TEST(HomeScreenScript, EveryExampleOfTheHelpIsACommandOfItsName) {
+  for (const ScriptCommandHelp& c : scriptCommands()) {
+    ParsedLine p = parseLine(c.example);
+    EXPECT_TRUE(p.command) << c.example << ": " << p.error;
+    EXPECT_EQ(c.example.substr(0, c.example.find(' ')), c.name);
+  }
 }
 
 }  // namespace

@@ -6,10 +6,29 @@
 namespace hosts::settings_run {
 namespace {
 
+constexpr ScriptCommandHelp kCommands[] = {
+    {"open", "CLASS", "pushes a new page of that class, as a link row would",
+     "open LumirollSettingsLumirollListController"},
+    {"tap", "ID", "taps the row with that identifier (or that label, when it has none)", "tap generalSettings"},
+    {"set", "ID VALUE",
+     "works the row's control: a switch takes true/false, on/off, yes/no or 1/0; a slider a number; a list "
+     "an entry's title or its value; a text field the text as typed",
+     "set lumirollGeneralEnabled off"},
+    {"pick", "ID HH:MM", "turns the wheels of the row's time picker to that time today",
+     "pick cycleDatePickerStart 09:30"},
+    {"delete", "ID", "deletes the row in edit mode (the first of equal identifiers)", "delete 07:30"},
+    {"save", "", "taps the navigation bar's right-hand button", "save"},
+    {"back", "", "closes the top page", "back"},
+    {"wait", "", "runs the main loop until nothing is pending", "wait"},
+    {"dump", "", "prints the top page as a \"page\" event", "dump"},
+};
+
 ParsedLine fail(std::string error) { return ParsedLine{std::nullopt, std::move(error)}; }
 ParsedLine ok(Command command) { return ParsedLine{std::move(command), {}}; }
 
 }  // namespace
+
+std::span<const ScriptCommandHelp> scriptCommands() { return kCommands; }
 
 ParsedLine parseLine(std::string_view raw) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);

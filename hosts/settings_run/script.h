@@ -11,6 +11,7 @@
 //   dump            print the top page
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,6 +44,9 @@ struct Dump {};
 
 using Command = std::variant<Open, Tap, SetRow, Pick, Delete, Save, Back, Wait, Dump>;
 using ParsedLine = hosts::ParsedLine<Command>;
+
+// Every command of the language, for the host's help; an example of each parses.
+std::span<const ScriptCommandHelp> scriptCommands();
 
 // One script line (without its line break; a trailing carriage return is ignored). Blank lines and
 // lines whose first non-blank character is '#' are no command.

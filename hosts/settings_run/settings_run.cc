@@ -197,6 +197,19 @@ CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
                      return std::nullopt;
                    }}};
   line.input = "< script";
+  line.details = scriptHelp(scriptCommands()) + R"(
+With no `open` the script starts on the bundle's root page. Output: one JSON object per line: page
+(from dump), notification (each Darwin post), open-url and log. Exit status 0 at the end of the script,
+2 for a bad command line or a line the page cannot carry out (nothing after it runs), 1 when the
+bundle cannot be installed or loaded.
+
+example:
+  printf 'open LumirollSettingsGeneralListController
+set lumirollGeneralEnabled off
+dump
+' |
+    lumiroll settings-run --root ROOT
+)";
   return line;
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "hosts/common/event_stream.h"
+#include "hosts/settings_run/script.h"
 
 namespace hosts::settings_run {
 namespace {
@@ -35,6 +36,15 @@ TEST(SettingsRunArguments, TheCommandLineContract) {
     EXPECT_FALSE(parse(args, &why));
     EXPECT_FALSE(why.empty());
   }
+}
+
+TEST(SettingsRunScript, EveryExampleOfTheHelpIsACommandOfItsName) {
+  for (const ScriptCommandHelp& c : scriptCommands()) {
+    ParsedLine p = parseLine(c.example);
+    EXPECT_TRUE(p.command) << c.example << ": " << p.error;
+    EXPECT_EQ(c.example.substr(0, c.example.find(' ')), c.name);
+  }
+  for (const char* bad : {"dump now", "open", "tap", "pick row", "set"}) EXPECT_FALSE(parseLine(bad).command) << bad;
 }
 
 class SettingsRun : public ::testing::Test {

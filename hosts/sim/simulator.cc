@@ -41,7 +41,11 @@ class Simulation {
     if (!otherProcess) loop_.drain();
     std::optional<std::string> error;
     if (const auto* advance = std::get_if<Advance>(&command)) {
-      loop_.advance(advance->by);
+      if (advance->by > latestClock() - loop_.now()) {
+        error = "advance would take the clock past the end of " + std::to_string(kLastClockYear);
+      } else {
+        loop_.advance(advance->by);
+      }
     } else {
       error = session_.run(command);
     }
@@ -62,6 +66,23 @@ CommandLine simCommandLine(SimOptions& options) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary), homeScreenOptions(options)};
   line.options.insert(line.options.begin() + 2, clockOption(options.clock));
   line.input = "< script";
+  line.details = scriptHelp(scriptCommands()) + R"(
+A `set` stands for the Settings app writing the file: the tweak reads it when the mode's reload is
+posted (`post com.dervaki.lumiroll/reloadLumirollSettings` or `.../reloadTempovueSettings`). The keys,
+their types and what their values mean: `lumiroll keys`.
+
+Output: one JSON object per line with "t" (the virtual local time) and "event": log, motion, state,
+wallpaper, activator, timer, moment, warning. Exit status 0 at the end of the script, 2 for a bad
+command line or script line (nothing after it runs), 1 when the device cannot be set up.
+
+example:
+  printf 'set albumNameLockscreenLumiroll string Travel
+post com.dervaki.lumiroll/reloadLumirollSettings
+unlock
+lock
+' |
+    lumiroll sim --root ROOT --clock 2026-01-05T08:00
+)";
   return line;
 }
 

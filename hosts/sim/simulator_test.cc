@@ -48,7 +48,9 @@ TEST(SimArguments, TheContractedOptions) {
 TEST(SimArguments, MalformedOnesAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"--root"}, {"--root", "r", "--clock", "tomorrow"}, {"--root", "r", "--seed", "-1"},
-      {"--root", "r", "--screen", "750"}, {"--root", "r", "--screen", "0x10"}, {"--root", "r", "--verbose"}};
+      {"--root", "r", "--screen", "750"}, {"--root", "r", "--screen", "0x10"}, {"--root", "r", "--verbose"},
+      {"--root", "r", "--clock", "9999-01-01T00:00"}, {"--root", "r", "--clock", "-999-01-01T00:00"},
+      {"--root", "r", "--clock", "1899-12-31T23:59"}};
   for (const auto& args : cases) {
     std::string error;
     EXPECT_FALSE(parseSimArguments(args, &error)) << ::testing::PrintToString(args);

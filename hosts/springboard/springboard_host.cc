@@ -34,6 +34,30 @@ CommandLine springboardCommandLine(SpringboardOptions& options) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary),
                    home_screen::homeScreenOptions(options)};
   line.input = "< commands";
+  // The simulator's commands but `advance` (time passes by itself), and `quit`.
+  static const std::vector<ScriptCommandHelp> commands = [] {
+    std::vector<ScriptCommandHelp> all;
+    for (const ScriptCommandHelp& c : home_screen::scriptCommands()) {
+      if (c.name != "advance" && c.name != "launch") all.push_back(c);
+    }
+    all.push_back({"quit", "", "ends the host once the work in hand has run", "quit"});
+    return all;
+  }();
+  line.details = scriptHelp(commands) + R"(
+The host launches by itself and takes commands from standard input as they arrive; each home-screen
+command runs once the work of the one before has run, while set, unset, prefs-file and post (other
+processes) follow each other at once. Events are printed as `lumiroll sim` prints them, "t" being the
+real local time. The interval timer fires on the wall clock.
+
+example:
+  { printf 'set albumNameLockscreenTempovue string Travel
+set tempovueTime string 2
+'
+    printf 'set tempovueEnabled bool true
+post com.dervaki.lumiroll/reloadTempovueSettings
+'
+    sleep 5; echo quit; } | lumiroll springboard --root ROOT
+)";
   return line;
 }
 
