@@ -12,10 +12,10 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
 #include "platform/imaging/wallpaper_controller.h"
 #include "platform/imaging/wallpaper_store.h"
 #include "platform/photos/memory_library.h"
+#include "testing/temporary_folder.h"
 #include "tweak/switcher/apply_photo.h"
 #include "tweak/switcher/blur_photo.h"
 
@@ -70,7 +70,7 @@ class FileAsset final : public photos::Asset {
 // when asked, encode and replace the wallpaper file.
 void BM_ApplyPhoto(benchmark::State& state) {
   const bool blur = state.range(0) != 0;
-  imaging::TestFolder folder;
+  test_support::TemporaryFolder folder;
   const auto photoPath = folder / "IMG_0001.JPG";
   if (!imaging::writeJpeg(*photoLike({4000, 3000}), photoPath, 90)) {
     state.SkipWithError("cannot write the photo");

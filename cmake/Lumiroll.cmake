@@ -39,7 +39,8 @@ function(lumiroll_area name)
   endif()
 endfunction()
 
-# lumiroll_tests(NAME DIRS dir... LIBS lib...): one gtest binary of every *_test.cc in those folders.
+# lumiroll_tests(NAME DIRS dir... LIBS lib...): one gtest binary of every *_test.cc in those folders,
+# with the shared test support of testing/.
 function(lumiroll_tests name)
   cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
   set(_tests "")
@@ -51,7 +52,7 @@ function(lumiroll_tests name)
     return()
   endif()
   add_executable(${name} ${_tests})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testing GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
 

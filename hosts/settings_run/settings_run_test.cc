@@ -7,6 +7,7 @@
 
 #include "hosts/common/event_stream.h"
 #include "hosts/settings_run/script.h"
+#include "testing/temporary_folder.h"
 
 namespace hosts::settings_run {
 namespace {
@@ -49,7 +50,6 @@ TEST(SettingsRunScript, EveryExampleOfTheHelpIsACommandOfItsName) {
 
 class SettingsRun : public ::testing::Test {
  protected:
-  ~SettingsRun() override { std::filesystem::remove_all(root_); }
   int run(const std::string& script, std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--root", root_.string(), "--clock", "2026-01-05T08:00"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -64,8 +64,8 @@ class SettingsRun : public ::testing::Test {
     for (std::string line; std::getline(lines, line);) all.push_back(Json::parse(line));
     return all;
   }
-  std::filesystem::path root_ = std::filesystem::temp_directory_path() /
-                                ("settings_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  test_support::TemporaryFolder folder_;
+  std::filesystem::path root_ = folder_.path();
   std::ostringstream out, err;
 };
 

@@ -8,7 +8,7 @@
 #include "hosts/common/device_install.h"
 #include "hosts/home_screen/state_json.h"
 #include "platform/foundation/time_of_day.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace hosts::sim {
 namespace {
@@ -81,7 +81,7 @@ TEST(SimState, KeysInTableOrderWithNullsForWhatTheTweakDoesNotHold) {
 TEST(SimDeliverable, LoadsTheTweakFromTheDeviceRoot) {
   ASSERT_TRUE(std::filesystem::exists(deliverablesFolder() / "Lumiroll.dylib"))
       << "build the Lumiroll target first: " << deliverablesFolder();
-  imaging::TestFolder root;
+  test_support::TemporaryFolder root;
   SimOptions o;
   o.root = root.path();
   o.clock = foundation::parseLocalTimestamp("2026-01-05T08:00");
@@ -100,7 +100,7 @@ TEST(SimDeliverable, LoadsTheTweakFromTheDeviceRoot) {
 }
 
 TEST(SimDeliverable, AMalformedLineStopsTheScriptWithStatus2) {
-  imaging::TestFolder root;
+  test_support::TemporaryFolder root;
   SimOptions o;
   o.root = root.path();
   o.seed = 1;

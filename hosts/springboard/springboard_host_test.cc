@@ -20,7 +20,7 @@
 #include "hosts/common/event_stream.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/time_of_day.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 extern char** environ;
 
@@ -160,7 +160,7 @@ std::filesystem::path program() { return deliverablesFolder().parent_path() / "b
 
 // The tweak loads once per process, so every run of the host is a process of its own.
 struct SpringboardRunTest : ::testing::Test {
-  imaging::TestFolder root;
+  test_support::TemporaryFolder root;
 
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
@@ -215,7 +215,7 @@ TEST_F(SpringboardRunTest, ABadOrRefusedLineStopsWithStatus2NamingIt) {
 // one_second_interval, on the virtual clock.
 TEST(HostsSpringboard, ALockAndAOneSecondIntervalSwitchOnTheRealClock) {
   ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
-  imaging::TestFolder root;
+  test_support::TemporaryFolder root;
   ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
   Child child({program().string(), "springboard", "--root", root.path().string(), "--seed", "1"});
   child.send(

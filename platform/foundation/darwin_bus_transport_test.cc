@@ -9,6 +9,7 @@
 
 #include "platform/foundation/bus_daemon.h"
 #include "platform/foundation/glib_run_loop.h"
+#include "testing/temporary_folder.h"
 
 namespace foundation {
 namespace {
@@ -131,12 +132,12 @@ TEST(SessionBus, NoBusAtTheAddressIsAClearError) {
 }
 
 TEST(CanonicalDeviceRoot, ResolvesLinksAndRelativeParts) {
-  const auto base = std::filesystem::temp_directory_path() / ("lumiroll-root-" + std::to_string(getpid()));
+  const test_support::TemporaryFolder folder;
+  const std::filesystem::path base = folder.path();
   std::filesystem::create_directories(base / "real");
   std::filesystem::create_symlink(base / "real", base / "link");
   EXPECT_EQ(canonicalDeviceRoot(base / "link" / ".." / "link"), canonicalDeviceRoot(base / "real"));
   EXPECT_EQ(canonicalDeviceRoot(base / "missing" / ".." / "gone"), (base / "gone").string());
-  std::filesystem::remove_all(base);
 }
 
 }  // namespace

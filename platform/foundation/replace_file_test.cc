@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/testdata/plist_test_support.h"
+#include "testing/temporary_folder.h"
 
 namespace foundation {
 namespace {
@@ -50,7 +51,7 @@ std::pair<ReplaceStep, int> failureUnderFileSizeLimit(rlim_t limit, const fs::pa
 }
 
 TEST(ReplaceFile, ReplacesWholeContentsCreatingFoldersAndLeavesNoTemporary) {
-  plist::testing::TemporaryFolder root;
+  test_support::TemporaryFolder root;
   const fs::path path = root.path() / "var/mobile/wallpaper.jpg";
   ASSERT_EQ(replaceFile(path, std::string(300000, 'a'), 0600), std::nullopt);
   EXPECT_EQ(readFile(path), std::string(300000, 'a'));
@@ -66,7 +67,7 @@ TEST(ReplaceFile, ReplacesWholeContentsCreatingFoldersAndLeavesNoTemporary) {
 }
 
 TEST(ReplaceFile, EachFailingStepIsNamedWithItsReasonAndLosesNothing) {
-  plist::testing::TemporaryFolder root;
+  test_support::TemporaryFolder root;
   const fs::path kept = root.path() / "kept";
   writeFile(kept, "old contents");
   fs::create_directories(root.path() / "folder/inside");

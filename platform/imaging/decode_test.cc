@@ -7,7 +7,7 @@
 
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace imaging {
 namespace {
@@ -25,7 +25,7 @@ std::array<int, 3> pixel(const Image& image, int x, int y) {
 }
 
 TEST(DecodeFullScreen, FitsInsideTheScreenKeepingTheAspectAndNeverEnlarges) {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   const struct {
     Size photo;
     Size want;
@@ -48,7 +48,7 @@ TEST(DecodeFullScreen, FitsInsideTheScreenKeepingTheAspectAndNeverEnlarges) {
 }
 
 TEST(DecodeFullScreen, AppliesTheOrientationBeforeFitting) {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   // Landscape pixels stored with "rotate 90 clockwise to view": the photo is portrait.
   auto stored = solidImage({1600, 800}, 0, 0, 255);
   for (int y = 0; y < 200; ++y) {
@@ -69,7 +69,7 @@ TEST(DecodeFullScreen, AppliesTheOrientationBeforeFitting) {
 }
 
 TEST(DecodeFullScreen, FileNamesAreNeverReadAsLoaderOptions) {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "beach[shrink=8].jpg";
   ASSERT_TRUE(writeJpeg(*patternImage({400, 300}), path));
   DecodeResult r = decodeFullScreen(path, kScreen);
@@ -78,7 +78,7 @@ TEST(DecodeFullScreen, FileNamesAreNeverReadAsLoaderOptions) {
 }
 
 TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   auto good = encodeImage(*patternImage({800, 600}), ImageFormat::Jpeg);
   ASSERT_TRUE(good);
   const std::string jpeg(good->begin(), good->end());
@@ -102,7 +102,7 @@ TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
 
 TEST(DecodeFullScreen, UnreadableFileFails) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "locked.jpg";
   ASSERT_TRUE(writeJpeg(*patternImage({100, 100}), path));
   std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -110,7 +110,7 @@ TEST(DecodeFullScreen, UnreadableFileFails) {
 }
 
 TEST(DecodeFile, KeepsTheWholeSizeAndDecodesPng) {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "big.png";
   ASSERT_TRUE(writePng(*patternImage({2000, 1500}), path));
   DecodeResult r = decodeFile(path);

@@ -10,7 +10,7 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace imaging {
 namespace {
@@ -19,7 +19,7 @@ using ObjectRef = std::shared_ptr<objc::Object>;
 
 // A runtime with the wallpaper classes over a fresh device root, recording what the store reports.
 struct WallpaperFixture : ::testing::Test {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   foundation::DeviceRoot root{folder.path()};
   WallpaperStore store{root};
   objc::Runtime runtime;

@@ -11,9 +11,9 @@
 #include "platform/foundation/virtual_run_loop.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
 #include "platform/photos/folder_scan.h"
 #include "platform/photos/test_walk.h"
+#include "testing/temporary_folder.h"
 
 namespace photos {
 namespace {
@@ -56,7 +56,7 @@ class FolderLibraryTest : public testing::Test {
     return seen;
   }
 
-  imaging::TestFolder tmp_;
+  test_support::TemporaryFolder tmp_;
   fs::path photos_ = tmp_ / "Albums";
   foundation::VirtualRunLoop loop_{foundation::TimePoint{}};
   FolderLibrary library_{loop_, photos_, {10, 10}};

@@ -9,6 +9,7 @@
 #include "platform/foundation/time_of_day.h"
 #include "platform/foundation/virtual_run_loop.h"
 #include "platform/photos/memory_library.h"
+#include "testing/temporary_folder.h"
 
 namespace springboard {
 namespace {
@@ -19,11 +20,11 @@ struct HomeScreenProcessTest : ::testing::Test {
   foundation::VirtualRunLoop loop{*foundation::parseLocalTimestamp("2026-01-05T08:00:30")};
   foundation::RecordingLog log;
   photos::MemoryLibrary library{loop};
-  std::filesystem::path root = std::filesystem::temp_directory_path() / "lumiroll-home-screen-test";
+  test_support::TemporaryFolder root;
 
   HomeScreenOptions options() {
     HomeScreenOptions o;
-    o.root = root;
+    o.root = root.path();
     return o;
   }
 };

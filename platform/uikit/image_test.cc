@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "testing/temporary_folder.h"
+
 namespace uikit {
 namespace {
 
@@ -13,17 +15,11 @@ namespace fs = std::filesystem;
 
 class ImageFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("uikit_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return dir_ / name;
   }
-  fs::path dir_;
+  test_support::TemporaryFolder dir_;
 };
 
 // Signature and IHDR of a 2 x 3 image.
@@ -45,7 +41,7 @@ TEST_F(ImageFile, MissingTruncatedOrForeignFilesGiveNone) {
   std::string zeroWide = kPngHead;
   zeroWide[19] = 0;
   EXPECT_FALSE(Image::imageWithContentsOfFile(write("zero.png", zeroWide)));
-  EXPECT_FALSE(Image::imageWithContentsOfFile(dir_));
+  EXPECT_FALSE(Image::imageWithContentsOfFile(dir_.path()));
 }
 
 }  // namespace

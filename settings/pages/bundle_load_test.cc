@@ -20,6 +20,7 @@
 #include "platform/uikit/application.h"
 #include "platform/uikit/screen.h"
 #include "preferences_file/keys.h"
+#include "testing/temporary_folder.h"
 
 extern "C" void LumirollSettingsLoad(preferences::BundleEnvironment& env);
 
@@ -28,8 +29,8 @@ namespace {
 
 // One Settings app's services, on a device root of its own.
 struct App {
-  explicit App(const std::string& name)
-      : root(std::filesystem::temp_directory_path() / ("lumiroll_load_" + std::to_string(::getpid()) + "_" + name)),
+  App()
+      : root(folder.path()),
         loop(*foundation::parseLocalTimestamp("2026-01-05T08:00")),
         darwin(loop),
         library(loop),
@@ -38,8 +39,8 @@ struct App {
         env{classes, loop, darwin, log, root, library, screen, apps} {
     darwin.addPostListener([this](const std::string& n) { posted.push_back(n); });
   }
-  ~App() { std::filesystem::remove_all(root.folder()); }
 
+  test_support::TemporaryFolder folder;
   foundation::DeviceRoot root;
   foundation::VirtualRunLoop loop;
   foundation::DarwinNotifyCenter darwin;
@@ -53,9 +54,9 @@ struct App {
 };
 
 TEST(BundleLoad, ASecondLoadServesItsOwnEnvironmentAfterTheFirstIsGone) {
-  auto first = std::make_unique<App>("first");
+  auto first = std::make_unique<App>();
   LumirollSettingsLoad(first->env);
-  auto second = std::make_unique<App>("second");
+  auto second = std::make_unique<App>();
   LumirollSettingsLoad(second->env);
   ASSERT_TRUE(second->classes.hasPage("LumirollSettingsGeneralListController"));
   first.reset();

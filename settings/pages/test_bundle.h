@@ -27,6 +27,7 @@
 #include "preferences_file/keys.h"
 #include "settings/pages/bundle_classes.h"
 #include "settings/pages/settings_bundle.h"
+#include "testing/temporary_folder.h"
 
 namespace settings::testing {
 
@@ -53,7 +54,6 @@ class BundleTest : public ::testing::Test {
     darwin_.addPostListener([this](const std::string& name) { posted.push_back(name); });
     registerBundleClasses(bundle_);
   }
-  ~BundleTest() override { std::filesystem::remove_all(root_.folder()); }
 
   // A new page object of that class on top, as a link row would push it.
   std::shared_ptr<preferences::ListController> open(const std::string& className) {
@@ -87,9 +87,8 @@ class BundleTest : public ::testing::Test {
   std::vector<std::string> posted;
   std::vector<std::string> opened;
 
-  foundation::DeviceRoot root_{std::filesystem::temp_directory_path() /
-                               ("lumiroll_settings_" + std::to_string(::getpid()) + "_" +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name())};
+  test_support::TemporaryFolder folder_;
+  foundation::DeviceRoot root_{folder_.path()};
   foundation::VirtualRunLoop loop_;
   foundation::DarwinNotifyCenter darwin_;
   foundation::RecordingLog log_;

@@ -13,10 +13,11 @@
 #include "platform/foundation/time_of_day.h"
 #include "platform/foundation/virtual_run_loop.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
 #include "platform/photos/memory_library.h"
 #include "platform/springboard/home_screen_process.h"
 #include "preferences_file/keys.h"
+#include "testing/counting_libraries.h"
+#include "testing/temporary_folder.h"
 #include "tweak/runtime/tweak.h"
 
 namespace tweak::testing {
@@ -32,20 +33,6 @@ struct SavedWallpaper {
     *os << "{screen " << s.screen << ", " << s.album << " #" << s.index << (s.blurred ? ", blurred" : "") << ", at "
         << s.at << "}";
   }
-};
-
-// Counts the photo library handles made, forwarding to the in-memory library.
-class CountingLibraries : public photos::LibraryFactory {
- public:
-  explicit CountingLibraries(photos::LibraryFactory& inner) : inner_(inner) {}
-  std::unique_ptr<photos::Library> makeLibrary() override {
-    ++made;
-    return inner_.makeLibrary();
-  }
-  int made = 0;
-
- private:
-  photos::LibraryFactory& inner_;
 };
 
 class TestHomeScreen {
@@ -120,11 +107,11 @@ class TestHomeScreen {
     return screens;
   }
 
-  imaging::TestFolder folder;
+  test_support::TemporaryFolder folder;
   foundation::VirtualRunLoop loop;
   foundation::RecordingLog log;
   photos::MemoryLibrary memory;
-  CountingLibraries libraries;
+  test_support::CountingLibraries libraries;
   std::unique_ptr<springboard::HomeScreenProcess> process;
   std::unique_ptr<Tweak> tweak;
   std::vector<SavedWallpaper> saved;

@@ -5,55 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/persistent_timer.h"
-#include "platform/foundation/random.h"
 #include "platform/foundation/virtual_run_loop.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
 #include "platform/imaging/wallpaper_controller.h"
 #include "platform/imaging/wallpaper_store.h"
 #include "platform/photos/memory_library.h"
 #include "platform/springboard/environment.h"
+#include "testing/counting_libraries.h"
+#include "testing/scripted_random.h"
+#include "testing/temporary_folder.h"
 #include "tweak/runtime/snapshots.h"
 #include "tweak/switcher/switcher.h"
 
 namespace tweak::testing_world {
-
-// Hands out the values it was given (reduced below the bound), then 0; remembers every bound asked.
-class ScriptedRandom final : public foundation::RandomSource {
- public:
-  std::uint32_t uniform(std::uint32_t bound) override {
-    bounds.push_back(bound);
-    std::uint32_t v = 0;
-    if (!values.empty()) {
-      v = values.front();
-      values.pop_front();
-    }
-    return bound == 0 ? 0 : v % bound;
-  }
-  std::deque<std::uint32_t> values;
-  std::vector<std::uint32_t> bounds;
-};
-
-// Counts the photo library handles made.
-class CountingFactory final : public photos::LibraryFactory {
- public:
-  explicit CountingFactory(photos::LibraryFactory& target) : target_(target) {}
-  std::unique_ptr<photos::Library> makeLibrary() override {
-    ++made;
-    return target_.makeLibrary();
-  }
-  int made = 0;
-
- private:
-  photos::LibraryFactory& target_;
-};
 
 // A small photo named `name`, `seed` varying its pixels.
 inline photos::MemoryLibrary::Photo photo(const std::string& name, std::uint32_t seed = 0) {
@@ -61,7 +31,7 @@ inline photos::MemoryLibrary::Photo photo(const std::string& name, std::uint32_t
 }
 
 struct World {
-  imaging::TestFolder folder;
+  test_support::TemporaryFolder folder;
   foundation::DeviceRoot root{folder.path()};
   foundation::VirtualRunLoop loop{foundation::TimePoint{}};
   objc::Runtime runtime;
@@ -70,9 +40,9 @@ struct World {
   foundation::NotificationCenter local{loop};
   foundation::RecordingLog log;
   foundation::PersistentTimers timers{loop, runtime};
-  ScriptedRandom random;
+  test_support::ScriptedRandom random;
   photos::MemoryLibrary library{loop};
-  CountingFactory factory{library};
+  test_support::CountingLibraries factory{library};
   imaging::WallpaperStore store{root};
   springboard::Environment env{runtime, loop,   darwin, distributed, local, log, timers,
                                random,  root,   factory, {750, 1334}, std::string(springboard::kHomeScreenBundleIdentifier)};
