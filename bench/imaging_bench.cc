@@ -91,7 +91,7 @@ void BM_ApplyPhoto(benchmark::State& state) {
   store.onSaved([&](int, const std::string&, const imaging::Image&) { ++saves; });
   springboard::Environment env{runtime, loop, darwin, distributed, local, log, timers, random, root, library,
                                {750, 1334}, std::string(springboard::kHomeScreenBundleIdentifier)};
-  tweak::ModeSettings settings;
+  tweak::LumirollSnapshot settings;
   settings.blurEnabled = blur;
   tweak::ControllerOrigins origins;
   const tweak::PhotoApplier applier{env, settings, tweak::SwitcherMode::Lumiroll, origins};

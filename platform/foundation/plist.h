@@ -56,6 +56,8 @@ class Value {
   // An integer part, truncated toward zero (12.9 gives 12); none when not a number or when a real is
   // not a number or lies outside the signed 64-bit range.
   std::optional<std::int64_t> asInteger() const;
+  // asInteger within the signed 32-bit range (what an intValue field holds); none beyond it.
+  std::optional<std::int32_t> asInt32() const;
   // A truth: a boolean, or a number that is not zero; none when not a number.
   std::optional<bool> asBool() const;
 

@@ -1,5 +1,6 @@
 // Conversions of a value to the kinds the settings hold.
 #include <cmath>
+#include <limits>
 
 #include "platform/foundation/plist.h"
 
@@ -22,6 +23,14 @@ std::optional<std::int64_t> Value::asInteger() const {
     return static_cast<std::int64_t>(t);
   }
   return std::nullopt;
+}
+
+std::optional<std::int32_t> Value::asInt32() const {
+  const std::optional<std::int64_t> whole = asInteger();
+  if (!whole || *whole < std::numeric_limits<std::int32_t>::min() || *whole > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(*whole);
 }
 
 std::optional<bool> Value::asBool() const {

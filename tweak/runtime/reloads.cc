@@ -1,52 +1,83 @@
 #include "tweak/runtime/reloads.h"
 
+#include <span>
 #include <string_view>
+#include <type_traits>
 
-#include "tweak/runtime/conversions.h"
+#include "tweak/runtime/key_bindings.h"
 #include "tweak/triggers/interval_timer.h"
 
 namespace tweak {
 namespace plist = foundation::plist;
 namespace {
 
-const plist::Value* find(const plist::Dictionary& dictionary, std::string_view key) {
-  auto it = dictionary.find(key);
-  return it == dictionary.end() ? nullptr : &it->second;
-}
-
-void readBool(const plist::Dictionary& d, std::string_view key, bool& field) {
-  if (const plist::Value* v = find(d, key)) {
-    if (auto b = truthOf(*v)) field = *b;
+// A working copy of an array, keeping its text entries in order (equal ones too). An entry of another
+// type could never equal a time text, so it is left out. None when the value is not an array.
+std::optional<std::vector<std::string>> textsOf(const plist::Value& value) {
+  const plist::Array* array = value.get<plist::Array>();
+  if (!array) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const plist::Value& entry : *array) {
+    if (const std::string* s = entry.get<std::string>()) texts.push_back(*s);
   }
+  return texts;
 }
 
-void readInt(const plist::Dictionary& d, std::string_view key, std::int32_t& field) {
-  if (const plist::Value* v = find(d, key)) {
-    if (auto i = int32Of(*v)) field = *i;
+template <typename V>
+void store(Tweak& tweak, V& field, V value, OnRead onRead) {
+  if (onRead == OnRead::RestartTimer && field != value) {
+    field = std::move(value);
+    timerRestart(tweak);
+    return;
   }
+  field = std::move(value);
 }
 
-void readText(const plist::Dictionary& d, std::string_view key, std::string& field) {
-  if (const plist::Value* v = find(d, key)) {
-    if (auto s = textOf(*v)) field = std::move(*s);
+// One present key into its field. A value that cannot be read as the field's type leaves the field as
+// it was, so a hand-edited value of another type never stops the tweak and never touches another field.
+template <typename Snapshot>
+void readInto(Tweak& tweak, Snapshot& snapshot, Switcher& switcher, const Binding<Snapshot>& b,
+              const plist::Value& value) {
+  std::visit(
+      [&](auto member) {
+        auto& field = snapshot.*member;
+        using FieldType = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<FieldType, bool>) {
+          if (auto truth = value.asBool()) store(tweak, field, *truth, b.onRead);
+        } else if constexpr (std::is_same_v<FieldType, std::int32_t>) {
+          if (b.key.kind == preferences_file::Kind::IntervalText) {
+            std::optional<std::int32_t> interval = intervalOf(value);
+            // No interval: the built-in value from the next arming on; the armed timer keeps its fire date.
+            if (!interval) field = std::get<std::int32_t>(b.key.builtIn);
+            else store(tweak, field, *interval, b.onRead);
+          } else if (auto number = value.asInt32()) {
+            store(tweak, field, *number, b.onRead);
+          }
+        } else if constexpr (std::is_same_v<FieldType, std::string>) {
+          if (const std::string* text = value.get<std::string>()) store(tweak, field, *text, b.onRead);
+        } else if constexpr (std::is_same_v<FieldType, std::optional<std::string>>) {
+          const std::string* text = value.get<std::string>();
+          if (!text) return;
+          if (b.onRead == OnRead::AlbumName) applyAlbumName(*text, field, switcher);
+          else store(tweak, field, FieldType(*text), b.onRead);
+        } else {
+          if (auto texts = textsOf(value)) store(tweak, field, FieldType(std::move(*texts)), b.onRead);
+        }
+      },
+      b.field);
+}
+
+// The bindings in their order; with `only`, that key alone.
+template <typename Snapshot>
+void reload(Tweak& tweak, Snapshot& snapshot, Switcher& switcher, std::span<const Binding<Snapshot>> bindings,
+            std::optional<std::string_view> only = std::nullopt) {
+  std::optional<plist::Dictionary> file = readPreferences(tweak);
+  if (!file) return;
+  for (const Binding<Snapshot>& b : bindings) {
+    if (only && b.key.name != *only) continue;
+    auto it = file->find(b.key.name);
+    if (it != file->end()) readInto(tweak, snapshot, switcher, b, it->second);
   }
-}
-
-void readAlbum(const plist::Dictionary& d, std::string_view key, std::optional<std::string>& held, Switcher& switcher) {
-  if (const plist::Value* v = find(d, key)) {
-    if (auto name = textOf(*v)) applyAlbumName(*name, held, switcher);
-  }
-}
-
-// The switcher's share of a snapshot: the same keys in both modes, with the mode's suffix.
-void readModeSettings(const plist::Dictionary& d, std::string_view suffix, ModeSettings& s) {
-  const std::string sfx(suffix);
-  readInt(d, "wallpaperMode" + sfx, s.wallpaperMode);
-  readBool(d, "blurEnabled" + sfx, s.blurEnabled);
-  readInt(d, "blurStrength" + sfx, s.blurStrength);
-  readInt(d, "blurMode" + sfx, s.blurMode);
-  readBool(d, "perspectiveZoom" + sfx, s.perspectiveZoom);
-  readBool(d, "shuffle" + sfx, s.shuffle);
 }
 
 }  // namespace
@@ -60,50 +91,12 @@ void applyAlbumName(const std::string& name, std::optional<std::string>& held, S
   held = name;
 }
 
-void lumirollReload(Tweak& tweak) {
-  std::optional<plist::Dictionary> file = readPreferences(tweak);
-  if (!file) return;
-  const plist::Dictionary& d = *file;
-  LumirollSnapshot& s = tweak.lumiroll;
-  readBool(d, "lumirollGeneralEnabled", s.masterSwitch);
-  readBool(d, "lumirollEnabled", s.enabled);
-  readModeSettings(d, "Lumiroll", s);
-  readBool(d, "cycleEnabledLumiroll", s.cycleEnabled);
-  readText(d, "cycleStartTime", s.cycleStart);
-  readText(d, "cycleEndTime", s.cycleEnd);
-  readAlbum(d, "albumNameLockscreenLumiroll", s.lockAlbum, tweak.lumirollSwitcher);
-  readAlbum(d, "albumNameHomescreenLumiroll", s.homeAlbum, tweak.lumirollSwitcher);
-}
+void lumirollReload(Tweak& tweak) { reload(tweak, tweak.lumiroll, tweak.lumirollSwitcher, lumirollBindings()); }
 
-void tempovueReload(Tweak& tweak) {
-  std::optional<plist::Dictionary> file = readPreferences(tweak);
-  if (!file) return;
-  const plist::Dictionary& d = *file;
-  TempovueSnapshot& s = tweak.tempovue;
-  readBool(d, "lumirollGeneralEnabled", s.masterSwitch);
-  if (const plist::Value* v = find(d, "tempovueEnabled")) {
-    auto enabled = truthOf(*v);
-    if (enabled && *enabled != s.enabled) {
-      s.enabled = *enabled;
-      timerRestart(tweak);
-    }
-  }
-  if (const plist::Value* v = find(d, "tempovueTime")) {
-    std::optional<std::int32_t> interval = intervalOf(*v);
-    if (!interval) {
-      s.interval = kDefaultInterval;  // from the next arming on; the armed timer keeps its fire date
-    } else if (*interval != s.interval) {
-      s.interval = *interval;
-      timerRestart(tweak);
-    }
-  }
-  readBool(d, "tempovueMomentsEnabled", s.momentsEnabled);
-  if (const plist::Value* v = find(d, "moments")) {
-    if (auto moments = textArrayOf(*v)) s.pendingMoments = std::move(*moments);
-  }
-  readModeSettings(d, "Tempovue", s);
-  readAlbum(d, "albumNameLockscreenTempovue", s.lockAlbum, tweak.tempovueSwitcher);
-  readAlbum(d, "albumNameHomescreenTempovue", s.homeAlbum, tweak.tempovueSwitcher);
+void tempovueReload(Tweak& tweak) { reload(tweak, tweak.tempovue, tweak.tempovueSwitcher, tempovueBindings()); }
+
+void tempovueReloadKey(Tweak& tweak, std::string_view key) {
+  reload(tweak, tweak.tempovue, tweak.tempovueSwitcher, tempovueBindings(), key);
 }
 
 }  // namespace tweak

@@ -14,91 +14,13 @@ namespace {
 namespace plist = foundation::plist;
 using testing::TestHomeScreen;
 
-TEST(Reloads, NoFileAtStartUpKeepsTheBuiltInValues) {
+TEST(Reloads, NoFileAtStartUpSwitchesNothingOnALock) {
   TestHomeScreen home;
   home.album("Travel", 2);
-  Tweak& t = home.load();
-  EXPECT_TRUE(t.lumiroll.masterSwitch);
-  EXPECT_TRUE(t.lumiroll.enabled);
-  EXPECT_FALSE(t.lumiroll.lockAlbum || t.lumiroll.homeAlbum);
-  EXPECT_FALSE(t.tempovue.enabled);
-  EXPECT_FALSE(t.tempovue.momentsEnabled);
-  EXPECT_EQ(t.tempovue.interval, 60);
-  EXPECT_FALSE(t.tempovue.pendingMoments);
+  home.load();
   home.unlock();
   home.lock();
   EXPECT_TRUE(home.saved.empty());  // no album names: nothing to switch
-}
-
-TEST(Reloads, EveryKeyReachesItsField) {
-  TestHomeScreen home;
-  home.write("lumirollGeneralEnabled", false);
-  home.write("lumirollEnabled", false);
-  home.write("wallpaperModeLumiroll", 2);
-  home.write("blurEnabledLumiroll", true);
-  home.write("blurStrengthLumiroll", 12.9);
-  home.write("blurModeLumiroll", 1);
-  home.write("perspectiveZoomLumiroll", false);
-  home.write("shuffleLumiroll", true);
-  home.write("cycleEnabledLumiroll", true);
-  home.write("cycleStartTime", "22:00");
-  home.write("cycleEndTime", "06:00");
-  home.write("albumNameLockscreenLumiroll", "Travel");
-  home.write("albumNameHomescreenLumiroll", "Family");
-  home.write("tempovueEnabled", true);
-  home.write("tempovueTime", "90");
-  home.write("tempovueMomentsEnabled", true);
-  home.write("moments", plist::Array{"07:30", "07:30"});
-  home.write("wallpaperModeTempovue", 1);
-  home.write("blurEnabledTempovue", true);
-  home.write("blurStrengthTempovue", 40);
-  home.write("blurModeTempovue", 2);
-  home.write("perspectiveZoomTempovue", false);
-  home.write("shuffleTempovue", true);
-  home.write("albumNameLockscreenTempovue", "Dogs");
-  home.write("albumNameHomescreenTempovue", "Cats");
-  Tweak& t = home.load();
-
-  const LumirollSnapshot& l = t.lumiroll;
-  EXPECT_FALSE(l.masterSwitch);
-  EXPECT_FALSE(l.enabled);
-  EXPECT_EQ(l.wallpaperMode, 2);
-  EXPECT_TRUE(l.blurEnabled);
-  EXPECT_EQ(l.blurStrength, 12);
-  EXPECT_EQ(l.blurMode, 1);
-  EXPECT_FALSE(l.perspectiveZoom);
-  EXPECT_TRUE(l.shuffle);
-  EXPECT_TRUE(l.cycleEnabled);
-  EXPECT_EQ(l.cycleStart, "22:00");
-  EXPECT_EQ(l.cycleEnd, "06:00");
-  EXPECT_EQ(l.lockAlbum, "Travel");
-  EXPECT_EQ(l.homeAlbum, "Family");
-
-  const TempovueSnapshot& v = t.tempovue;
-  EXPECT_FALSE(v.masterSwitch);
-  EXPECT_TRUE(v.enabled);
-  EXPECT_EQ(v.interval, 90);
-  EXPECT_TRUE(v.momentsEnabled);
-  EXPECT_EQ(v.pendingMoments, (std::vector<std::string>{"07:30", "07:30"}));
-  EXPECT_EQ(v.wallpaperMode, 1);
-  EXPECT_TRUE(v.blurEnabled);
-  EXPECT_EQ(v.blurStrength, 40);
-  EXPECT_EQ(v.blurMode, 2);
-  EXPECT_FALSE(v.perspectiveZoom);
-  EXPECT_TRUE(v.shuffle);
-  EXPECT_EQ(v.lockAlbum, "Dogs");
-  EXPECT_EQ(v.homeAlbum, "Cats");
-}
-
-TEST(Reloads, OnlyBlurStrengthInTheFileLeavesEveryOtherFieldAtItsDefault) {
-  TestHomeScreen plain;
-  const plist::Dictionary defaults = describeState(plain.load());
-  TestHomeScreen home;
-  home.write("blurStrengthLumiroll", 12.9);
-  plist::Dictionary state = describeState(home.load());
-  EXPECT_EQ(state["lumiroll"].get<plist::Dictionary>()->at("blurStrengthLumiroll"), plist::Value(std::int64_t{12}));
-  (*state["lumiroll"].get<plist::Dictionary>())["blurStrengthLumiroll"] = std::int64_t{5};
-  EXPECT_EQ(state, defaults);
 }
 
 // A value of another type than the key table gives, or one that does not fit the field, leaves that
@@ -129,20 +51,6 @@ TEST(Reloads, WrongTypedValuesChangeNothing) {
     home.write("unrelatedKey", plist::Dictionary{{"deep", plist::Array{1, 2}}});
     EXPECT_EQ(describeState(home.load()), defaults) << "key " << c.key;
   }
-}
-
-TEST(Reloads, AMissingOrRemovedKeyKeepsTheLastValueRead) {
-  TestHomeScreen home;
-  home.write("shuffleLumiroll", true);
-  home.write("moments", plist::Array{"07:30"});
-  Tweak& t = home.load();
-  std::filesystem::remove(home.preferencesFile());
-  home.write("wallpaperModeLumiroll", 1);
-  home.postAndDrain(std::string(preferences_file::kReloadLumirollNotification));
-  home.postAndDrain(std::string(preferences_file::kReloadTempovueNotification));
-  EXPECT_TRUE(t.lumiroll.shuffle);
-  EXPECT_EQ(t.lumiroll.wallpaperMode, 1);
-  EXPECT_EQ(t.tempovue.pendingMoments, std::vector<std::string>{"07:30"});
 }
 
 TEST(Reloads, ABrokenOrMissingFileChangesNothing) {

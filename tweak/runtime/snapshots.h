@@ -1,5 +1,6 @@
-// The tweak's two in-memory copies of the preferences file, one per mode. Fields start at the built-in
-// values and change only through the reloads (and the few writers named on each field).
+// The tweak's two in-memory copies of the preferences file, one per mode. A snapshot starts at the
+// built-in values of the key table, through the binding table (key_bindings.h), and changes only
+// through the reloads (and the few writers named on each field).
 #pragma once
 
 #include <cstdint>
@@ -9,32 +10,37 @@
 
 namespace tweak {
 
-// What a switcher reads of its mode: shared by both snapshots.
+// What a switcher reads of its mode: shared by both snapshots. Zero until a snapshot gives its
+// built-in values.
 struct ModeSettings {
-  std::int32_t wallpaperMode = 0;
-  bool blurEnabled = false;
-  std::int32_t blurStrength = 5;
-  std::int32_t blurMode = 0;
-  bool perspectiveZoom = true;
-  bool shuffle = false;
+  std::int32_t wallpaperMode{};
+  bool blurEnabled{};
+  std::int32_t blurStrength{};
+  std::int32_t blurMode{};
+  bool perspectiveZoom{};
+  bool shuffle{};
   std::optional<std::string> lockAlbum;
   std::optional<std::string> homeAlbum;
 };
 
 struct LumirollSnapshot : ModeSettings {
-  bool masterSwitch = true;   // lumirollGeneralEnabled
-  bool enabled = true;        // lumirollEnabled; also flipped by the Activator toggle
-  bool cycleEnabled = false;  // cycleEnabledLumiroll
-  std::string cycleStart = "10:00";
-  std::string cycleEnd = "20:00";
+  LumirollSnapshot();  // the built-in values
+
+  bool masterSwitch{};  // lumirollGeneralEnabled
+  bool enabled{};       // lumirollEnabled; also flipped by the Activator toggle
+  bool cycleEnabled{};  // cycleEnabledLumiroll
+  std::string cycleStart;
+  std::string cycleEnd;
 };
 
 struct TempovueSnapshot : ModeSettings {
+  TempovueSnapshot();  // the built-in values
+
   // lumirollGeneralEnabled as the Tempovue reload read it: the master switch governs Tempovue mode too.
-  bool masterSwitch = true;
-  bool enabled = false;         // tempovueEnabled
-  std::int32_t interval = 60;   // tempovueTime, seconds
-  bool momentsEnabled = false;  // tempovueMomentsEnabled
+  bool masterSwitch{};
+  bool enabled{};               // tempovueEnabled
+  std::int32_t interval{};      // tempovueTime, seconds
+  bool momentsEnabled{};        // tempovueMomentsEnabled
   // The working copy of `moments` that the moments check consumes; none until a reload finds the key.
   std::optional<std::vector<std::string>> pendingMoments;
 };

@@ -1,20 +1,38 @@
 #include "tweak/runtime/state_report.h"
 
-#include <string>
+#include <span>
+#include <type_traits>
+
+#include "tweak/runtime/key_bindings.h"
 
 namespace tweak {
 namespace plist = foundation::plist;
 namespace {
 
-void putModeSettings(plist::Dictionary& d, const std::string& suffix, const ModeSettings& s) {
-  d["wallpaperMode" + suffix] = static_cast<std::int64_t>(s.wallpaperMode);
-  d["blurEnabled" + suffix] = s.blurEnabled;
-  d["blurStrength" + suffix] = static_cast<std::int64_t>(s.blurStrength);
-  d["blurMode" + suffix] = static_cast<std::int64_t>(s.blurMode);
-  d["perspectiveZoom" + suffix] = s.perspectiveZoom;
-  d["shuffle" + suffix] = s.shuffle;
-  if (s.lockAlbum) d["albumNameLockscreen" + suffix] = *s.lockAlbum;
-  if (s.homeAlbum) d["albumNameHomescreen" + suffix] = *s.homeAlbum;
+// Each bound field under its key: whole numbers as integers, an absent album name or no pending
+// moments leave their key out.
+template <typename Snapshot>
+plist::Dictionary snapshotState(const Snapshot& snapshot, std::span<const Binding<Snapshot>> bindings) {
+  plist::Dictionary out;
+  for (const Binding<Snapshot>& b : bindings) {
+    std::visit(
+        [&](auto member) {
+          const auto& field = snapshot.*member;
+          using FieldType = std::remove_cvref_t<decltype(field)>;
+          std::string key(b.key.name);
+          if constexpr (std::is_same_v<FieldType, bool> || std::is_same_v<FieldType, std::string>) {
+            out[key] = field;
+          } else if constexpr (std::is_same_v<FieldType, std::int32_t>) {
+            out[key] = static_cast<std::int64_t>(field);
+          } else if constexpr (std::is_same_v<FieldType, std::optional<std::string>>) {
+            if (field) out[key] = *field;
+          } else {
+            if (field) out[key] = plist::Array(field->begin(), field->end());
+          }
+        },
+        b.field);
+  }
+  return out;
 }
 
 plist::Dictionary switcherState(const Switcher& s) {
@@ -26,30 +44,9 @@ plist::Dictionary switcherState(const Switcher& s) {
 }  // namespace
 
 plist::Dictionary describeState(const Tweak& tweak) {
-  plist::Dictionary lumiroll;
-  const LumirollSnapshot& l = tweak.lumiroll;
-  lumiroll["lumirollGeneralEnabled"] = l.masterSwitch;
-  lumiroll["lumirollEnabled"] = l.enabled;
-  putModeSettings(lumiroll, "Lumiroll", l);
-  lumiroll["cycleEnabledLumiroll"] = l.cycleEnabled;
-  lumiroll["cycleStartTime"] = l.cycleStart;
-  lumiroll["cycleEndTime"] = l.cycleEnd;
-
-  plist::Dictionary tempovue;
-  const TempovueSnapshot& t = tweak.tempovue;
-  tempovue["lumirollGeneralEnabled"] = t.masterSwitch;
-  tempovue["tempovueEnabled"] = t.enabled;
-  tempovue["tempovueTime"] = static_cast<std::int64_t>(t.interval);
-  tempovue["tempovueMomentsEnabled"] = t.momentsEnabled;
-  if (t.pendingMoments) {
-    plist::Array moments(t.pendingMoments->begin(), t.pendingMoments->end());
-    tempovue["moments"] = std::move(moments);
-  }
-  putModeSettings(tempovue, "Tempovue", t);
-
   return plist::Dictionary{
-      {"lumiroll", std::move(lumiroll)},
-      {"tempovue", std::move(tempovue)},
+      {"lumiroll", snapshotState(tweak.lumiroll, lumirollBindings())},
+      {"tempovue", snapshotState(tweak.tempovue, tempovueBindings())},
       {"switchers", plist::Dictionary{{"lumiroll", switcherState(tweak.lumirollSwitcher)},
                                       {"tempovue", switcherState(tweak.tempovueSwitcher)}}},
   };

@@ -60,15 +60,15 @@ TEST(BlurStrength, ClampedIntoTheSlidersRange) {
 // Both modes' switchers over one library, with the motion replacements chained as the initialisers
 // install them: Lumiroll first, Tempovue outside it.
 struct ApplyTest : ::testing::Test, testing_world::World {
-  ModeSettings lumiroll;
-  ModeSettings tempovue;
+  LumirollSnapshot lumiroll;
+  TempovueSnapshot tempovue;
   Switcher lumirollSwitcher{env, lumiroll, SwitcherMode::Lumiroll, origins};
   Switcher tempovueSwitcher{env, tempovue, SwitcherMode::Tempovue, origins};
   objc::Imp lumirollSlot, tempovueSlot;
 
   ApplyTest() {
     library.addGroup("A", {photo("a0.jpg", 1), photo("a1.jpg", 2)});
-    for (ModeSettings* s : {&lumiroll, &tempovue}) s->homeAlbum = s->lockAlbum = "A";
+    for (ModeSettings* s : {static_cast<ModeSettings*>(&lumiroll), static_cast<ModeSettings*>(&tempovue)}) s->homeAlbum = s->lockAlbum = "A";
     lumirollSwitcher.createHandle();
     tempovueSwitcher.createHandle();
     objc::Class* cls = runtime.objc_getClass(imaging::kWallpaperControllerClass);

@@ -11,7 +11,7 @@ using testing_world::photo;
 using Lines = std::vector<std::string>;
 
 struct SwitcherTest : ::testing::Test, testing_world::World {
-  ModeSettings settings;
+  LumirollSnapshot settings;
   Switcher switcher{env, settings, SwitcherMode::Lumiroll, origins};
 
   SwitcherTest() { switcher.createHandle(); }
@@ -188,7 +188,7 @@ TEST_F(SwitcherTest, WallpaperModeDispatch) {
 TEST(SwitcherHandle, NothingSwitchesBeforeTheHandleAndItIsMadeOnce) {
   testing_world::World world;
   world.library.addGroup("A", {photo("a.jpg")});
-  ModeSettings settings;
+  LumirollSnapshot settings;
   settings.homeAlbum = settings.lockAlbum = "A";
   Switcher switcher(world.env, settings, SwitcherMode::Tempovue, world.origins);
   EXPECT_FALSE(switcher.ready());
@@ -205,7 +205,7 @@ TEST(SwitcherHandle, NothingSwitchesBeforeTheHandleAndItIsMadeOnce) {
 TEST(SwitcherHandle, ResetIndicesPutsBothScreensBackAtTheFirstPhoto) {
   testing_world::World world;
   world.library.addGroup("A", {photo("a0.jpg"), photo("a1.jpg"), photo("a2.jpg")});
-  ModeSettings settings;
+  LumirollSnapshot settings;
   settings.homeAlbum = settings.lockAlbum = "A";
   Switcher switcher(world.env, settings, SwitcherMode::Lumiroll, world.origins);
   switcher.createHandle();

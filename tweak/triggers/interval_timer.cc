@@ -1,8 +1,36 @@
 #include "tweak/triggers/interval_timer.h"
 
 #include <chrono>
+#include <string>
 
 namespace tweak {
+namespace {
+
+constexpr preferences_file::Range kLimits = preferences_file::kIntervalRange;
+
+std::optional<std::int32_t> validInterval(std::int64_t seconds) {
+  if (seconds < kLimits.min || seconds > kLimits.max) return std::nullopt;
+  return static_cast<std::int32_t>(seconds);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parseIntervalText(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLimits.max) return std::nullopt;  // stop before the sum can overflow
+  }
+  return validInterval(seconds);
+}
+
+std::optional<std::int32_t> intervalOf(const foundation::plist::Value& value) {
+  if (const std::string* s = value.get<std::string>()) return parseIntervalText(*s);
+  if (const std::int64_t* i = value.get<std::int64_t>()) return validInterval(*i);
+  return std::nullopt;
+}
 
 objc::Object* sharedApplication(const Tweak& tweak) {
   return objc::as<objc::Object*>(tweak.env.runtime.sendToClass("UIApplication", "sharedApplication")).value_or(nullptr);

@@ -4,7 +4,10 @@
 
 #include <any>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
+#include "platform/foundation/plist.h"
 #include "platform/objc/runtime.h"
 #include "preferences_file/keys.h"
 #include "tweak/runtime/tweak.h"
@@ -13,6 +16,16 @@ namespace tweak {
 
 inline constexpr std::int32_t kDefaultInterval = preferences_file::builtInOf<std::int32_t>("tempovueTime");
 inline constexpr const char* kTimerServiceIdentifier = "com.dervaki.lumirolltempovue";
+
+// The interval text of `tempovueTime`, read as a number formatter with the locale "en_US" and fractions
+// refused reads it: decimal digits only. Seconds outside the key's range (below 1, or beyond the
+// signed 32-bit range) are refused too. None means "not an interval": the reload then falls back to
+// the built-in interval.
+std::optional<std::int32_t> parseIntervalText(std::string_view text);
+
+// `tempovueTime` as stored: a text goes through parseIntervalText; an integer (only a hand-edited file
+// holds one) is taken as the whole number it is, with the same limits; any other value is no interval.
+std::optional<std::int32_t> intervalOf(const foundation::plist::Value& value);
 
 // The application object (UIApplication sharedApplication): the SpringBoard object once it exists.
 objc::Object* sharedApplication(const Tweak& tweak);

@@ -187,5 +187,27 @@ TEST_F(IntervalTimer, AnAlbumChangeResetsOnlyTheTempovueIndices) {
   EXPECT_EQ(t.lumirollSwitcher.lockIndex(), 1);
 }
 
+TEST(IntervalText, OnlyWholePositiveSecondsWithin32BitsAreIntervals) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> want;
+  } cases[] = {{"90", 90},         {"1", 1},
+               {"007", 7},         {"2147483647", 2147483647},
+               {"", std::nullopt}, {"abc", std::nullopt},
+               {"12.5", std::nullopt}, {"1.5", std::nullopt},
+               {"0", std::nullopt},    {"-5", std::nullopt},
+               {" 90", std::nullopt},  {"90s", std::nullopt},
+               {"2147483648", std::nullopt}, {"99999999999999999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parseIntervalText(c.text), c.want) << "text: '" << c.text << "'";
+}
+
+TEST(IntervalText, AStoredIntegerIsTakenAsItsWholeNumber) {
+  EXPECT_EQ(intervalOf(std::int64_t{90}), 90);
+  EXPECT_EQ(intervalOf(std::int64_t{0}), std::nullopt);
+  EXPECT_EQ(intervalOf(std::int64_t{1} << 40), std::nullopt);
+  EXPECT_EQ(intervalOf(90.0), std::nullopt);
+  EXPECT_EQ(intervalOf(true), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tweak

@@ -1,18 +1,11 @@
 #include "tweak/triggers/moments.h"
 
 #include "platform/foundation/time_of_day.h"
-#include "tweak/runtime/conversions.h"
 #include "tweak/runtime/reloads.h"
 
 namespace tweak {
 
-void restorePendingMoments(Tweak& tweak) {
-  std::optional<foundation::plist::Dictionary> file = readPreferences(tweak);
-  if (!file) return;
-  auto it = file->find("moments");
-  if (it == file->end()) return;
-  if (auto moments = textArrayOf(it->second)) tweak.tempovue.pendingMoments = std::move(*moments);
-}
+void restorePendingMoments(Tweak& tweak) { tempovueReloadKey(tweak, "moments"); }
 
 std::any minuteTickReplacement(Tweak& tweak, objc::Object& aggregator, const objc::Args& args) {
   tweak.slots.minuteTick(aggregator, args);
