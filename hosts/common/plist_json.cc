@@ -1,5 +1,6 @@
 #include "hosts/common/plist_json.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,12 @@ Json plistJson(const plist::Value& value, PlistJsonStyle style) {
             hex += buf;
           }
           return Json{{"data", hex}};
+        } else if constexpr (std::is_same_v<T, plist::WideInteger>) {
+          // Beyond 64 bits JSON readers lose precision anyway; unsigned 64-bit values stay exact.
+          if (v.value >= 0 && v.value <= static_cast<plist::Int128>(UINT64_MAX)) {
+            return Json(static_cast<std::uint64_t>(v.value));
+          }
+          return Json(static_cast<double>(v.value));
         } else {
           return Json(v);
         }

@@ -25,10 +25,17 @@ struct Data {
   std::vector<std::uint8_t> bytes;
   bool operator==(const Data&) const = default;
 };
+__extension__ typedef __int128 Int128;
+// An integer beyond the signed 64-bit range that fits 128 bits (other writers store unsigned 64-bit
+// values so). Integers within the 64-bit range are always std::int64_t, so each number has one form.
+struct WideInteger {
+  Int128 value = 0;
+  bool operator==(const WideInteger&) const = default;
+};
 
 class Value {
  public:
-  using Storage = std::variant<bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary>;
+  using Storage = std::variant<bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary, WideInteger>;
 
   Value() : storage_(false) {}
   Value(bool b) : storage_(b) {}                                      // NOLINT
@@ -41,6 +48,15 @@ class Value {
   Value(Data d) : storage_(std::move(d)) {}                           // NOLINT
   Value(Array a) : storage_(std::move(a)) {}                          // NOLINT
   Value(Dictionary d) : storage_(std::move(d)) {}                     // NOLINT
+  // The one form of an integer: std::int64_t when it fits, a WideInteger otherwise.
+  static Value integer(Int128 i);
+
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Takes nested containers apart on the heap, so a deeply nested value costs no call stack to free.
+  ~Value();
 
   template <typename T>
   const T* get() const { return std::get_if<T>(&storage_); }
@@ -67,13 +83,14 @@ class Value {
   Storage storage_;
 };
 
-// Parses a whole property list, XML or binary (told apart by the "bplist00" magic). Strict: integers
-// are decimal (or "0x" hexadecimal), reals are read in the C locale, text that is not a number is not
-// one, and a truncated or malformed document, a key without a value, an unknown element, entity
-// declarations, a binary reference cycle, or containers nested deeper than kMaxDepth give none. An
-// integer beyond the signed 64-bit range is read as the nearest real; of a repeated dictionary key the
-// last value counts.
-inline constexpr int kMaxDepth = 512;
+// Parses a whole property list, XML or binary (told apart by the "bplist00" magic), accepting what
+// Python's plistlib accepts as long as the XML form can carry it back. Strict: integers are decimal (or
+// "0x" hexadecimal), reals are read in the C locale, text that is not a number is not one, and a
+// truncated or malformed document, a key without a value, an unknown element, entity declarations, a
+// binary reference cycle, a null or UID, or containers nested deeper than kMaxDepth give none. Integers
+// within 128 bits stay integers; one beyond that is read as the nearest real; of a repeated dictionary
+// key the last value counts. Nesting costs heap, never call stack.
+inline constexpr int kMaxDepth = 100000;
 std::optional<Value> parse(std::string_view bytes);
 
 // The dictionary a file holds; none when the file is missing, unreadable, larger than 64 MiB, malformed

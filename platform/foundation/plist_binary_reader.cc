@@ -1,10 +1,14 @@
 // The binary reader ("bplist00"): a trailer at the end gives the offset table, the offset table gives
-// each object, containers refer to objects by index. Every offset, count and reference is checked
-// against the file before use; a reference back into a container being read (a cycle) is refused, and
-// shared references cannot expand the file beyond a fixed multiple of its size.
+// each object, containers refer to objects by index. It reads what Python's plistlib reads when the
+// meaning is plain: offsets and references of any width, objects and the table anywhere in the file,
+// integers of any width (kept exactly within 128 bits). Every offset, count and reference is checked
+// against the file before use; a reference back into a container being read (a cycle) is refused,
+// shared references cannot expand the file beyond a fixed multiple of its size, and containers are
+// read with a heap stack, so nesting costs no call stack.
 #include <cstring>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/plist_readers.h"
@@ -16,6 +20,21 @@ constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 // What one value costs against the expansion budget, besides its bytes.
 constexpr std::uint64_t kValueCost = 32;
+
+// A container whose references are still being followed.
+struct OpenContainer {
+  std::size_t ref = 0;
+  bool isDictionary = false;
+  std::size_t entries = 0;
+  std::size_t refsAt = 0;  // where its references start
+  std::size_t next = 0;    // the entry read next
+  Array array;
+  Dictionary dictionary;
+  std::optional<std::string> key;  // the current entry's key, read before its value
+};
+
+struct Failed {};
+using Node = std::variant<Failed, Value, OpenContainer>;
 
 class BinaryReader {
  public:
@@ -31,15 +50,13 @@ class BinaryReader {
     const std::uint64_t count = bigEndian(trailer + 8, 8);
     const std::uint64_t top = bigEndian(trailer + 16, 8);
     const std::uint64_t table = bigEndian(trailer + 24, 8);
-    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return std::nullopt;
-    if (table < kHeaderSize || table > trailer || count == 0 || top >= count) return std::nullopt;
-    if (count > (trailer - table) / offsetSize_) return std::nullopt;
-    objectsEnd_ = static_cast<std::size_t>(table);
+    if (offsetSize_ == 0 || refSize_ == 0 || count == 0 || top >= count) return std::nullopt;
+    if (table > file_.size() || count > (file_.size() - table) / offsetSize_) return std::nullopt;
     tableStart_ = static_cast<std::size_t>(table);
     count_ = static_cast<std::size_t>(count);
     inProgress_.assign(count_, false);
     budget_ = 32 * static_cast<std::uint64_t>(file_.size()) + (1u << 20);
-    return object(static_cast<std::size_t>(top), 0);
+    return readTree(static_cast<std::size_t>(top));
   }
 
  private:
@@ -51,8 +68,16 @@ class BinaryReader {
     return v;
   }
 
-  // Whether [at, at + size) lies among the objects.
-  bool fits(std::size_t at, std::uint64_t size) const { return at <= objectsEnd_ && size <= objectsEnd_ - at; }
+  // An unsigned number of any width; none when it does not fit 64 bits.
+  std::optional<std::uint64_t> wideUnsigned(std::size_t at, std::size_t size) const {
+    for (; size > 8; ++at, --size) {
+      if (byteAt(at) != 0) return std::nullopt;
+    }
+    return bigEndian(at, size);
+  }
+
+  // Whether [at, at + size) lies in the file.
+  bool fits(std::size_t at, std::uint64_t size) const { return at <= file_.size() && size <= file_.size() - at; }
 
   bool spend(std::uint64_t cost) {
     if (cost > budget_) return false;
@@ -60,78 +85,163 @@ class BinaryReader {
     return true;
   }
 
-  std::optional<Value> object(std::size_t ref, int depth) {
-    const std::uint64_t offset = bigEndian(tableStart_ + ref * offsetSize_, offsetSize_);
-    if (offset < kHeaderSize || offset >= objectsEnd_) return std::nullopt;
-    if (!spend(kValueCost)) return std::nullopt;
-    std::size_t at = static_cast<std::size_t>(offset);
+  std::optional<Value> readTree(std::size_t topRef) {
+    Node root = node(topRef);
+    if (auto* v = std::get_if<Value>(&root)) return std::move(*v);
+    if (!std::holds_alternative<OpenContainer>(root)) return std::nullopt;
+    std::vector<OpenContainer> open;
+    open.push_back(std::move(std::get<OpenContainer>(root)));
+    while (!open.empty()) {
+      OpenContainer& c = open.back();
+      if (c.next == c.entries) {
+        inProgress_[c.ref] = false;
+        Value done = c.isDictionary ? Value(std::move(c.dictionary)) : Value(std::move(c.array));
+        open.pop_back();
+        if (open.empty()) return done;
+        attach(open.back(), std::move(done));
+        continue;
+      }
+      if (c.isDictionary && !c.key) {
+        const auto keyRef = reference(c.refsAt + c.next * refSize_);
+        if (!keyRef) return std::nullopt;
+        Node key = node(*keyRef);
+        auto* keyValue = std::get_if<Value>(&key);
+        if (!keyValue || !keyValue->is<std::string>()) return std::nullopt;  // keys are text
+        c.key = std::move(*keyValue->get<std::string>());
+        continue;
+      }
+      const std::size_t slot = c.isDictionary ? c.entries + c.next : c.next;
+      const auto childRef = reference(c.refsAt + slot * refSize_);
+      if (!childRef) return std::nullopt;
+      Node child = node(*childRef);
+      if (auto* v = std::get_if<Value>(&child)) {
+        attach(c, std::move(*v));
+      } else if (auto* inner = std::get_if<OpenContainer>(&child)) {
+        if (open.size() >= static_cast<std::size_t>(kMaxDepth)) return std::nullopt;
+        open.push_back(std::move(*inner));
+      } else {
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static void attach(OpenContainer& c, Value v) {
+    if (c.isDictionary) {
+      c.dictionary.insert_or_assign(std::move(*c.key), std::move(v));  // last wins
+      c.key.reset();
+    } else {
+      c.array.push_back(std::move(v));
+    }
+    ++c.next;
+  }
+
+  // A scalar's value, or a container opened for reading (marked in progress).
+  Node node(std::size_t ref) {
+    const auto offset = wideUnsigned(tableStart_ + ref * offsetSize_, offsetSize_);
+    if (!offset || *offset >= file_.size()) return Failed{};
+    if (!spend(kValueCost)) return Failed{};
+    std::size_t at = static_cast<std::size_t>(*offset);
     const std::uint8_t marker = byteAt(at++);
     const std::uint8_t low = marker & 0x0F;
+    auto some = [](std::optional<Value> v) -> Node {
+      if (!v) return Failed{};
+      return std::move(*v);
+    };
     switch (marker >> 4) {
       case 0x0:
         if (marker == 0x08 || marker == 0x09) return Value(marker == 0x09);
-        return std::nullopt;  // null and fill have no value here
+        if (marker == 0x0F) return Value(Data{});  // plistlib reads a fill byte as empty data
+        return Failed{};  // null has no value here
       case 0x1:
-        return integer(at, low);
+        return some(integer(at, low));
       case 0x2: {
-        if (low != 2 && low != 3) return std::nullopt;
+        if (low != 2 && low != 3) return Failed{};
         const auto d = real(at, std::size_t{1} << low);
-        if (!d) return std::nullopt;
+        if (!d) return Failed{};
         return Value(*d);
       }
       case 0x3: {
-        if (low != 3) return std::nullopt;
+        if (low != 3) return Failed{};
         const auto d = real(at, 8);
-        if (!d) return std::nullopt;
+        if (!d) return Failed{};
         return Value(Date{*d});
       }
       case 0x4: {
         const auto n = length(at, low);
-        if (!n || !fits(at, *n) || !spend(*n)) return std::nullopt;
+        if (!n || !fits(at, *n) || !spend(*n)) return Failed{};
         const auto* p = reinterpret_cast<const std::uint8_t*>(file_.data() + at);
         return Value(Data{std::vector<std::uint8_t>(p, p + *n)});
       }
       case 0x5: {
         const auto n = length(at, low);
-        if (!n || !fits(at, *n) || !spend(*n)) return std::nullopt;
+        if (!n || !fits(at, *n) || !spend(*n)) return Failed{};
         std::string s(file_.substr(at, static_cast<std::size_t>(*n)));
         for (char c : s) {
-          if (static_cast<unsigned char>(c) > 0x7F) return std::nullopt;  // "ASCII" strings are ASCII
+          if (static_cast<unsigned char>(c) > 0x7F) return Failed{};  // "ASCII" strings are ASCII
         }
         return Value(std::move(s));
       }
       case 0x6: {
         const auto n = length(at, low);
-        if (!n || *n > objectsEnd_ / 2 || !fits(at, *n * 2) || !spend(*n * 3)) return std::nullopt;
+        if (!n || *n > file_.size() / 2 || !fits(at, *n * 2) || !spend(*n * 3)) return Failed{};
         auto s = utf16(at, static_cast<std::size_t>(*n));
-        if (!s) return std::nullopt;
+        if (!s) return Failed{};
         return Value(std::move(*s));
       }
       case 0xA:
-      case 0xD:
-        return container(ref, at, marker >> 4 == 0xD, low, depth + 1);
+      case 0xD: {
+        const bool isDictionary = marker >> 4 == 0xD;
+        if (inProgress_[ref]) return Failed{};  // a cycle
+        const auto n = length(at, low);
+        if (!n || *n > file_.size() || !fits(at, *n * refSize_ * (isDictionary ? 2 : 1))) return Failed{};
+        inProgress_[ref] = true;
+        OpenContainer c;
+        c.ref = ref;
+        c.isDictionary = isDictionary;
+        c.entries = static_cast<std::size_t>(*n);
+        c.refsAt = at;
+        return c;
+      }
       default:
-        return std::nullopt;  // UIDs, sets and unassigned markers
+        return Failed{};  // UIDs, sets and unassigned markers
     }
   }
 
+  // 2^low bytes, big-endian: unsigned below eight bytes, two's complement from eight on (as plistlib
+  // reads them). Beyond 128 bits the nearest real, so the file stays readable.
   std::optional<Value> integer(std::size_t at, std::uint8_t low) {
-    if (low > 4) return std::nullopt;
     const std::size_t size = std::size_t{1} << low;
-    if (!fits(at, size)) return std::nullopt;
-    if (size <= 4) return Value(static_cast<std::int64_t>(bigEndian(at, size)));  // unsigned
-    if (size == 8) return Value(static_cast<std::int64_t>(bigEndian(at, 8)));     // signed
-    // Sixteen bytes, signed: writers use them for unsigned 64-bit values beyond the signed range.
-    const std::uint64_t high = bigEndian(at, 8);
-    const std::uint64_t lowPart = bigEndian(at + 8, 8);
-    const bool negative = high >> 63;
-    const std::uint64_t signFill = negative ? ~std::uint64_t{0} : 0;
-    if (high == signFill && (lowPart >> 63) == (negative ? 1u : 0u)) return Value(static_cast<std::int64_t>(lowPart));
-    // Beyond 64 bits: the nearest real, so the file stays readable.
-    if (!negative) return Value(static_cast<double>(high) * 18446744073709551616.0 + static_cast<double>(lowPart));
-    const std::uint64_t nh = ~high + (lowPart == 0 ? 1 : 0);
-    const std::uint64_t nl = ~lowPart + 1;
-    return Value(-(static_cast<double>(nh) * 18446744073709551616.0 + static_cast<double>(nl)));
+    if (!fits(at, size) || !spend(size)) return std::nullopt;
+    if (size < 8) return Value(static_cast<std::int64_t>(bigEndian(at, size)));
+    const bool negative = byteAt(at) >> 7;
+    const std::uint8_t fill = negative ? 0xFF : 0x00;
+    std::size_t significant = size;
+    std::size_t start = at;
+    while (significant > 16 && byteAt(start) == fill) {
+      ++start;
+      --significant;
+    }
+    if (significant <= 16 && (significant == size || (byteAt(start) >> 7) == (negative ? 1u : 0u))) {
+      __extension__ typedef unsigned __int128 Bits;
+      Bits bits = negative ? ~Bits{0} : 0;
+      for (std::size_t i = 0; i < significant; ++i) bits = bits << 8 | byteAt(start + i);
+      return Value::integer(static_cast<Int128>(bits));
+    }
+    double magnitude = 0;
+    unsigned carry = 1;
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = size; i-- > 0;) {  // negate two's complement from the low end
+      unsigned b = byteAt(at + i);
+      if (negative) {
+        b = (~b & 0xFF) + carry;
+        carry = b >> 8;
+        b &= 0xFF;
+      }
+      bytes[i] = static_cast<std::uint8_t>(b);
+    }
+    for (std::uint8_t b : bytes) magnitude = magnitude * 256 + b;
+    return Value(negative ? -magnitude : magnitude);
   }
 
   std::optional<double> real(std::size_t at, std::size_t size) {
@@ -148,14 +258,13 @@ class BinaryReader {
     return d;
   }
 
-  // The count of a string, data or container: the marker's low nibble, or when that is 0xF an integer
-  // object that follows. Moves `at` past it.
+  // The count of a string, data or container: the marker's low nibble, or when that is 0xF a number
+  // of 1, 2, 4 or 8 bytes after one more marker byte (whose low two bits give the width, as plistlib
+  // reads it). Moves `at` past it.
   std::optional<std::uint64_t> length(std::size_t& at, std::uint8_t low) {
     if (low != 0x0F) return low;
     if (!fits(at, 1)) return std::nullopt;
-    const std::uint8_t marker = byteAt(at++);
-    if (marker >> 4 != 0x1 || (marker & 0x0F) > 3) return std::nullopt;
-    const std::size_t size = std::size_t{1} << (marker & 0x0F);
+    const std::size_t size = std::size_t{1} << (byteAt(at++) & 0x3);
     if (!fits(at, size)) return std::nullopt;
     const std::uint64_t n = bigEndian(at, size);
     at += size;
@@ -196,49 +305,9 @@ class BinaryReader {
   }
 
   std::optional<std::size_t> reference(std::size_t at) const {
-    const std::uint64_t ref = bigEndian(at, refSize_);
-    if (ref >= count_) return std::nullopt;
-    return static_cast<std::size_t>(ref);
-  }
-
-  std::optional<Value> container(std::size_t ref, std::size_t at, bool isDictionary, std::uint8_t low, int depth) {
-    if (depth > kMaxDepth || inProgress_[ref]) return std::nullopt;
-    const auto n = length(at, low);
-    if (!n || *n > objectsEnd_ || !fits(at, *n * refSize_ * (isDictionary ? 2 : 1))) return std::nullopt;
-    const auto entries = static_cast<std::size_t>(*n);
-    inProgress_[ref] = true;
-    std::optional<Value> result;
-    if (isDictionary) {
-      Dictionary dictionary;
-      for (std::size_t i = 0; i < entries; ++i) {
-        const auto keyRef = reference(at + i * refSize_);
-        const auto valueRef = reference(at + (entries + i) * refSize_);
-        if (!keyRef || !valueRef) break;
-        auto key = object(*keyRef, depth);
-        if (!key || !key->is<std::string>()) break;
-        auto value = object(*valueRef, depth);
-        if (!value) break;
-        dictionary.insert_or_assign(std::move(*key->get<std::string>()), std::move(*value));  // last wins
-        if (i + 1 == entries) result = Value(std::move(dictionary));
-      }
-      if (entries == 0) result = Value(Dictionary{});
-    } else {
-      Array array;
-      array.reserve(entries);
-      bool complete = true;
-      for (std::size_t i = 0; i < entries && complete; ++i) {
-        const auto itemRef = reference(at + i * refSize_);
-        auto item = itemRef ? object(*itemRef, depth) : std::nullopt;
-        if (item) {
-          array.push_back(std::move(*item));
-        } else {
-          complete = false;
-        }
-      }
-      if (complete) result = Value(std::move(array));
-    }
-    inProgress_[ref] = false;
-    return result;
+    const auto ref = wideUnsigned(at, refSize_);
+    if (!ref || *ref >= count_) return std::nullopt;
+    return static_cast<std::size_t>(*ref);
   }
 
   std::string_view file_;
@@ -246,7 +315,6 @@ class BinaryReader {
   std::size_t refSize_ = 0;
   std::size_t count_ = 0;
   std::size_t tableStart_ = 0;
-  std::size_t objectsEnd_ = 0;
   std::vector<bool> inProgress_;
   std::uint64_t budget_ = 0;
 };

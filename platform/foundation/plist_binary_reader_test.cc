@@ -1,7 +1,9 @@
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/plist.h"
 #include "platform/foundation/testdata/plist_test_support.h"
@@ -65,7 +67,7 @@ sys.stdout.buffer.write(plistlib.dumps(v, fmt=plistlib.FMT_BINARY, sort_keys=Fal
       {"negative", -1},
       {"min", std::numeric_limits<std::int64_t>::min()},
       {"max", std::numeric_limits<std::int64_t>::max()},
-      {"unsigned", 18446744073709551615.0},  // beyond the signed range: the nearest real
+      {"unsigned", Value::integer(Int128{UINT64_MAX})},  // beyond the signed range, still an integer
       {"real", 0.1},
       {"tiny", 5e-324},
       {"date", Date{604713599}},
@@ -82,9 +84,28 @@ sys.stdout.buffer.write(plistlib.dumps(v, fmt=plistlib.FMT_BINARY, sort_keys=Fal
       {"shared", Array{"same", "same"}},
   });
   EXPECT_EQ(parse(*file), want);
-  // Every truncation is refused (and read without touching a byte outside the file).
+  // Every truncation plistlib refuses is refused (and read without touching a byte outside the file);
+  // one it reads anyway (its trailer happens to point at a whole object) reads the same here.
+  const auto readable = testing::runPython(R"(
+import json, plistlib, sys
+data = sys.stdin.buffer.read()
+out = {}
+for n in range(len(data)):
+    try: out[n] = plistlib.loads(data[:n])
+    except Exception: pass
+print(json.dumps({str(n): v for n, v in out.items()}))
+)",
+                                           *file);
+  ASSERT_TRUE(readable);
+  const auto accepted = nlohmann::json::parse(*readable);
   for (std::size_t n = 0; n < file->size(); ++n) {
-    EXPECT_EQ(parse(std::string_view(*file).substr(0, n)), std::nullopt) << "truncated to " << n << " bytes";
+    const auto got = parse(std::string_view(*file).substr(0, n));
+    if (!accepted.contains(std::to_string(n))) {
+      EXPECT_EQ(got, std::nullopt) << "truncated to " << n << " bytes";
+    } else {
+      ASSERT_TRUE(got && got->is<std::string>()) << "truncated to " << n << " bytes";
+      EXPECT_EQ(*got->get<std::string>(), accepted[std::to_string(n)].get<std::string>());
+    }
   }
 }
 
@@ -98,9 +119,16 @@ TEST(PlistBinaryReader, ReadsHandMadeEncodings) {
       {"16-byte integer in range", bplist({bytes({0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE})}),
        Value(-2)},
-      {"16-byte integer below range", bplist({bytes({0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
-                                                     0, 0, 0, 0, 0, 0, 0})}),
-       Value(-9223372036854775808.0 * 2)},
+      {"16-byte integer below 64 bits", bplist({bytes({0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                                                      0, 0, 0, 0, 0, 0, 0})}),
+       Value::integer(-(Int128{1} << 64))},
+      {"16-byte integer, highest", bplist({bytes({0x14, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})}),
+       Value::integer(~(Int128{1} << 127))},
+      {"32-byte integer within 128 bits", bplist({bytes({0x15}) + std::string(31, '\xFF') + "\xFE"}), Value(-2)},
+      {"32-byte integer beyond 128 bits", bplist({bytes({0x15, 1}) + std::string(31, '\0')}), Value(0x1p248)},
+      {"fill byte, read as empty data", bplist({bytes({0x0F})}), Value(Data{})},
+      {"length after a marker plistlib does not check", bplist({bytes({0x5F, 0x00, 0x02, 'h', 'i'})}), Value("hi")},
       {"extended length", bplist({bytes({0x5F, 0x10, 0x02, 'h', 'i'})}), Value("hi")},
       {"surrogate pair", bplist({bytes({0x62, 0xD8, 0x3D, 0xDE, 0x00})}), Value("\xF0\x9F\x98\x80")},
       {"duplicate key, last wins",
@@ -115,8 +143,6 @@ TEST(PlistBinaryReader, ReadsHandMadeEncodings) {
 TEST(PlistBinaryReader, RefusesMalformedFiles) {
   std::string badTrailer = bplist({bytes({0x09})});
   badTrailer[badTrailer.size() - 26] = 0;  // offset size 0
-  std::string wideRefs = bplist({bytes({0x09})});
-  wideRefs[wideRefs.size() - 25] = 9;  // reference size 9
   std::string hugeCount = bplist({bytes({0x09})});
   hugeCount[hugeCount.size() - 24] = 0x7F;  // object count far beyond the file
   const struct {
@@ -127,10 +153,8 @@ TEST(PlistBinaryReader, RefusesMalformedFiles) {
       {"two arrays holding each other", bplist({bytes({0xA1, 1}), bytes({0xA1, 0})})},
       {"dictionary holding itself", bplist({bytes({0xD1, 1, 0}), bytes({0x51, 'k'})})},
       {"null", bplist({bytes({0x00})})},
-      {"fill", bplist({bytes({0x0F})})},
       {"uid", bplist({bytes({0x80, 1})})},
       {"set", bplist({bytes({0xC1, 1}), bytes({0x09})})},
-      {"32-byte integer", bplist({bytes({0x15}) + std::string(32, '\0')})},
       {"1-byte real", bplist({bytes({0x20, 0})})},
       {"reference out of range", bplist({bytes({0xA1, 5})})},
       {"top out of range", bplist({bytes({0x09})}, 1)},
@@ -138,22 +162,38 @@ TEST(PlistBinaryReader, RefusesMalformedFiles) {
       {"reversed surrogates", bplist({bytes({0x62, 0xDE, 0x00, 0xD8, 0x3D})})},
       {"non-ASCII in ASCII string", bplist({bytes({0x51, 0xE9})})},
       {"non-text key", bplist({bytes({0xD1, 1, 1}), bytes({0x10, 1})})},
-      {"length is not an integer", bplist({bytes({0x5F, 0x51, 'h'})})},
-      {"string past the objects", bplist({bytes({0x5E, 'h', 'i'})})},
-      {"array past the objects", bplist({bytes({0xAF, 0x13, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})})},
+      {"length past the file", bplist({bytes({0x5F, 0x13, 0xFF, 0xFF, 'h'})})},
+      {"string past the file", bplist({bytes({0x5F, 0x10, 0x60, 'h', 'i'})})},
+      {"array past the file", bplist({bytes({0xAF, 0x13, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})})},
       {"offset size 0", badTrailer},
-      {"reference size 9", wideRefs},
       {"object count beyond the file", hugeCount},
       {"other version", "bplist01" + bplist({bytes({0x09})}).substr(8)},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.file), std::nullopt) << c.what;
 }
 
+// `depth` arrays, each holding the next, the last holding true; three-byte offsets and references.
 std::string chainOfArrays(int depth) {
-  std::vector<std::string> objects;
-  for (int i = 0; i < depth; ++i) objects.push_back(bytes({0xA1, (i + 1) >> 8, (i + 1) & 0xFF}));
-  objects.push_back(bytes({0x09}));
-  return bplist(objects, 0, 2);
+  std::string out = "bplist00";
+  std::vector<std::size_t> offsets;
+  for (int i = 0; i <= depth; ++i) {
+    offsets.push_back(out.size());
+    if (i == depth) {
+      out.push_back(0x09);
+    } else {
+      out.push_back(static_cast<char>(0xA1));
+      appendBigEndian(out, static_cast<std::uint64_t>(i + 1), 3);
+    }
+  }
+  const std::size_t table = out.size();
+  for (std::size_t offset : offsets) appendBigEndian(out, offset, 3);
+  out += std::string(6, '\0');
+  out.push_back(3);
+  out.push_back(3);
+  appendBigEndian(out, offsets.size(), 8);
+  appendBigEndian(out, 0, 8);
+  appendBigEndian(out, table, 8);
+  return out;
 }
 
 TEST(PlistBinaryReader, BoundsNestingAndExpansion) {

@@ -82,12 +82,13 @@ std::optional<Value> parseInteger(std::string_view text) {
   std::string digits;
   if (!takeDigits(rest, hex, digits) || !rest.empty() || digits.empty()) return std::nullopt;
 
-  const std::uint64_t base = hex ? 16 : 10;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::numeric_limits<std::int64_t>::max();
-  std::uint64_t magnitude = 0;
+  __extension__ typedef unsigned __int128 Magnitude;
+  const Magnitude base = hex ? 16 : 10;
+  const Magnitude limit = (Magnitude{1} << 127) - (negative ? 0 : 1);
+  Magnitude magnitude = 0;
   bool fits = true;
   for (char c : digits) {
-    const auto d = static_cast<std::uint64_t>(digitValue(c, hex));
+    const auto d = static_cast<Magnitude>(digitValue(c, hex));
     if (magnitude > (limit - d) / base) {
       fits = false;
       break;
@@ -95,10 +96,10 @@ std::optional<Value> parseInteger(std::string_view text) {
     magnitude = magnitude * base + d;
   }
   if (fits) {
-    if (negative) return Value(static_cast<std::int64_t>(-static_cast<std::int64_t>(magnitude - 1) - 1));
-    return Value(static_cast<std::int64_t>(magnitude));
+    if (negative) return Value::integer(-static_cast<Int128>(magnitude - 1) - 1);
+    return Value::integer(static_cast<Int128>(magnitude));
   }
-  // Beyond 64 bits: the nearest real keeps the file readable and the number's size.
+  // Beyond 128 bits: the nearest real keeps the file readable and the number's size.
   auto d = strtodC((negative ? "-" : "") + std::string(hex ? "0x" : "") + digits);
   if (!d) return std::nullopt;
   return Value(*d);
@@ -142,6 +143,18 @@ std::optional<double> parseReal(std::string_view text) {
   }
   if (!rest.empty()) return std::nullopt;
   return strtodC(clean);  // overflow gives an infinity and underflow zero, as plistlib reads them
+}
+
+std::string formatInteger(Int128 i) {
+  __extension__ typedef unsigned __int128 Magnitude;
+  Magnitude m = i < 0 ? -static_cast<Magnitude>(i) : static_cast<Magnitude>(i);
+  std::string digits;
+  do {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(m % 10)));
+    m /= 10;
+  } while (m != 0);
+  if (i < 0) digits.push_back('-');
+  return std::string(digits.rbegin(), digits.rend());
 }
 
 std::string formatReal(double d) {

@@ -14,9 +14,11 @@ namespace foundation::plist::text {
 
 // An <integer>: surrounding whitespace, then a decimal number with an optional sign (leading zeros are
 // decimal, never octal), or "0x"/"0X" and hexadecimal digits (no sign); single underscores may stand
-// between digits. A number beyond the signed 64-bit range is kept as the nearest real, so the file stays
-// readable. Anything else is not an integer.
+// between digits. A number within 128 bits stays an integer (Value::integer); one beyond is kept as the
+// nearest real, so the file stays readable. Anything else is not an integer.
 std::optional<Value> parseInteger(std::string_view text);
+// Decimal digits with a leading '-' for negatives.
+std::string formatInteger(Int128 i);
 
 // A <real>: surrounding whitespace, an optional sign, then decimal digits with an optional fraction and
 // exponent, or "inf", "infinity", "nan" in any case. No hexadecimal, always '.' as the decimal point.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/plist.h"
+#include "platform/foundation/plist_text.h"
 #include "platform/foundation/testdata/plist_test_support.h"
 
 namespace foundation::plist {
@@ -43,9 +44,11 @@ TEST(PlistXmlReader, ReadsEveryScalarStrictly) {
       {"<integer>1_000</integer>", Value(1000)},
       {"<integer>-9223372036854775808</integer>", Value(std::numeric_limits<std::int64_t>::min())},
       {"<integer>9223372036854775807</integer>", Value(std::numeric_limits<std::int64_t>::max())},
-      {"<integer>9223372036854775808</integer>", Value(9223372036854775808.0)},  // beyond 64 bits: a real
-      {"<integer>0xFFFFFFFFFFFFFFFF</integer>", Value(18446744073709551615.0)},
-      {"<integer>-99999999999999999999</integer>", Value(-1e20)},
+      {"<integer>9223372036854775808</integer>", Value::integer(Int128{1} << 63)},  // beyond 64 bits
+      {"<integer>0xFFFFFFFFFFFFFFFF</integer>", Value::integer(Int128{UINT64_MAX})},
+      {"<integer>-99999999999999999999</integer>", Value::integer(-Int128{99999999999} * 1000000000 - 999999999)},
+      {"<integer>-170141183460469231731687303715884105728</integer>", Value::integer(-(Int128{1} << 126) * 2)},
+      {"<integer>170141183460469231731687303715884105728</integer>", Value(0x1p127)},  // beyond 128: a real
       {"<integer>abc</integer>", std::nullopt},
       {"<integer>12abc</integer>", std::nullopt},
       {"<integer></integer>", std::nullopt},
@@ -151,7 +154,15 @@ TEST(PlistXmlReader, RefusesEntityDeclarations) {
 }
 
 TEST(PlistXmlReader, BoundsNesting) {
-  EXPECT_TRUE(parse(document(nested(kMaxDepth))));
+  // The deepest list is read, written and read again without a call stack that grows with it, and
+  // its file stays small (indentation stops growing).
+  const auto deepest = parse(document(nested(kMaxDepth)));
+  ASSERT_TRUE(deepest);
+  const std::string written = toXml(*deepest);
+  EXPECT_LT(written.size(), 200u * kMaxDepth);
+  const auto again = parse(written);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(toXml(*again), written);
   EXPECT_EQ(parse(document(nested(kMaxDepth + 1))), std::nullopt);
   EXPECT_EQ(parse(document(nested(200000))), std::nullopt);  // would exhaust a recursive reader
 }
@@ -205,7 +216,8 @@ TEST(PlistXmlReader, ReadsNumberTextsAsPlistlibDoes) {
       {"integer", "abc"},  {"integer", ""},      {"integer", "12.5"},  {"integer", "-0x10"},
       {"integer", "1e3"},  {"integer", "0b1"},   {"integer", "1__0"},  {"integer", "18446744073709551615"},
       {"integer", "-9223372036854775809"},       {"integer", "123456789012345678901234567890"},
-      {"integer", "0x10000000000000000"},        {"real", "1.5"},      {"real", "1,5"},
+      {"integer", "0x10000000000000000"},        {"integer", "-0x8000000000000000000000000000000"},
+      {"integer", "170141183460469231731687303715884105727"}, {"integer", "-170141183460469231731687303715884105729"},        {"real", "1.5"},      {"real", "1,5"},
       {"real", " -0.0 "},  {"real", "1e308"},    {"real", "2e308"},    {"real", "4.9e-324"},
       {"real", "1e-400"},  {"real", "iNfInItY"}, {"real", "-inf"},     {"real", "0x1p3"},
       {"real", "1_0.2_5"}, {"real", "1._5"},     {"real", "."},        {"real", "0.1"},
@@ -216,7 +228,7 @@ TEST(PlistXmlReader, ReadsNumberTextsAsPlistlibDoes) {
   const auto output = testing::runPython(R"(
 import json, plistlib, struct, sys
 def describe(v):
-    if isinstance(v, int) and -2**63 <= v < 2**63: return "i:%d" % v
+    if isinstance(v, int) and -2**127 <= v < 2**127: return "i:%d" % v
     v = float(v)
     return "nan" if v != v else "r:" + struct.pack(">d", v).hex()
 out = []
@@ -236,6 +248,8 @@ print(json.dumps(out))
     std::string got = "refused";
     if (value && value->is<std::int64_t>()) {
       got = "i:" + std::to_string(*value->get<std::int64_t>());
+    } else if (value && value->is<WideInteger>()) {
+      got = "i:" + text::formatInteger(value->get<WideInteger>()->value);
     } else if (value && value->is<double>()) {
       const double d = *value->get<double>();
       std::uint64_t bits;

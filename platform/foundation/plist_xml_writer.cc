@@ -4,7 +4,9 @@
 // an XML character (control characters other than tab, newline and carriage return; U+FFFE, U+FFFF;
 // each malformed UTF-8 sequence) is written as U+FFFD. A carriage return is written as "&#13;": a raw
 // one would come back as a newline, since XML readers normalise line ends.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/plist.h"
 #include "platform/foundation/plist_text.h"
@@ -72,7 +74,13 @@ void appendText(std::string& out, std::string_view s) {
   }
 }
 
-void appendIndent(std::string& out, int indent) { out.append(static_cast<std::size_t>(indent), '\t'); }
+// Past this depth lines stop moving right: tabs that grow with the depth would make a deeply nested
+// list's file grow with the square of its depth.
+constexpr int kDeepestIndent = 64;
+
+void appendIndent(std::string& out, int indent) {
+  out.append(static_cast<std::size_t>(std::min(indent, kDeepestIndent)), '\t');
+}
 
 void appendLeaf(std::string& out, int indent, std::string_view tag, std::string_view body, bool escape) {
   appendIndent(out, indent);
@@ -89,12 +97,15 @@ void appendLeaf(std::string& out, int indent, std::string_view tag, std::string_
   out += ">\n";
 }
 
-void appendValue(std::string& out, const Value& value, int indent) {
+// A leaf, or the opening of a container; returns whether a container was opened (and needs closing).
+bool appendOpening(std::string& out, const Value& value, int indent) {
   if (const auto* b = value.get<bool>()) {
     appendIndent(out, indent);
     out += *b ? "<true/>\n" : "<false/>\n";
   } else if (const auto* i = value.get<std::int64_t>()) {
     appendLeaf(out, indent, "integer", std::to_string(*i), false);
+  } else if (const auto* w = value.get<WideInteger>()) {
+    appendLeaf(out, indent, "integer", text::formatInteger(w->value), false);
   } else if (const auto* d = value.get<double>()) {
     appendLeaf(out, indent, "real", text::formatReal(*d), false);
   } else if (const auto* s = value.get<std::string>()) {
@@ -104,32 +115,68 @@ void appendValue(std::string& out, const Value& value, int indent) {
   } else if (const auto* data = value.get<Data>()) {
     appendIndent(out, indent);
     out += "<data>\n";
-    out += text::formatBase64Lines(data->bytes, indent);
+    out += text::formatBase64Lines(data->bytes, std::min(indent, kDeepestIndent));
     appendIndent(out, indent);
     out += "</data>\n";
   } else if (const auto* array = value.get<Array>()) {
     appendIndent(out, indent);
     if (array->empty()) {
       out += "<array/>\n";
-      return;
+      return false;
     }
     out += "<array>\n";
-    for (const Value& item : *array) appendValue(out, item, indent + 1);
-    appendIndent(out, indent);
-    out += "</array>\n";
+    return true;
   } else if (const auto* dictionary = value.get<Dictionary>()) {
     appendIndent(out, indent);
     if (dictionary->empty()) {
       out += "<dict/>\n";
-      return;
+      return false;
     }
     out += "<dict>\n";
-    for (const auto& [key, item] : *dictionary) {  // the map keeps keys in byte order
-      appendLeaf(out, indent + 1, "key", key, true);
-      appendValue(out, item, indent + 1);
+    return true;
+  }
+  return false;
+}
+
+// Depth-first with a heap stack: each open container remembers where its next child is.
+struct OpenContainer {
+  const Array* array = nullptr;
+  Array::const_iterator nextItem;
+  const Dictionary* dictionary = nullptr;
+  Dictionary::const_iterator nextEntry;
+  int indent = 0;
+};
+
+void appendValue(std::string& out, const Value& root) {
+  std::vector<OpenContainer> open;
+  auto visit = [&](const Value& value, int indent) {
+    if (!appendOpening(out, value, indent)) return;
+    OpenContainer c;
+    c.indent = indent;
+    if (const auto* array = value.get<Array>()) {
+      c.array = array;
+      c.nextItem = array->begin();
+    } else {
+      c.dictionary = value.get<Dictionary>();
+      c.nextEntry = c.dictionary->begin();
     }
-    appendIndent(out, indent);
-    out += "</dict>\n";
+    open.push_back(c);
+  };
+  visit(root, 0);
+  while (!open.empty()) {
+    OpenContainer& top = open.back();
+    const int indent = top.indent;
+    if (top.array && top.nextItem != top.array->end()) {
+      visit(*top.nextItem++, indent + 1);
+    } else if (top.dictionary && top.nextEntry != top.dictionary->end()) {
+      const auto& [key, item] = *top.nextEntry++;  // the map keeps keys in byte order
+      appendLeaf(out, indent + 1, "key", key, true);
+      visit(item, indent + 1);
+    } else {
+      appendIndent(out, indent);
+      out += top.array ? "</array>\n" : "</dict>\n";
+      open.pop_back();
+    }
   }
 }
 
@@ -140,7 +187,7 @@ std::string toXml(const Value& value) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
       "<plist version=\"1.0\">\n";
-  appendValue(out, value, 0);
+  appendValue(out, value);
   out += "</plist>\n";
   return out;
 }
