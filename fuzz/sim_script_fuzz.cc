@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "hosts/sim/script.h"
+#include "hosts/home_screen/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view script(reinterpret_cast<const char*>(data), size);
   while (!script.empty()) {
     const std::size_t end = script.find('\n');
     const std::string_view line = script.substr(0, end);
-    const hosts::sim::ParsedLine parsed = hosts::sim::parseLine(line);
+    const hosts::home_screen::ParsedLine parsed = hosts::home_screen::parseLine(line);
     if (parsed.command && !parsed.error.empty()) std::abort();
     if (parsed.command) {
-      if (const auto* advance = std::get_if<hosts::sim::Advance>(&*parsed.command)) {
+      if (const auto* advance = std::get_if<hosts::home_screen::Advance>(&*parsed.command)) {
         if (advance->by.count() < 0) std::abort();
       }
     }
