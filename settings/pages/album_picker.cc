@@ -10,7 +10,7 @@ namespace settings {
 using preferences::CellType;
 using preferences::Value;
 
-void startAlbumPicker(const std::shared_ptr<PatternPage>& page, SettingsBundle& bundle, AlbumRowIdentifiers ids) {
+void startAlbumPicker(const std::shared_ptr<PreferencesPage>& page, SettingsBundle& bundle, AlbumRowIdentifiers ids) {
   auto names = std::make_shared<std::vector<std::string>>();
   // The page keeps no reference to the library: the walk owns what it needs until it ends.
   std::unique_ptr<photos::Library> library = bundle.env().photoLibraries.makeLibrary();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 namespace settings {
 
@@ -15,9 +15,9 @@ struct AlbumRowIdentifiers {
   std::string homescreen;  // albumNamesHomescreen + mode
 };
 
-// doPhotoAlbumStuff: starts the scan and returns. The callbacks arrive later on the main loop and hold
+// startAlbumScan: starts the scan and returns. The callbacks arrive later on the main loop and hold
 // the page until the scan ends. A failed scan logs "\n\n [Lumiroll Settings] Following error occured: %@"
 // and inserts nothing. A group without a name is left out; only the closing call builds the rows.
-void startAlbumPicker(const std::shared_ptr<PatternPage>& page, SettingsBundle& bundle, AlbumRowIdentifiers ids);
+void startAlbumPicker(const std::shared_ptr<PreferencesPage>& page, SettingsBundle& bundle, AlbumRowIdentifiers ids);
 
 }  // namespace settings

@@ -7,7 +7,7 @@ namespace settings {
 using preferences::CellType;
 
 BlurPage::BlurPage(SettingsBundle& bundle, std::string suffix, std::string_view notification)
-    : PatternPage(bundle, "Blur settings",
+    : PreferencesPage(bundle, "Blur settings",
                   {keyRow("blurEnabled" + suffix), keyRow("blurStrength" + suffix), keyRow("blurMode" + suffix)},
                   {notification}),
       suffix_(std::move(suffix)) {}

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 namespace settings {
 
-class BlurPage : public PatternPage {
+class BlurPage : public PreferencesPage {
  public:
   // `suffix` is "Lumiroll" or "Tempovue".
   BlurPage(SettingsBundle& bundle, std::string suffix, std::string_view notification);

@@ -5,7 +5,7 @@
 namespace settings {
 
 LumirollSettingsLumirollCycleListController::LumirollSettingsLumirollCycleListController(SettingsBundle& bundle)
-    : PatternPage(bundle, "Cycle settings", {keyRow("cycleEnabledLumiroll")},
+    : PreferencesPage(bundle, "Cycle settings", {keyRow("cycleEnabledLumiroll")},
                   {preferences_file::kReloadLumirollNotification}) {}
 
 LumirollSettingsLumirollCycleListController::~LumirollSettingsLumirollCycleListController() = default;

@@ -2,11 +2,11 @@
 // end themselves.
 #pragma once
 
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 namespace settings {
 
-class LumirollSettingsLumirollCycleListController : public PatternPage {
+class LumirollSettingsLumirollCycleListController : public PreferencesPage {
  public:
   explicit LumirollSettingsLumirollCycleListController(SettingsBundle& bundle);
   ~LumirollSettingsLumirollCycleListController() override;

@@ -5,7 +5,7 @@
 namespace settings {
 
 LumirollSettingsGeneralListController::LumirollSettingsGeneralListController(SettingsBundle& bundle)
-    : PatternPage(bundle, "General", {keyRow("lumirollGeneralEnabled")},
+    : PreferencesPage(bundle, "General", {keyRow("lumirollGeneralEnabled")},
                   {preferences_file::kReloadLumirollNotification, preferences_file::kReloadTempovueNotification}) {}
 
 LumirollSettingsGeneralListController::~LumirollSettingsGeneralListController() = default;

@@ -1,11 +1,11 @@
 // The General page: the master switch. Its writes post both reload notifications, Lumiroll's first.
 #pragma once
 
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 namespace settings {
 
-class LumirollSettingsGeneralListController : public PatternPage {
+class LumirollSettingsGeneralListController : public PreferencesPage {
  public:
   explicit LumirollSettingsGeneralListController(SettingsBundle& bundle);
   ~LumirollSettingsGeneralListController() override;

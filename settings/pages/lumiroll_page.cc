@@ -8,7 +8,7 @@ namespace settings {
 using preferences::CellType;
 
 LumirollSettingsLumirollListController::LumirollSettingsLumirollListController(SettingsBundle& bundle)
-    : PatternPage(bundle, "Lumiroll",
+    : PreferencesPage(bundle, "Lumiroll",
                   {keyRow("lumirollEnabled"), keyRow("wallpaperModeLumiroll"), keyRow("perspectiveZoomLumiroll"),
                    keyRow("shuffleLumiroll"),
                    {"albumNamesLockscreenLumiroll", "albumNameLockscreenLumiroll", std::nullopt},
@@ -32,8 +32,8 @@ std::vector<preferences::SpecifierRef> LumirollSettingsLumirollListController::m
   };
 }
 
-void LumirollSettingsLumirollListController::doPhotoAlbumStuff() {
-  auto self = std::static_pointer_cast<PatternPage>(weak_from_this().lock());
+void LumirollSettingsLumirollListController::startAlbumScan() {
+  auto self = std::static_pointer_cast<PreferencesPage>(weak_from_this().lock());
   if (!self) return;  // only a page the app holds can receive the scan's rows
   startAlbumPicker(self, bundle(), {"albumNamesLockscreenLumiroll", "albumNamesHomescreenLumiroll"});
 }

@@ -2,21 +2,21 @@
 // shuffle, and the album picker's two rows.
 #pragma once
 
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 namespace settings {
 
-class LumirollSettingsLumirollListController : public PatternPage {
+class LumirollSettingsLumirollListController : public PreferencesPage {
  public:
   explicit LumirollSettingsLumirollListController(SettingsBundle& bundle);
   ~LumirollSettingsLumirollListController() override;
 
   // Starts the album picker (see album_picker.h); called by the first build of the row list.
-  void doPhotoAlbumStuff();
+  void startAlbumScan();
 
  protected:
   std::vector<preferences::SpecifierRef> makeRows() override;
-  void rowsMade() override { doPhotoAlbumStuff(); }
+  void rowsMade() override { startAlbumScan(); }
 };
 
 }  // namespace settings

@@ -8,7 +8,7 @@ namespace settings {
 using preferences::CellType;
 
 LumirollSettingsTempovueListController::LumirollSettingsTempovueListController(SettingsBundle& bundle)
-    : PatternPage(bundle, "Tempovue and moments",
+    : PreferencesPage(bundle, "Tempovue and moments",
                   {keyRow("tempovueEnabled"), keyRow("tempovueTime"), keyRow("tempovueMomentsEnabled"),
                    keyRow("wallpaperModeTempovue"), keyRow("perspectiveZoomTempovue"), keyRow("shuffleTempovue"),
                    {"albumNamesLockscreenTempovue", "albumNameLockscreenTempovue", std::nullopt},
@@ -34,8 +34,8 @@ std::vector<preferences::SpecifierRef> LumirollSettingsTempovueListController::m
   };
 }
 
-void LumirollSettingsTempovueListController::doPhotoAlbumStuff() {
-  auto self = std::static_pointer_cast<PatternPage>(weak_from_this().lock());
+void LumirollSettingsTempovueListController::startAlbumScan() {
+  auto self = std::static_pointer_cast<PreferencesPage>(weak_from_this().lock());
   if (!self) return;  // only a page the app holds can receive the scan's rows
   startAlbumPicker(self, bundle(), {"albumNamesLockscreenTempovue", "albumNamesHomescreenTempovue"});
 }

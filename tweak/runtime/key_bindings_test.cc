@@ -6,14 +6,14 @@
 #include <algorithm>
 
 #include "tweak/runtime/state_report.h"
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
 namespace plist = foundation::plist;
 using preferences_file::Kind;
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 
 // Every bound key, with the snapshot section of the state report it shows in.
 struct BoundKey {
@@ -82,7 +82,7 @@ TEST(KeyBindings, EveryKeyIsBoundOnceInTheSnapshotOfItsMode) {
 }
 
 TEST(KeyBindings, WithoutAFileEverySnapshotFieldHoldsItsBuiltInValue) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   plist::Dictionary state = describeState(home.load());
   for (const BoundKey& b : everyBoundKey()) {
     const plist::Dictionary& s = section(state, b.section);
@@ -99,11 +99,11 @@ TEST(KeyBindings, WithoutAFileEverySnapshotFieldHoldsItsBuiltInValue) {
 
 // Each key alone in the file reaches its field and no other, and stays once the key is removed.
 TEST(KeyBindings, EveryKeyReachesItsFieldAloneAndOutlivesItsRemoval) {
-  TestHomeScreen plain;
+  TweakHomeScreen plain;
   const plist::Dictionary defaults = describeState(plain.load());
   for (const BoundKey& b : everyBoundKey()) {
     const Sample sample = sampleFor(b.key);
-    TestHomeScreen home;
+    TweakHomeScreen home;
     home.write(b.key.name, sample.stored);
     Tweak& tweak = home.load();
     plist::Dictionary want = defaults;

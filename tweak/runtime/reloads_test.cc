@@ -6,16 +6,16 @@
 #include <limits>
 
 #include "tweak/runtime/state_report.h"
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
 namespace plist = foundation::plist;
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 
 TEST(Reloads, NoFileAtStartUpSwitchesNothingOnALock) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.album("Travel", 2);
   home.load();
   home.unlock();
@@ -43,10 +43,10 @@ TEST(Reloads, WrongTypedValuesChangeNothing) {
       {"tempovueEnabled", plist::Data{{1}}},
       {"perspectiveZoomLumiroll", plist::Date{100}},
   };
-  TestHomeScreen plain;
+  TweakHomeScreen plain;
   const plist::Dictionary defaults = describeState(plain.load());
   for (const auto& c : cases) {
-    TestHomeScreen home;
+    TweakHomeScreen home;
     home.write(c.key, c.value);
     home.write("unrelatedKey", plist::Dictionary{{"deep", plist::Array{1, 2}}});
     EXPECT_EQ(describeState(home.load()), defaults) << "key " << c.key;
@@ -54,7 +54,7 @@ TEST(Reloads, WrongTypedValuesChangeNothing) {
 }
 
 TEST(Reloads, ABrokenOrMissingFileChangesNothing) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.write("wallpaperModeLumiroll", 2);
   home.write("tempovueTime", "90");
   Tweak& t = home.load();
@@ -72,7 +72,7 @@ TEST(Reloads, ABrokenOrMissingFileChangesNothing) {
 }
 
 TEST(Reloads, SeveralPostsEndWithTheLatestContent) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   Tweak& t = home.load();
   for (int mode : {1, 2, 1, 2}) {
     home.write("wallpaperModeLumiroll", mode);
@@ -84,7 +84,7 @@ TEST(Reloads, SeveralPostsEndWithTheLatestContent) {
 }
 
 TEST(Reloads, EachNotificationReloadsOnlyItsMode) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   Tweak& t = home.load();
   home.write("wallpaperModeLumiroll", 1);
   home.write("wallpaperModeTempovue", 1);
@@ -96,7 +96,7 @@ TEST(Reloads, EachNotificationReloadsOnlyItsMode) {
 // The album-name rule, on both switchers: only a ready switcher resets, only for a changed name, and
 // a change of either album resets both indices of that switcher alone.
 TEST(Reloads, AlbumNameRuleBeforeAndAfterTheFirstUnlock) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.album("Travel", 3);
   home.album("Family", 3);
   home.write("albumNameLockscreenLumiroll", "Travel");
@@ -120,7 +120,7 @@ TEST(Reloads, AlbumNameRuleBeforeAndAfterTheFirstUnlock) {
 }
 
 TEST(Reloads, ANameFirstSeenAfterTheUnlockCountsAsChanged) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.album("Travel", 3);
   home.write("albumNameLockscreenLumiroll", "Travel");
   Tweak& t = home.load();

@@ -23,11 +23,6 @@ objc::Imp bind(Tweak& tweak, Replacement replacement) {
   return objc::Imp([t, replacement](objc::Object& self, const objc::Args& args) { return replacement(*t, self, args); });
 }
 
-void hook(Tweak& tweak, const char* className, const char* selector, objc::Imp replacement, objc::Imp* slot) {
-  objc::Runtime& runtime = tweak.env.runtime;
-  runtime.MSHookMessageEx(runtime.objc_getClass(className), selector, std::move(replacement), slot);
-}
-
 void addMethod(Tweak& tweak, const char* className, const char* selector, objc::Imp imp) {
   objc::Runtime& runtime = tweak.env.runtime;
   runtime.class_addMethod(runtime.objc_getClass(className), selector, std::move(imp), kVoidNoArguments);
@@ -38,7 +33,7 @@ objc::Imp motion(Tweak& tweak, SwitcherMode mode) {
   return objc::Imp([t, mode](objc::Object& controller, const objc::Args& args) {
     const bool lumirollMode = mode == SwitcherMode::Lumiroll;
     const bool zoom = lumirollMode ? t->lumiroll.perspectiveZoom : t->tempovue.perspectiveZoom;
-    const objc::Imp& previous = lumirollMode ? t->slots.lumirollMotion : t->slots.tempovueMotion;
+    const objc::Imp& previous = t->previous(lumirollMode ? Slot::LumirollMotion : Slot::TempovueMotion);
     return motionReplacement(mode, zoom, t->origins, t->env.runtime, controller, args, previous);
   });
 }
@@ -47,7 +42,7 @@ objc::Imp motion(Tweak& tweak, SwitcherMode mode) {
 
 void loadClasses(Tweak& tweak) { loadListenerClasses(tweak); }
 
-void initialiser1(Tweak& tweak) {
+void installLumirollReloadAndActionObservers(Tweak& tweak) {
   Tweak* t = &tweak;
   lumirollReload(tweak);
   tweak.env.darwin.addObserver(std::string(preferences_file::kReloadLumirollNotification), [t] { lumirollReload(*t); },
@@ -58,16 +53,15 @@ void initialiser1(Tweak& tweak) {
   }
 }
 
-void initialiser2(Tweak& tweak) {
-  Slots& s = tweak.slots;
-  hook(tweak, "SBLockScreenManager", "lockUIFromSource:withOptions:", bind(tweak, &lockReplacement), &s.lock);
-  hook(tweak, "SBLockScreenManager", "_finishUIUnlockFromSource:withOptions:", bind(tweak, &lumirollUnlockReplacement),
-       &s.lumirollUnlock);
-  hook(tweak, "PLStaticWallpaperImageViewController", "providerLegibilitySettingsChanged:",
-       motion(tweak, SwitcherMode::Lumiroll), &s.lumirollMotion);
+void installLumirollReplacements(Tweak& tweak) {
+  tweak.hook(Slot::Lock, "SBLockScreenManager", "lockUIFromSource:withOptions:", bind(tweak, &lockReplacement));
+  tweak.hook(Slot::LumirollUnlock, "SBLockScreenManager", "_finishUIUnlockFromSource:withOptions:",
+             bind(tweak, &lumirollUnlockReplacement));
+  tweak.hook(Slot::LumirollMotion, "PLStaticWallpaperImageViewController", "providerLegibilitySettingsChanged:",
+             motion(tweak, SwitcherMode::Lumiroll));
 }
 
-void initialiser3(Tweak& tweak) {
+void installDayChangeAndTempovueReload(Tweak& tweak) {
   Tweak* t = &tweak;
   tweak.env.local.addObserver(foundation::kCalendarDayChangedNotification,
                               [t](const std::string&) { restorePendingMoments(*t); });
@@ -76,10 +70,9 @@ void initialiser3(Tweak& tweak) {
                                /*coalesce=*/true);
 }
 
-void initialiser4(Tweak& tweak) {
+void installTempovueReplacements(Tweak& tweak) {
   Tweak* t = &tweak;
-  Slots& s = tweak.slots;
-  hook(tweak, "SpringBoard", "applicationDidFinishLaunching:", bind(tweak, &launchReplacement), &s.launch);
+  tweak.hook(Slot::Launch, "SpringBoard", "applicationDidFinishLaunching:", bind(tweak, &launchReplacement));
   addMethod(tweak, "SpringBoard", "configureTimer", objc::Imp([t](objc::Object& self, const objc::Args&) {
               configureTimer(*t, self);
               return std::any{};
@@ -88,11 +81,11 @@ void initialiser4(Tweak& tweak) {
               intervalUpdateWallpaper(*t, self);
               return std::any{};
             }));
-  hook(tweak, "SBLockScreenManager", "_finishUIUnlockFromSource:withOptions:", bind(tweak, &tempovueUnlockReplacement),
-       &s.tempovueUnlock);
-  hook(tweak, "PLStaticWallpaperImageViewController", "providerLegibilitySettingsChanged:",
-       motion(tweak, SwitcherMode::Tempovue), &s.tempovueMotion);
-  hook(tweak, "SBStatusBarStateAggregator", "_updateTimeItems", bind(tweak, &minuteTickReplacement), &s.minuteTick);
+  tweak.hook(Slot::TempovueUnlock, "SBLockScreenManager", "_finishUIUnlockFromSource:withOptions:",
+             bind(tweak, &tempovueUnlockReplacement));
+  tweak.hook(Slot::TempovueMotion, "PLStaticWallpaperImageViewController", "providerLegibilitySettingsChanged:",
+             motion(tweak, SwitcherMode::Tempovue));
+  tweak.hook(Slot::MinuteTick, "SBStatusBarStateAggregator", "_updateTimeItems", bind(tweak, &minuteTickReplacement));
   addMethod(tweak, "SBStatusBarStateAggregator", "updateWallpaper", objc::Imp([t](objc::Object&, const objc::Args&) {
               momentUpdateWallpaper(*t);
               return std::any{};

@@ -6,36 +6,34 @@
 #include <vector>
 
 #include "platform/activator/host.h"
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 
 // The unlock chain: the Tempovue replacement is outer and calls the Lumiroll one, which calls the
 // platform's. So the platform finishes first, then Lumiroll, then Tempovue make their handles.
 TEST(Startup, UnlockReplacementsChainWithTempovueOutside) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   Tweak& t = home.load();
-  objc::Object& manager = *home.process->platform().lockScreenManager();
-
-  t.slots.lumirollUnlock(manager, {0, std::any{}});  // the platform's own: finishes the unlock only
-  EXPECT_FALSE(home.process->platform().locked());
-  EXPECT_FALSE(t.lumirollSwitcher.ready());
-
-  t.slots.tempovueUnlock(manager, {0, std::any{}});  // the Lumiroll replacement, inside
-  EXPECT_TRUE(t.lumirollSwitcher.ready());
-  EXPECT_FALSE(t.tempovueSwitcher.ready());
-
-  home.lock();
-  home.unlock();  // the whole chain
+  // What each handle's maker finds: whether the platform has unlocked, and which switchers are ready.
+  std::vector<std::string> seen;
+  home.probed.probe = [&] {
+    seen.push_back(std::string(home.process->platform().locked() ? "locked" : "unlocked") +
+                   (t.lumirollSwitcher.ready() ? " lumiroll ready" : "") +
+                   (t.tempovueSwitcher.ready() ? " tempovue ready" : ""));
+  };
+  home.unlock();
+  // A switcher is ready from the moment its handle is being made: Lumiroll's is made first, after
+  // the platform finished the unlock.
+  EXPECT_EQ(seen, (std::vector<std::string>{"unlocked lumiroll ready", "unlocked lumiroll ready tempovue ready"}));
   EXPECT_TRUE(t.tempovueSwitcher.ready());
-  EXPECT_FALSE(home.process->platform().locked());
 }
 
 TEST(Startup, TwoUnlocksMakeOneHandlePerSwitcher) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.load();
   home.unlock();
   home.lock();
@@ -46,7 +44,7 @@ TEST(Startup, TwoUnlocksMakeOneHandlePerSwitcher) {
 // The legibility chain: Tempovue's work, then Lumiroll's, then the platform's. A controller the tweak
 // did not create follows perspectiveZoomLumiroll, and the platform sees the setting last made.
 TEST(Startup, MotionReplacementsReachThePlatformWithLumirollsZoomForForeignControllers) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.write("perspectiveZoomLumiroll", false);
   home.write("perspectiveZoomTempovue", true);
   home.load();
@@ -59,7 +57,7 @@ TEST(Startup, MotionReplacementsReachThePlatformWithLumirollsZoomForForeignContr
 }
 
 TEST(Startup, TheLoadTimeTempovueReloadArmsNoTimerAndTheLaunchDoes) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.write("tempovueEnabled", true);
   int armed = 0;
   home.process->timers().addListener([&](foundation::PersistentTimers::Event e, const foundation::PersistentTimer&) {
@@ -68,14 +66,13 @@ TEST(Startup, TheLoadTimeTempovueReloadArmsNoTimerAndTheLaunchDoes) {
   Tweak& t = home.load();
   EXPECT_TRUE(t.tempovue.enabled);
   EXPECT_EQ(armed, 0);
-  EXPECT_FALSE(t.intervalTimer);
   home.launch();
   EXPECT_EQ(armed, 1);
   EXPECT_TRUE(home.process->platform().finishedLaunching());  // the platform's launch ran first
 }
 
 TEST(Startup, AddedMethodsNeverReplaceExistingOnes) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   objc::Runtime& runtime = home.process->runtime();
   bool platformOwn = false;
   runtime.defineMethod(*runtime.objc_getClass("SBStatusBarStateAggregator"), "updateWallpaper",
@@ -96,14 +93,14 @@ TEST(Startup, ListenersRegisterOnlyInTheHomeScreenProcessWithActivator) {
       "com.dervaki.lumirollevent.switchbothwallpapers", "com.dervaki.lumirollevent.switchhomescreenwallpaper",
       "com.dervaki.lumirollevent.switchlockscreenwallpaper", "com.dervaki.lumirollevent.togglelumirollenabled"};
   {
-    TestHomeScreen home;
+    TweakHomeScreen home;
     home.load();
     EXPECT_EQ(activator::registeredListenerNames(home.process->runtime()), all);
   }
   {
     springboard::HomeScreenOptions options;
     options.bundleIdentifier = "com.apple.Preferences";
-    TestHomeScreen home("2026-01-05T08:00:00", options);
+    TweakHomeScreen home("2026-01-05T08:00:00", options);
     home.load();
     EXPECT_TRUE(activator::registeredListenerNames(home.process->runtime()).empty());
     EXPECT_NE(home.process->runtime().objc_getClass("LumirollEventToggleLumirollEnabled"), nullptr);
@@ -111,7 +108,7 @@ TEST(Startup, ListenersRegisterOnlyInTheHomeScreenProcessWithActivator) {
   {
     springboard::HomeScreenOptions options;
     options.activatorInstalled = false;
-    TestHomeScreen home("2026-01-05T08:00:00", options);
+    TweakHomeScreen home("2026-01-05T08:00:00", options);
     Tweak& t = home.load();
     EXPECT_EQ(t.activatorClass, nullptr);
     EXPECT_FALSE(activator::sendEvent(home.process->runtime(), all[0]).has_value());

@@ -12,10 +12,16 @@ Tweak::Tweak(springboard::Environment& environment)
 
 void Tweak::load() {
   loadClasses(*this);
-  initialiser1(*this);
-  initialiser2(*this);
-  initialiser3(*this);
-  initialiser4(*this);
+  installLumirollReloadAndActionObservers(*this);
+  installLumirollReplacements(*this);
+  installDayChangeAndTempovueReload(*this);
+  installTempovueReplacements(*this);
+}
+
+void Tweak::hook(Slot slot, const char* className, const char* selector, objc::Imp replacement) {
+  objc::Runtime& runtime = env.runtime;
+  runtime.MSHookMessageEx(runtime.objc_getClass(className), selector, std::move(replacement),
+                          &slots_[static_cast<std::size_t>(slot)]);
 }
 
 std::filesystem::path Tweak::preferencesFile() const { return env.root.resolve(preferences_file::kPath); }

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/imaging/decode.h"
+#include "platform/imaging/wallpaper_controller.h"
+#include "testing/tweak_home_screen.h"
 #include "tweak/switcher/blur_photo.h"
-#include "tweak/switcher/test_world.h"
 
 namespace tweak {
 namespace {
 
-using testing_world::photo;
+using test_support::photo;
 using Lines = std::vector<std::string>;
 
 TEST(BlurRule, TheTableOfBlurModesAndScreens) {
@@ -59,7 +60,7 @@ TEST(BlurStrength, ClampedIntoTheSlidersRange) {
 
 // Both modes' switchers over one library, with the motion replacements chained as the initialisers
 // install them: Lumiroll first, Tempovue outside it.
-struct ApplyTest : ::testing::Test, testing_world::World {
+struct ApplyTest : ::testing::Test, test_support::TweakHomeScreen {
   LumirollSnapshot lumiroll;
   TempovueSnapshot tempovue;
   Switcher lumirollSwitcher{env, lumiroll, SwitcherMode::Lumiroll, origins};

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tweak/switcher/test_world.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
-using testing_world::photo;
+using test_support::photo;
 using Lines = std::vector<std::string>;
 
-struct SwitcherTest : ::testing::Test, testing_world::World {
+struct SwitcherTest : ::testing::Test, test_support::TweakHomeScreen {
   LumirollSnapshot settings;
   Switcher switcher{env, settings, SwitcherMode::Lumiroll, origins};
 
@@ -186,7 +186,7 @@ TEST_F(SwitcherTest, WallpaperModeDispatch) {
 }
 
 TEST(SwitcherHandle, NothingSwitchesBeforeTheHandleAndItIsMadeOnce) {
-  testing_world::World world;
+  test_support::TweakHomeScreen world;
   world.library.addGroup("A", {photo("a.jpg")});
   LumirollSnapshot settings;
   settings.homeAlbum = settings.lockAlbum = "A";
@@ -197,13 +197,13 @@ TEST(SwitcherHandle, NothingSwitchesBeforeTheHandleAndItIsMadeOnce) {
   switcher.createHandle();
   switcher.createHandle();
   EXPECT_TRUE(switcher.ready());
-  EXPECT_EQ(world.factory.made, 1);
+  EXPECT_EQ(world.libraries.made, 1);
   switcher.switchBothWallpapers();
   EXPECT_EQ(world.takeSaved().size(), 2u);
 }
 
 TEST(SwitcherHandle, ResetIndicesPutsBothScreensBackAtTheFirstPhoto) {
-  testing_world::World world;
+  test_support::TweakHomeScreen world;
   world.library.addGroup("A", {photo("a0.jpg"), photo("a1.jpg"), photo("a2.jpg")});
   LumirollSnapshot settings;
   settings.homeAlbum = settings.lockAlbum = "A";

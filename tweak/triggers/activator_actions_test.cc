@@ -4,12 +4,12 @@
 
 #include "platform/activator/host.h"
 #include "platform/imaging/encode.h"
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 
 constexpr const char* kBoth = "com.dervaki.lumirollevent.switchbothwallpapers";
 constexpr const char* kLock = "com.dervaki.lumirollevent.switchlockscreenwallpaper";
@@ -17,7 +17,7 @@ constexpr const char* kHome = "com.dervaki.lumirollevent.switchhomescreenwallpap
 constexpr const char* kToggle = "com.dervaki.lumirollevent.togglelumirollenabled";
 
 struct ActivatorActions : ::testing::Test {
-  TestHomeScreen home{"2026-01-05T12:00:00"};
+  TweakHomeScreen home{"2026-01-05T12:00:00"};
   void SetUp() override {
     home.album("Travel", 3);
     home.write("albumNameLockscreenLumiroll", "Travel");
@@ -124,7 +124,7 @@ TEST_F(ActivatorActions, ToggleFlipsTheFileAndTheSnapshotAndStopsTheNextLock) {
 }
 
 TEST(ActivatorToggle, WithoutAFileTheFileHoldsOnlyTheFlag) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   Tweak& t = home.load();
   activator::sendEvent(home.process->runtime(), kToggle);
   home.loop.drain();
@@ -133,7 +133,7 @@ TEST(ActivatorToggle, WithoutAFileTheFileHoldsOnlyTheFlag) {
 }
 
 TEST(ActivatorToggle, TheSnapshotDecidesNotTheFile) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.write("lumirollEnabled", false);
   Tweak& t = home.load();
   home.write("lumirollEnabled", true);  // behind the tweak's back: file on, snapshot off

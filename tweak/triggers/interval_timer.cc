@@ -37,7 +37,7 @@ objc::Object* sharedApplication(const Tweak& tweak) {
 }
 
 void timerRestart(Tweak& tweak) {
-  if (tweak.intervalTimer) tweak.intervalTimer->invalidate();
+  tweak.invalidateIntervalTimer();
   tweak.env.runtime.send(sharedApplication(tweak), "configureTimer");
 }
 
@@ -45,8 +45,10 @@ void configureTimer(Tweak& tweak, objc::Object& application) {
   const auto interval = std::chrono::duration<double>(static_cast<double>(tweak.tempovue.interval));
   const foundation::TimePoint fireDate =
       tweak.env.mainLoop.now() + std::chrono::duration_cast<foundation::Duration>(interval);
-  tweak.intervalTimer = tweak.env.timers.create(fireDate, kTimerServiceIdentifier, &application, "updateWallpaper");
-  tweak.intervalTimer->scheduleInRunLoop();
+  std::shared_ptr<foundation::PersistentTimer> timer =
+      tweak.env.timers.create(fireDate, kTimerServiceIdentifier, &application, "updateWallpaper");
+  tweak.holdIntervalTimer(timer);
+  timer->scheduleInRunLoop();
 }
 
 void intervalUpdateWallpaper(Tweak& tweak, objc::Object& application) {
@@ -57,13 +59,13 @@ void intervalUpdateWallpaper(Tweak& tweak, objc::Object& application) {
 }
 
 std::any launchReplacement(Tweak& tweak, objc::Object& application, const objc::Args& args) {
-  tweak.slots.launch(application, args);
+  tweak.previous(Slot::Launch)(application, args);
   if (tweak.tempovue.enabled) tweak.env.runtime.send(&application, "configureTimer");
   return {};
 }
 
 std::any tempovueUnlockReplacement(Tweak& tweak, objc::Object& manager, const objc::Args& args) {
-  tweak.slots.tempovueUnlock(manager, args);
+  tweak.previous(Slot::TempovueUnlock)(manager, args);
   tweak.tempovueSwitcher.createHandle();
   return {};
 }

@@ -4,18 +4,18 @@
 
 #include <chrono>
 
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 using Event = foundation::PersistentTimers::Event;
 
 // A home screen at 08:00:00 whose timer events are recorded as "armed HH:MM:SS", "invalidated", "fired".
 struct IntervalTimer : ::testing::Test {
-  TestHomeScreen home{"2026-01-05T08:00:00"};
+  TweakHomeScreen home{"2026-01-05T08:00:00"};
   std::vector<std::string> timers;
 
   void SetUp() override {
@@ -33,10 +33,12 @@ struct IntervalTimer : ::testing::Test {
 
 TEST_F(IntervalTimer, LaunchWithTheModeOnArmsOneIntervalAheadAndEachFiringRearms) {
   home.write("tempovueEnabled", true);
-  Tweak& t = home.load();
+  std::string service;
+  home.process->timers().addListener([&](Event, const foundation::PersistentTimer& t) { service = t.serviceIdentifier(); });
+  home.load();
   home.launch();
   EXPECT_EQ(take(), std::vector<std::string>{"armed 08:01:00"});
-  EXPECT_EQ(t.intervalTimer->serviceIdentifier(), "com.dervaki.lumirolltempovue");
+  EXPECT_EQ(service, "com.dervaki.lumirolltempovue");
   home.advance(60s);  // before the first unlock: a firing only re-arms
   EXPECT_EQ(take(), (std::vector<std::string>{"fired", "armed 08:02:00"}));
   EXPECT_TRUE(home.saved.empty());
@@ -80,7 +82,7 @@ TEST_F(IntervalTimer, AReloadChangingTheModeAndTheIntervalRestartsTwice) {
 // one after it is due 60 seconds after that firing.
 TEST_F(IntervalTimer, AnInvalidIntervalFallsBackTo60FromTheNextArming) {
   for (const char* text : {"", "abc", "12.5", "0", "-5", "4294967296"}) {
-    TestHomeScreen h{"2026-01-05T08:00:00"};
+    TweakHomeScreen h{"2026-01-05T08:00:00"};
     h.write("tempovueEnabled", true);
     h.write("tempovueTime", "90");
     std::vector<std::string> seen;
@@ -155,7 +157,7 @@ TEST_F(IntervalTimer, TheWallpaperModeNamesTheScreens) {
     std::vector<int> screens;
   } cases[] = {{0, {1, 2}}, {1, {1}}, {2, {2}}};
   for (const auto& c : cases) {
-    TestHomeScreen h{"2026-01-05T08:00:00"};
+    TweakHomeScreen h{"2026-01-05T08:00:00"};
     h.album("Travel", 2);
     h.write("albumNameLockscreenTempovue", "Travel");
     h.write("albumNameHomescreenTempovue", "Travel");

@@ -38,7 +38,7 @@ bool insideCycleWindow(foundation::TimePoint now, std::string_view start, std::s
 }
 
 std::any lockReplacement(Tweak& tweak, objc::Object& manager, const objc::Args& args) {
-  tweak.slots.lock(manager, args);
+  tweak.previous(Slot::Lock)(manager, args);
   const LumirollSnapshot& s = tweak.lumiroll;
   if (!s.masterSwitch || !tweak.lumirollSwitcher.ready() || !s.enabled) return {};
   if (s.cycleEnabled && !insideCycleWindow(tweak.env.mainLoop.now(), s.cycleStart, s.cycleEnd, tweak.env.random))
@@ -48,7 +48,7 @@ std::any lockReplacement(Tweak& tweak, objc::Object& manager, const objc::Args& 
 }
 
 std::any lumirollUnlockReplacement(Tweak& tweak, objc::Object& manager, const objc::Args& args) {
-  tweak.slots.lumirollUnlock(manager, args);
+  tweak.previous(Slot::LumirollUnlock)(manager, args);
   tweak.lumirollSwitcher.createHandle();
   return {};
 }

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 
 foundation::TimePoint at(const char* hhmm, const char* seconds = "00") {
   return *foundation::parseLocalTimestamp(std::string("2026-01-05T") + hhmm + ":" + seconds);
@@ -55,7 +55,7 @@ TEST(CycleWindow, SecondsPlayNoPart) {
 }
 
 struct LockTrigger : ::testing::Test {
-  TestHomeScreen home{"2026-01-05T12:00:00"};
+  TweakHomeScreen home{"2026-01-05T12:00:00"};
   void SetUp() override {
     home.album("Family", 3);  // the walk visits groups in library order: the home album's first
     home.album("Travel", 3);
@@ -73,8 +73,9 @@ TEST_F(LockTrigger, EveryLockAfterTheFirstUnlockSwitchesBothScreensHomeFirst) {
   home.lock();
   home.lock();
   ASSERT_EQ(home.saved.size(), 4u);
-  EXPECT_EQ(home.saved[0], (testing::SavedWallpaper{1, "Family", 0, false, "2026-01-05T12:00:00"}));
-  EXPECT_EQ(home.saved[1], (testing::SavedWallpaper{2, "Travel", 0, false, "2026-01-05T12:00:00"}));
+  EXPECT_EQ(home.saved[0].line(), "1 Family#0 0.jpg");
+  EXPECT_EQ(home.saved[1].line(), "2 Travel#0 0.jpg");
+  EXPECT_EQ(home.saved[1].at, "2026-01-05T12:00:00");
   EXPECT_EQ(home.saved[3].index, 1);
   EXPECT_TRUE(home.process->platform().locked());  // the platform locked each time
 }
@@ -87,7 +88,7 @@ TEST_F(LockTrigger, TheFlagsThatStopALock) {
                   {"lumirollEnabled", false},
                   {"cycleEnabledLumiroll", true}};  // 12:00 is outside 13:00-14:00 below
   for (const auto& s : stoppers) {
-    TestHomeScreen h{"2026-01-05T12:00:00"};
+    TweakHomeScreen h{"2026-01-05T12:00:00"};
     h.album("Travel", 1);
     h.write("albumNameLockscreenLumiroll", "Travel");
     h.write("cycleStartTime", "13:00");
@@ -115,7 +116,7 @@ TEST_F(LockTrigger, TheWallpaperModeNamesTheScreens) {
     std::vector<int> screens;
   } cases[] = {{0, {1, 2}}, {1, {1}}, {2, {2}}, {7, {}}};  // 7: the lock album saved for code 7: no screen
   for (const auto& c : cases) {
-    TestHomeScreen h{"2026-01-05T12:00:00"};
+    TweakHomeScreen h{"2026-01-05T12:00:00"};
     h.album("Travel", 2);
     h.write("albumNameLockscreenLumiroll", "Travel");
     h.write("albumNameHomescreenLumiroll", "Travel");
@@ -131,7 +132,7 @@ TEST_F(LockTrigger, TheWallpaperModeNamesTheScreens) {
 }
 
 TEST(LockTriggerAlbums, ModeZeroWithOnlyTheLockAlbumChangesOnlyTheLockScreen) {
-  TestHomeScreen home;
+  TweakHomeScreen home;
   home.album("Travel", 2);
   home.write("albumNameLockscreenLumiroll", "Travel");
   home.load();

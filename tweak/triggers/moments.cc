@@ -8,7 +8,7 @@ namespace tweak {
 void restorePendingMoments(Tweak& tweak) { tempovueReloadKey(tweak, "moments"); }
 
 std::any minuteTickReplacement(Tweak& tweak, objc::Object& aggregator, const objc::Args& args) {
-  tweak.slots.minuteTick(aggregator, args);
+  tweak.previous(Slot::MinuteTick)(aggregator, args);
   TempovueSnapshot& s = tweak.tempovue;
   if (!s.momentsEnabled || !s.masterSwitch) return {};
   const std::string now = foundation::timeOfDayText(tweak.env.mainLoop.now());

@@ -4,19 +4,19 @@
 
 #include <chrono>
 
-#include "tweak/runtime/test_home_screen.h"
+#include "testing/tweak_home_screen.h"
 
 namespace tweak {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TestHomeScreen;
+using test_support::TweakHomeScreen;
 namespace plist = foundation::plist;
 
 // Launched and unlocked at 07:00:30 with moments on, the lock album Travel and wallpaper mode 2, so each
 // switch saves one lock-screen wallpaper. The status bar refreshes at every minute boundary.
 struct Moments : ::testing::Test {
-  TestHomeScreen home{"2026-01-05T07:00:30"};
+  TweakHomeScreen home{"2026-01-05T07:00:30"};
 
   void start(plist::Array moments, bool enabled = true) {
     home.album("Travel", 9);

@@ -1,6 +1,6 @@
-// The page pattern, once: fresh read, UI defaults never written, a write keeping every other key, the
+// What every preferences page shares, once: fresh read, UI defaults never written, a write keeping every other key, the
 // notification after every setter call, the row list built once.
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@ namespace settings::testing {
 namespace {
 
 // A page with two value rows and one row no key matches.
-class TwoKeyPage : public PatternPage {
+class TwoKeyPage : public PreferencesPage {
  public:
   explicit TwoKeyPage(SettingsBundle& b)
-      : PatternPage(b, "Two", {keyRow("shuffleLumiroll"), keyRow("albumNameLockscreenLumiroll")},
+      : PreferencesPage(b, "Two", {keyRow("shuffleLumiroll"), keyRow("albumNameLockscreenLumiroll")},
                     {preferences_file::kReloadLumirollNotification}) {}
   void setTitle(std::string title) override {
     ++titles;
-    PatternPage::setTitle(std::move(title));
+    PreferencesPage::setTitle(std::move(title));
   }
   int titles = 0;
   int builds = 0;
@@ -33,16 +33,16 @@ class TwoKeyPage : public PatternPage {
   }
 };
 
-class Pattern : public BundleTest {
+class PreferencesPageTest : public BundleTest {
  protected:
-  Pattern() {
+  PreferencesPageTest() {
     classes_.registerPage("TwoKeyPage", [this] { return std::make_shared<TwoKeyPage>(bundle_); });
     page = std::static_pointer_cast<TwoKeyPage>(open("TwoKeyPage"));
   }
   std::shared_ptr<TwoKeyPage> page;
 };
 
-TEST_F(Pattern, EveryValueIsReadAfreshAndDefaultsAreNeverWritten) {
+TEST_F(PreferencesPageTest, EveryValueIsReadAfreshAndDefaultsAreNeverWritten) {
   EXPECT_EQ(value("shuffleLumiroll"), Value(false));
   EXPECT_EQ(value("albumNameLockscreenLumiroll"), std::nullopt);
   EXPECT_EQ(value("notAKey"), std::nullopt);
@@ -57,7 +57,7 @@ TEST_F(Pattern, EveryValueIsReadAfreshAndDefaultsAreNeverWritten) {
   EXPECT_EQ(value("shuffleLumiroll"), Value(false));
 }
 
-TEST_F(Pattern, AWriteKeepsEveryOtherKey) {
+TEST_F(PreferencesPageTest, AWriteKeepsEveryOtherKey) {
   const plist::Dictionary before{{"moments", plist::Array{Value("07:00")}},
                                  {"cycleStartTime", Value("22:00")},
                                  {"shuffleLumiroll", Value(false)},
@@ -72,7 +72,7 @@ TEST_F(Pattern, AWriteKeepsEveryOtherKey) {
   EXPECT_EQ(stored(), (plist::Dictionary{{"albumNameLockscreenLumiroll", Value("Pets")}}));
 }
 
-TEST_F(Pattern, EverySetterCallPostsThePageNotificationWrittenOrNot) {
+TEST_F(PreferencesPageTest, EverySetterCallPostsThePageNotificationWrittenOrNot) {
   set("shuffleLumiroll", Value(true));
   set("shuffleLumiroll", Value(true));
   set("notAKey", Value(true));
@@ -80,7 +80,7 @@ TEST_F(Pattern, EverySetterCallPostsThePageNotificationWrittenOrNot) {
   EXPECT_EQ(stored(), (plist::Dictionary{{"shuffleLumiroll", Value(true)}})) << "no key matched the stray row";
 }
 
-TEST_F(Pattern, TheRowListIsBuiltOnceAndTheTitleSetOnce) {
+TEST_F(PreferencesPageTest, TheRowListIsBuiltOnceAndTheTitleSetOnce) {
   const auto* first = &page->specifiers();
   const SpecifierRef row0 = page->specifiers()[0];
   page->viewWillAppear(true);

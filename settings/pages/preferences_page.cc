@@ -1,4 +1,4 @@
-#include "settings/pages/pattern_page.h"
+#include "settings/pages/preferences_page.h"
 
 #include <type_traits>
 #include <variant>
@@ -34,13 +34,13 @@ std::optional<Value> uiDefaultOf(std::string_view key) {
 
 ValueKey keyRow(std::string_view key) { return {std::string(key), std::string(key), uiDefaultOf(key)}; }
 
-PatternPage::PatternPage(SettingsBundle& bundle, std::string title, std::vector<ValueKey> keys,
+PreferencesPage::PreferencesPage(SettingsBundle& bundle, std::string title, std::vector<ValueKey> keys,
                          std::vector<std::string_view> notifications)
     : bundle_(bundle), title_(std::move(title)), keys_(std::move(keys)), notifications_(std::move(notifications)) {}
 
-PatternPage::~PatternPage() = default;
+PreferencesPage::~PreferencesPage() = default;
 
-const std::vector<SpecifierRef>& PatternPage::specifiers() {
+const std::vector<SpecifierRef>& PreferencesPage::specifiers() {
   if (!_specifiers.empty()) return _specifiers;
   setTitle(title_);
   std::vector<SpecifierRef> made = makeRows();
@@ -49,7 +49,7 @@ const std::vector<SpecifierRef>& PatternPage::specifiers() {
   return _specifiers;
 }
 
-const ValueKey* PatternPage::keyFor(const Specifier& row) const {
+const ValueKey* PreferencesPage::keyFor(const Specifier& row) const {
   if (!row.identifier()) return nullptr;
   for (const ValueKey& k : keys_) {
     if (k.identifier == *row.identifier()) return &k;
@@ -57,7 +57,7 @@ const ValueKey* PatternPage::keyFor(const Specifier& row) const {
   return nullptr;
 }
 
-std::optional<Value> PatternPage::getValueForSpecifier(Specifier& row) {
+std::optional<Value> PreferencesPage::getValueForSpecifier(Specifier& row) {
   const ValueKey* k = keyFor(row);
   if (!k) return std::nullopt;
   if (const auto file = bundle_.readPreferences()) {
@@ -66,12 +66,12 @@ std::optional<Value> PatternPage::getValueForSpecifier(Specifier& row) {
   return k->uiDefault;
 }
 
-void PatternPage::setValueForSpecifier(const Value& value, Specifier& row) {
+void PreferencesPage::setValueForSpecifier(const Value& value, Specifier& row) {
   if (const ValueKey* k = keyFor(row)) bundle_.writePreference(k->key, value);
   for (std::string_view name : notifications_) bundle_.post(name);
 }
 
-SpecifierRef PatternPage::valueRow(std::optional<std::string> label, std::string identifier, CellType cell) {
+SpecifierRef PreferencesPage::valueRow(std::optional<std::string> label, std::string identifier, CellType cell) {
   std::optional<std::string> detail;
   if (cell == CellType::LinkList) detail = "PSListItemsController";
   SpecifierRef row = Specifier::preferenceSpecifierNamed(
@@ -82,14 +82,14 @@ SpecifierRef PatternPage::valueRow(std::optional<std::string> label, std::string
   return row;
 }
 
-SpecifierRef PatternPage::listRow(std::string label, std::string identifier) {
+SpecifierRef PreferencesPage::listRow(std::string label, std::string identifier) {
   const preferences_file::Key* key = preferences_file::findKey(identifier);
   SpecifierRef row = valueRow(std::move(label), std::move(identifier), CellType::LinkList);
   if (key) rows::setEntries(*row, rows::choiceEntries(key->choices));
   return row;
 }
 
-SpecifierRef PatternPage::textFieldRow(std::string identifier, std::string placeholder) {
+SpecifierRef PreferencesPage::textFieldRow(std::string identifier, std::string placeholder) {
   auto row = preferences::TextFieldSpecifier::preferenceSpecifierNamed(
       std::nullopt, this, [this](const Value& v, Specifier& s) { setValueForSpecifier(v, s); },
       [this](Specifier& s) { return getValueForSpecifier(s); }, std::nullopt, CellType::EditText, std::nullopt);
@@ -99,7 +99,7 @@ SpecifierRef PatternPage::textFieldRow(std::string identifier, std::string place
   return row;
 }
 
-SpecifierRef PatternPage::sliderRow(std::string identifier, bool showValue) {
+SpecifierRef PreferencesPage::sliderRow(std::string identifier, bool showValue) {
   const preferences_file::Key* key = preferences_file::findKey(identifier);
   SpecifierRef row = valueRow(std::nullopt, std::move(identifier), CellType::Slider);
   if (key && key->range) {

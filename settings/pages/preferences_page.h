@@ -1,4 +1,4 @@
-// The settings page pattern: a page whose value rows are bound to preference keys. The row list is
+// A preferences page: a list page whose value rows are bound to preference keys. The row list is
 // built once per page object; the getter reads the file anew for every value and shows the key's UI
 // default when the file or the key is missing (never writing it); the setter merges the one key into
 // the file and then, written or not, posts the page notification.
@@ -28,12 +28,12 @@ ValueKey keyRow(std::string_view key);
 // The UI default of a key: the tweak's built-in value, or none where the pages show nothing.
 std::optional<preferences::Value> uiDefaultOf(std::string_view key);
 
-class PatternPage : public preferences::ListController {
+class PreferencesPage : public preferences::ListController {
  public:
   // `keys` in the order of the page's value rows; `notifications` posted in this order.
-  PatternPage(SettingsBundle& bundle, std::string title, std::vector<ValueKey> keys,
+  PreferencesPage(SettingsBundle& bundle, std::string title, std::vector<ValueKey> keys,
               std::vector<std::string_view> notifications);
-  ~PatternPage() override;
+  ~PreferencesPage() override;
 
   const std::vector<preferences::SpecifierRef>& specifiers() override;
   // getValueForSpecifier: the stored object unchanged, or the UI default; none for an unknown row.
