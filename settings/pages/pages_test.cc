@@ -1,100 +1,16 @@
-// Each page's rows, keys, UI defaults, entry orders and notifications, as data tables.
+// What the pages do with their rows: links open their pages, value rows show their defaults and
+// write their keys, choosers store their values. The rows themselves, label for label, are the
+// scenario dumps' (scenarios/settings).
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "platform/preferences/specifier.h"
-#include "platform/preferences/table_cell.h"
 #include "settings/pages/test_bundle.h"
 
 namespace settings::testing {
 namespace {
 
-std::string text(const preferences::Property& p) {
-  if (const auto* c = std::get_if<preferences::ClassName>(&p)) return "class " + c->name;
-  if (const auto* i = std::get_if<uikit::ImageRef>(&p)) return *i ? "image " + (*i)->path().filename().string() : "none";
-  const Value& v = std::get<Value>(p);
-  if (const auto* b = v.get<bool>()) return *b ? "YES" : "NO";
-  if (const auto* n = v.get<std::int64_t>()) return std::to_string(*n);
-  if (const auto* s = v.get<std::string>()) return "'" + *s + "'";
-  return "?";
-}
-
-// "cell|label|id|key=value,...", the way the tables below read.
-std::string describe(const preferences::Specifier& s) {
-  std::ostringstream out;
-  out << static_cast<int>(s.cellType()) << '|' << s.name().value_or("-") << '|' << s.identifier().value_or("-") << '|';
-  bool first = true;
-  for (const auto& [key, value] : s.properties()) {
-    out << (first ? "" : ",") << key << '=' << text(value);
-    first = false;
-  }
-  if (!s.titles().empty()) {
-    out << "|";
-    for (std::size_t i = 0; i < s.titles().size(); ++i) out << (i ? "," : "") << text(s.values()[i]) << ' ' << s.titles()[i];
-  }
-  return out.str();
-}
-
-std::vector<std::string> describeAll(const std::vector<SpecifierRef>& rows) {
-  std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back(describe(*r));
-  return out;
-}
-
-const std::string kModes = "|0 Lockscreen and homescreen,2 Lockscreen only,1 Homescreen only";
-const std::string kBlurModes = "|0 Blur lockscreen and homescreen,2 Blur lockscreen only,1 Blur homescreen only";
-
-std::vector<std::string> blurRows(const std::string& m) {
-  return {
-      "0|-|-|footerText='Blur affects the performance, it is possible that switching the wallpaper takes longer.'",
-      "6|Blur enabled|blurEnabled" + m + "|enabled=YES",
-      "0|MC BLURRY WITH SMARTIES|-|footerText='These settings respect the wallpaper mode settings.'",
-      "5|-|blurStrength" + m + "|enabled=YES,min=0,max=40,showValue=NO",
-      "2|Blur mode|blurMode" + m + "|enabled=YES" + kBlurModes,
-  };
-}
-
-struct PageCase {
-  const char* className;
-  const char* title;
-  std::vector<std::string> rows;  // after the album scan, where the page has one
-};
-
-std::vector<PageCase> pageCases() {
-  return {
-      {"LumirollSettingsGeneralListController", "General", {"0|-|-|", "6|Enabled|lumirollGeneralEnabled|enabled=YES"}},
-      {"LumirollSettingsLumirollBlurListController", "Blur settings", blurRows("Lumiroll")},
-      {"LumirollSettingsTempovueBlurListController", "Blur settings", blurRows("Tempovue")},
-      {"LumirollSettingsLumirollCycleListController",
-       "Cycle settings",
-       {"0|-|-|footerText='With cycle enabled the wallpaper/wallpapers only change between START TIME and END TIME.'",
-        "6|Cycle enabled|cycleEnabledLumiroll|enabled=YES", "0|START TIME|-|",
-        "7|-|cycleDatePickerStart|cellClass=class CycleDatePickerStart,height='205',enabled=YES", "0|END TIME|-|",
-        "7|-|cycleDatePickerEnd|cellClass=class CycleDatePickerEnd,height='205',enabled=YES"}},
-      {"LumirollSettingsLumirollListController",
-       "Lumiroll",
-       {"0|-|-|", "6|Enabled|lumirollEnabled|enabled=YES", "0|A priori|-|",
-        "2|Mode|wallpaperModeLumiroll|enabled=YES" + kModes, "1|Blur settings|blurSettingsLumiroll|enabled=YES",
-        "6|Perspective zoom|perspectiveZoomLumiroll|enabled=YES", "6|Shuffle wallpapers|shuffleLumiroll|enabled=YES",
-        "0|-|-|", "1|Cycle settings|cycleSettingsLumiroll|enabled=YES", "0|Photo albums|fourthGroup|",
-        "2|Lockscreen|albumNamesLockscreenLumiroll|enabled=YES|'Pets' Pets,'Travel' Travel",
-        "2|Homescreen|albumNamesHomescreenLumiroll|enabled=YES|'Pets' Pets,'Travel' Travel"}},
-  };
-}
-
 class Pages : public BundleTest {};
-
-TEST_F(Pages, RowsMatchTheirTablesLabelForLabel) {
-  library_.addGroup("Travel", {});
-  library_.addGroup("Pets", {});
-  for (const PageCase& c : pageCases()) {
-    auto page = open(c.className);
-    drain();
-    EXPECT_EQ(page->title(), c.title) << c.className;
-    EXPECT_EQ(describeAll(page->specifiers()), c.rows) << c.className;
-  }
-}
 
 TEST_F(Pages, LinkRowsOpenTheirChildPages) {
   const struct {
@@ -105,6 +21,12 @@ TEST_F(Pages, LinkRowsOpenTheirChildPages) {
       {"LumirollSettingsLumirollListController", "blurSettingsLumiroll", "LumirollSettingsLumirollBlurListController"},
       {"LumirollSettingsLumirollListController", "cycleSettingsLumiroll", "LumirollSettingsLumirollCycleListController"},
       {"LumirollSettingsLumirollListController", "wallpaperModeLumiroll", "PSListItemsController"},
+      {"LumirollSettingsListController", "generalSettings", "LumirollSettingsGeneralListController"},
+      {"LumirollSettingsListController", "lumirollSettings", "LumirollSettingsLumirollListController"},
+      {"LumirollSettingsListController", "tempovueSettings", "LumirollSettingsTempovueListController"},
+      {"LumirollSettingsTempovueListController", "blurSettingsTempovue", "LumirollSettingsTempovueBlurListController"},
+      {"LumirollSettingsTempovueListController", "tempovueMoments", "LumirollSettingsTempovueMomentsListController"},
+      {"LumirollSettingsTempovueBlurListController", "blurModeTempovue", "PSListItemsController"},
   };
   for (const auto& c : cases) {
     open(c.page);

@@ -1,4 +1,4 @@
-// The root page: rows, footers, the banner, the icons, and the contact links.
+// The root page: the banner, the icons, and the contact links (its rows are the scenario dump's).
 #include "settings/pages/root_page.h"
 
 #include <gtest/gtest.h>
@@ -24,43 +24,13 @@ class Root : public BundleTest {
   }
 };
 
-TEST_F(Root, RowsFootersAndIcons) {
+TEST_F(Root, IconsComeFromTheBundleFolderAndTheListIsBuiltOnce) {
   icons();
   auto page = open("LumirollSettingsListController");
-  EXPECT_EQ(page->title(), "Lumiroll");
   const auto& rows = page->specifiers();
-  ASSERT_EQ(rows.size(), 9u);
-  const struct {
-    int cell;
-    std::optional<std::string> label, id, detail;
-  } want[] = {
-      {7, {}, {}, {}},
-      {0, {}, {}, {}},
-      {1, "General", "generalSettings", "LumirollSettingsGeneralListController"},
-      {0, {}, {}, {}},
-      {1, "Lumiroll", "lumirollSettings", "LumirollSettingsLumirollListController"},
-      {1, "Tempovue and moments", "tempovueSettings", "LumirollSettingsTempovueListController"},
-      {0, "contact developer", {}, {}},
-      {1, "@quillorbat", "twitter", {}},
-      {1, "https://github.com/quillorbat", "github", {}},
-  };
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(static_cast<int>(rows[i]->cellType()), want[i].cell) << i;
-    EXPECT_EQ(rows[i]->name(), want[i].label) << i;
-    EXPECT_EQ(rows[i]->identifier(), want[i].id) << i;
-    EXPECT_EQ(rows[i]->detailControllerClass(), want[i].detail) << i;
-    EXPECT_EQ(rows[i]->valueProperty("enabled") != nullptr, want[i].cell == 1) << i;
-  }
-  EXPECT_EQ(*rows[1]->valueProperty("footerText"), Value("These settings apply to 'Lumiroll' and 'Tempovue and moments'."));
-  EXPECT_EQ(rows[3]->properties().size(), 0u);
-  EXPECT_EQ(*rows[6]->valueProperty("footerText"),
-            Value("Feel free to follow me on twitter for any updates on my apps and tweaks or contact me for support "
-                  "questions.\n \nThis tweak is Open-Source, so make sure to check out my GitHub."));
-  EXPECT_EQ(*rows[0]->valueProperty("height"), Value("206"));
-  EXPECT_EQ(std::get<uikit::ImageRef>(*rows[7]->propertyForKey("iconImage"))->path().filename(), "twitter.png");
-  EXPECT_EQ(std::get<uikit::ImageRef>(*rows[8]->propertyForKey("iconImage"))->path().filename(), "github.png");
+  EXPECT_EQ(std::get<uikit::ImageRef>(*row("twitter")->propertyForKey("iconImage"))->path(), bundle_.bundleFile("twitter.png"));
+  EXPECT_EQ(std::get<uikit::ImageRef>(*row("github")->propertyForKey("iconImage"))->path(), bundle_.bundleFile("github.png"));
   EXPECT_EQ(&page->specifiers(), &rows);
-  EXPECT_EQ(page->specifiers()[7], rows[7]);
 }
 
 TEST_F(Root, AMissingIconGivesItsRowNoIcon) {
