@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "platform/imaging/vips_bridge.h"
 
@@ -33,6 +34,57 @@ class FileDescriptor {
 
 DecodeResult failure(const std::filesystem::path& path, const std::string& what) {
   return {nullptr, path.string() + ": " + what};
+}
+
+// resize may land a pixel off the exact target: trim or pad by repeating the last row or column.
+VImage exactSize(VImage image, Size target) {
+  if (image.width() == target.width && image.height() == target.height) return image;
+  return image
+      .embed(0, 0, std::max(image.width(), target.width), std::max(image.height(), target.height),
+             VImage::option()->set("extend", VIPS_EXTEND_COPY))
+      .crop(0, 0, target.width, target.height);
+}
+
+// The EXIF orientation a header carries: 1 (upright) when it has none or an invalid one.
+int orientationOf(const VImage& header) {
+  if (header.get_typeof(VIPS_META_ORIENTATION) == 0) return 1;
+  const int orientation = header.get_int(VIPS_META_ORIENTATION);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// The photo fitted inside `screen` the lean way: a JPEG decoded straight at the smallest DCT scale
+// that still covers the fit, resized once to the exact size in its stored orientation, and only
+// then turned upright (on the small image). No full-size copy is ever made.
+VImage fittedFromSource(const vips::VSource& source, const VImage& header, Size screen) {
+  const int orientation = orientationOf(header);
+  const bool turned = orientation >= 5;  // 5 to 8 swap the sides
+  const Size stored{header.width(), header.height()};
+  const Size upright = turned ? Size{stored.height, stored.width} : stored;
+  const Size fit = fittedSize(upright, screen);
+  const Size fitStored = turned ? Size{fit.height, fit.width} : fit;
+
+  const char* loader = nullptr;
+  if (header.get_typeof("vips-loader") != 0) loader = header.get_string("vips-loader");
+  const int shrink = loader && std::string_view(loader).starts_with("jpegload") ? jpegShrinkFactor(stored, fitStored) : 1;
+  auto options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+  if (shrink > 1) options->set("shrink", shrink);
+  VImage image = VImage::new_from_source(source, "", options);
+
+  if (image.width() != fitStored.width || image.height() != fitStored.height) {
+    const bool alpha = image.has_alpha();
+    const VipsBandFormat format = image.format();
+    // Colour weighted by coverage, so transparent pixels lend no colour as they are resampled.
+    if (alpha) image = image.premultiply();
+    image = image.resize(static_cast<double>(fitStored.width) / image.width(),
+                         VImage::option()->set("vscale", static_cast<double>(fitStored.height) / image.height()));
+    if (alpha) image = image.unpremultiply().cast(format);
+    image = exactSize(image, fitStored);
+  }
+  if (orientation != 1) {
+    // Turning needs the pixels in any order; the image is screen-sized by now.
+    image = image.copy_memory().autorot();
+  }
+  return image;
 }
 
 // Opens the file ourselves and hands libvips the descriptor: a file name is then never parsed for
@@ -63,18 +115,14 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
     if (screen) {
       ::lseek(fd.get(), 0, SEEK_SET);
       vips::VSource again = vips::VSource::new_from_descriptor(fd.get());
-      decoded = VImage::thumbnail_source(again, screen->width,
-                                         VImage::option()
-                                             ->set("height", screen->height)
-                                             ->set("size", VIPS_SIZE_DOWN)
-                                             // thumbnail_source hands the loader only this string.
-                                             ->set("option_string", "fail_on=truncated"));
+      decoded = fittedFromSource(again, header, *screen);
     } else {
       decoded = VImage::new_from_source(source, "",
                                         VImage::option()
                                             ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED))
-                    .autorot();
+                                            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+      // Turning reads the pixels out of order, which a sequential load cannot give: decode first.
+      if (orientationOf(header) != 1) decoded = decoded.copy_memory().autorot();
     }
     auto image = std::make_shared<Image>(detail::fromVips(decoded));
     if (image->width <= 0 || image->height <= 0) return failure(path, "the image is empty");
@@ -91,6 +139,16 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen) { return decode(path, screen); }
 
 DecodeResult decodeFile(const std::filesystem::path& path) { return decode(path, std::nullopt); }
+
+int jpegShrinkFactor(Size stored, Size fit) {
+  int factor = 1;
+  for (int candidate : {2, 4, 8}) {
+    // libjpeg's scaled size rounds up.
+    const int w = (stored.width + candidate - 1) / candidate, h = (stored.height + candidate - 1) / candidate;
+    if (w >= fit.width && h >= fit.height) factor = candidate;
+  }
+  return factor;
+}
 
 Size fittedSize(Size size, Size screen) {
   if (size.width <= screen.width && size.height <= screen.height) return size;
@@ -119,12 +177,7 @@ std::shared_ptr<Image> fitInside(const Image& image, Size screen) {
     VImage in = detail::toVips(image);
     VImage out = in.resize(static_cast<double>(target.width) / image.width,
                            VImage::option()->set("vscale", static_cast<double>(target.height) / image.height));
-    // resize may land a pixel off the exact target: trim or pad by repeating the last row/column.
-    if (out.width() != target.width || out.height() != target.height) {
-      out = out.embed(0, 0, std::max(out.width(), target.width), std::max(out.height(), target.height),
-                      VImage::option()->set("extend", VIPS_EXTEND_COPY))
-                .crop(0, 0, target.width, target.height);
-    }
+    out = exactSize(out, target);
     auto result = std::make_shared<Image>(detail::fromVips(out));
     result->provenance = image.provenance;
     return result;

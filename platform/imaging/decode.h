@@ -20,7 +20,8 @@ struct DecodeResult {
 };
 
 // The full-screen image of a photo file: decoded, orientation applied, fitted inside `screen` with its
-// aspect kept, never enlarged. JPEGs are shrunk while loading. Truncated, empty, unreadable,
+// aspect kept, never enlarged. A JPEG is decoded straight at the smallest scale that still covers the
+// fit (jpegShrinkFactor), then resized once; no full-size copy is made. Truncated, empty, unreadable,
 // non-image and oversized files fail with an error. The result's provenance is left empty.
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
 
@@ -30,6 +31,10 @@ DecodeResult decodeFile(const std::filesystem::path& path);
 // The image fitted inside `screen`, aspect kept, never enlarged (a copy when it already fits); the
 // provenance is kept. Null when `screen` or the image is empty.
 std::shared_ptr<Image> fitInside(const Image& image, Size screen);
+
+// The DCT scale a JPEG of `stored` size is decoded at for a fit of `fit` (both in the stored
+// orientation): the largest of 2, 4 and 8 whose scaled size still covers the fit, or 1.
+int jpegShrinkFactor(Size stored, Size fit);
 
 // The size fitInside gives an image of `size`: the largest that fits inside `screen` with the
 // aspect kept, each side at least 1 pixel; `size` itself when it fits already.

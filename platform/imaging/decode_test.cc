@@ -151,3 +151,46 @@ TEST(FittedSize, LimitingSideIsExactAndNoSideVanishes) {
 
 }  // namespace
 }  // namespace imaging
+
+namespace imaging {
+namespace {
+
+TEST(JpegShrinkFactor, TheLargestScaleThatStillCoversTheFit) {
+  const struct {
+    Size stored, fit;
+    int want;
+  } cases[] = {
+      {{4000, 3000}, {1242, 932}, 2},   // a 12 MP photo on a large screen: 3.2 times, so 2
+      {{4000, 3000}, {750, 563}, 4},    // 5.3 times
+      {{4000, 3000}, {400, 300}, 8},    // 10 times: 8 is the most
+      {{4001, 3001}, {1001, 751}, 4},   // scaled sizes round up: 1001 x 751 covers exactly
+      {{4000, 3000}, {1001, 750}, 2},   // one pixel short at 4
+      {{750, 1334}, {750, 1334}, 1},    // already the fit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jpegShrinkFactor(c.stored, c.fit), c.want) << c.stored.width << "x" << c.stored.height << " -> "
+                                                         << c.fit.width << "x" << c.fit.height;
+  }
+}
+
+// Decoded at a DCT scale and resized once, the picture still matches the plain way (decoded whole,
+// then fitted) closely, turned or not.
+TEST(DecodeFullScreen, ShrinkOnLoadMatchesDecodingWholeThenFitting) {
+  TestFolder folder;
+  for (int orientation : {1, 6}) {
+    const auto path = folder / ("big" + std::to_string(orientation) + ".jpg");
+    ASSERT_TRUE(writeJpeg(*patternImage({2400, 1800}, 9), path, 95, orientation));
+    DecodeResult lean = decodeFullScreen(path, {500, 500});
+    ASSERT_TRUE(lean.image) << lean.error;
+    DecodeResult whole = decodeFile(path);
+    ASSERT_TRUE(whole.image) << whole.error;
+    auto plain = fitInside(*whole.image, {500, 500});
+    ASSERT_EQ(lean.image->size(), plain->size());
+    double total = 0;
+    for (std::size_t i = 0; i < plain->pixels.size(); ++i) total += std::abs(lean.image->pixels[i] - plain->pixels[i]);
+    EXPECT_LT(total / plain->pixels.size(), 3) << "orientation " << orientation;
+  }
+}
+
+}  // namespace
+}  // namespace imaging

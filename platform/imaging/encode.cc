@@ -13,7 +13,8 @@ std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFo
                                                      const EncodeOptions& options) {
   if (!image.wellFormed() || !detail::startVips()) return std::nullopt;
   try {
-    VImage in = detail::toVips(image);
+    // The encoder only reads the pixels, and `image` outlives it.
+    VImage in = detail::viewOf(image);
     void* data = nullptr;
     size_t length = 0;
     if (format == ImageFormat::Jpeg) {

@@ -21,6 +21,12 @@ bool startVips(std::string* why) {
   return started;
 }
 
+vips::VImage viewOf(const Image& image) {
+  return vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(), image.width,
+                                       image.height, image.bands, VIPS_FORMAT_UCHAR)
+      .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
 vips::VImage toVips(const Image& image) {
   vips::VImage wrapped = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()),
                                                       image.pixels.size(), image.width, image.height,
@@ -40,14 +46,15 @@ Image fromVips(vips::VImage in) {
     in = grey.bandjoin({grey, grey, in.extract_band(1)});
   }
   if (in.bands() > 4) in = in.extract_band(0, vips::VImage::option()->set("n", 4));
-  size_t length = 0;
-  void* data = in.write_to_memory(&length);
   Image out;
   out.width = in.width();
   out.height = in.height();
   out.bands = in.bands();
-  out.pixels.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length);
-  g_free(data);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * out.bands);
+  // Straight into our own buffer: no second copy of the pixels on the way.
+  vips::VImage target = vips::VImage::new_from_memory(out.pixels.data(), out.pixels.size(), out.width, out.height,
+                                                     out.bands, VIPS_FORMAT_UCHAR);
+  in.write(target);
   return out;
 }
 

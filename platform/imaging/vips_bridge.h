@@ -17,6 +17,9 @@ bool startVips(std::string* why = nullptr);
 // A vips image over a copy of the pixels; its interpretation is sRGB.
 vips::VImage toVips(const Image& image);
 
+// A vips image over the pixels themselves, no copy: valid only while `image` lives unchanged.
+vips::VImage viewOf(const Image& image);
+
 // Our Image from a vips image of any format: 8-bit sRGB, 3 bands, or 4 when it has alpha. Evaluates
 // the whole pipeline; throws vips::VError on a failed evaluation (callers catch).
 Image fromVips(vips::VImage image);
