@@ -1,8 +1,12 @@
-// Speed of the image treatment: the blur at the settings' default and largest radius on the screens
-// of two device sizes, and applying a camera-sized photo as a wallpaper.
-#include <benchmark/benchmark.h>
-
+// Speed of the image treatment: a copy of a screen-sized buffer (the yardstick), the blur at small
+// and large radii on one thread and on the pool, the same through "CIGaussianBlur" on the screens of
+// two device sizes, decoding a camera-sized photo for the screen, and applying it as a wallpaper.
+#include <cstring>
 #include <random>
+
+#include "bench/bench_main.h"
+#include "platform/imaging/gaussian_blur.h"
+#include "platform/imaging/worker_pool.h"
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
@@ -12,10 +16,10 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
+#include "testing/temporary_folder.h"
 #include "platform/imaging/wallpaper_controller.h"
 #include "platform/imaging/wallpaper_store.h"
 #include "platform/photos/memory_library.h"
-#include "testing/temporary_folder.h"
 #include "tweak/switcher/apply_photo.h"
 #include "tweak/switcher/blur_photo.h"
 
@@ -30,6 +34,38 @@ std::shared_ptr<imaging::Image> photoLike(imaging::Size size) {
   for (auto& p : image->pixels) p = static_cast<std::uint8_t>(std::clamp(p + d(noise), 0, 255));
   return image;
 }
+
+constexpr imaging::Size kLargeScreen{1242, 2208};
+
+void BM_Copy(benchmark::State& state) {
+  auto image = photoLike(kLargeScreen);
+  std::vector<std::uint8_t> copy(image->pixels.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), image->pixels.data(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copy.size()));
+}
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// gaussianBlur itself on 1242x2208; threads 0 is the pool's default.
+void BM_Blur(benchmark::State& state) {
+  const double radius = static_cast<double>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  auto image = photoLike(kLargeScreen);
+  for (auto _ : state) {
+    imaging::Image blurred = imaging::gaussianBlur(*image, radius, threads);
+    benchmark::DoNotOptimize(blurred.pixels.data());
+  }
+  state.counters["threads"] = threads > 0 ? threads : imaging::defaultImageThreads();
+  state.SetItemsProcessed(state.iterations() * kLargeScreen.width * kLargeScreen.height);
+}
+BENCHMARK(BM_Blur)
+    ->ArgNames({"radius", "threads"})
+    ->ArgsProduct({{2, 5, 40}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BlurPhoto(benchmark::State& state) {
   const imaging::Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
@@ -66,16 +102,34 @@ class FileAsset final : public photos::Asset {
   std::filesystem::path path_;
 };
 
-// applyPhoto of a 12-megapixel JPEG (4000x3000): decode with shrink-on-load, fit to 750x1334, blur
-// when asked, encode and replace the wallpaper file.
-void BM_ApplyPhoto(benchmark::State& state) {
-  const bool blur = state.range(0) != 0;
-  test_support::TemporaryFolder folder;
-  const auto photoPath = folder / "IMG_0001.JPG";
-  if (!imaging::writeJpeg(*photoLike({4000, 3000}), photoPath, 90)) {
-    state.SkipWithError("cannot write the photo");
-    return;
+// A 12-megapixel camera photo (4000x3000) as a JPEG, written once per run.
+const std::filesystem::path& cameraPhoto() {
+  static test_support::TemporaryFolder folder;
+  static const std::filesystem::path path = [] {
+    auto p = folder / "IMG_0001.JPG";
+    imaging::writeJpeg(*photoLike({4000, 3000}), p, 90);
+    return p;
+  }();
+  return path;
+}
+
+// The decode path alone: the camera photo fitted into the large screen.
+void BM_DecodeFullScreen(benchmark::State& state) {
+  const auto& path = cameraPhoto();
+  for (auto _ : state) {
+    imaging::DecodeResult r = imaging::decodeFullScreen(path, kLargeScreen);
+    if (!r.image) state.SkipWithError(r.error.c_str());
+    benchmark::DoNotOptimize(r.image);
   }
+}
+BENCHMARK(BM_DecodeFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// applyPhoto of the camera photo: decode with shrink-on-load, fit to 1242x2208, blur at the given
+// radius (0: none), encode and replace the wallpaper file. The whole switch but for the walk.
+void BM_ApplyPhoto(benchmark::State& state) {
+  const int radius = static_cast<int>(state.range(0));
+  test_support::TemporaryFolder folder;
+  const auto& photoPath = cameraPhoto();
   foundation::DeviceRoot root(folder / "device");
   foundation::VirtualRunLoop loop{foundation::TimePoint{}};
   objc::Runtime runtime;
@@ -90,9 +144,10 @@ void BM_ApplyPhoto(benchmark::State& state) {
   int saves = 0;
   store.onSaved([&](int, const std::string&, const imaging::Image&) { ++saves; });
   springboard::Environment env{runtime, loop, darwin, distributed, local, log, timers, random, root, library,
-                               {750, 1334}, std::string(springboard::kHomeScreenBundleIdentifier)};
+                               kLargeScreen, std::string(springboard::kHomeScreenBundleIdentifier)};
   tweak::LumirollSnapshot settings;
-  settings.blurEnabled = blur;
+  settings.blurEnabled = radius > 0;
+  settings.blurStrength = radius;
   tweak::ControllerOrigins origins;
   const tweak::PhotoApplier applier{env, settings, tweak::SwitcherMode::Lumiroll, origins};
   const FileAsset asset(photoPath);
@@ -100,8 +155,8 @@ void BM_ApplyPhoto(benchmark::State& state) {
   for (auto _ : state) tweak::applyPhoto(applier, asset, 2);
   if (saves != static_cast<int>(state.iterations())) state.SkipWithError("a wallpaper was not saved");
 }
-BENCHMARK(BM_ApplyPhoto)->ArgName("blur5")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyPhoto)->ArgName("radius")->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LUMIROLL_BENCHMARK_MAIN();

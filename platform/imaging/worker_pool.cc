@@ -11,7 +11,8 @@
 namespace imaging {
 namespace {
 
-constexpr int kMaxThreads = 8;
+// The default's ceiling: the pieces are memory-bound beyond it.
+constexpr int kDefaultMaxThreads = 8;
 
 class WorkerPool {
  public:
@@ -95,7 +96,7 @@ class WorkerPool {
 
 WorkerPool& pool() {
   // Never destroyed: a worker must not be joined while static destructors run in another order.
-  static WorkerPool* shared = new WorkerPool(kMaxThreads - 1);
+  static WorkerPool* shared = new WorkerPool(std::max(defaultImageThreads(), static_cast<int>(std::thread::hardware_concurrency())) - 1);
   return *shared;
 }
 
@@ -108,14 +109,14 @@ int defaultImageThreads() {
       if (n > 0) return n;
     }
     const unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(hw), 1, kMaxThreads);
+    return std::clamp(static_cast<int>(hw), 1, kDefaultMaxThreads);
   }();
   return threads;
 }
 
 void parallelFor(int count, int threads, const std::function<void(int)>& body) {
   if (count <= 0) return;
-  threads = std::min({threads, count, kMaxThreads});
+  threads = std::min({threads, count, pool().workers() + 1});
   if (threads > 1 && pool().run(count, threads - 1, body)) return;
   for (int i = 0; i < count; ++i) body(i);
 }

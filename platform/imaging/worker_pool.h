@@ -9,8 +9,9 @@ namespace imaging {
 // pieces are memory-bound beyond that), or LUMIROLL_IMAGE_THREADS when set to a positive number.
 int defaultImageThreads();
 
-// Runs body(i) for every i in [0, count) on at most `threads` threads, the caller being one of them,
-// and returns when all are done. The workers start on first use and live as long as the process.
+// Runs body(i) for every i in [0, count) on at most `threads` threads (at most one per core, or the
+// default when that is more), the caller being one of them, and returns when all are done. The
+// workers start on first use and live as long as the process.
 // While another caller is using the pool, this one runs its pieces by itself rather than wait.
 void parallelFor(int count, int threads, const std::function<void(int)>& body);
 

@@ -1,0 +1,188 @@
+"""The peers' side of bench/compare.sh, and the measures it shares.
+
+Run with /usr/bin/python3 (Debian's, which has python3-pil, python3-opencv and numpy).
+
+  make-inputs DIR                        photo.png (1242x2208), photo.ppm, camera.jpg (4000x3000, q90)
+  blur-pillow IN OUT SIGMA REPS          Pillow's GaussianBlur (one thread: Pillow has no other)
+  blur-opencv IN OUT SIGMA THREADS REPS  OpenCV's GaussianBlur, border repeated
+  switch-pillow IN OUT W H SIGMA REPS    the whole switch with Pillow: draft decode, fit, blur, JPEG
+  switch-opencv IN OUT W H SIGMA THREADS REPS   the same with OpenCV (reduced decode)
+  time-cmd REPS CMD...                   the fastest of REPS runs of a command, in ms
+  accuracy IN OUT SIGMA linear|levels    PSNR (dB) and worst level inside and at the edges against an
+                                         exact float64 Gaussian with the border repeated, in linear
+                                         light or on the levels themselves
+Timings print the fastest repetition in milliseconds.
+"""
+import math
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+
+def fastest(reps, run):
+    best = float("inf")
+    for _ in range(max(reps, 1)):
+        start = time.perf_counter()
+        run()
+        best = min(best, (time.perf_counter() - start) * 1000)
+    return best
+
+
+def photo_like(width, height, seed):
+    """Smooth colour gradients, sharp-edged squares and sensor noise: compresses and blurs like a photo."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width].astype(np.float64)
+    img = np.empty((height, width, 3))
+    img[..., 0] = 128 + 100 * np.sin(x / width * 5.1 + 0.3)
+    img[..., 1] = 128 + 100 * np.cos(y / height * 4.3 + x / width)
+    img[..., 2] = 128 + 90 * np.sin((x + y) / (width + height) * 7.7)
+    cell = max(8, width // 24)
+    squares = ((x // cell + y // cell) % 3 == 0)
+    img[squares] = img[squares] * 0.35 + 150
+    img += rng.normal(0, 6, img.shape)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def make_inputs(folder):
+    from PIL import Image
+    Image.fromarray(photo_like(1242, 2208, 1)).save(f"{folder}/photo.png")
+    Image.fromarray(photo_like(1242, 2208, 1)).save(f"{folder}/photo.ppm")
+    Image.fromarray(photo_like(4000, 3000, 2)).save(f"{folder}/camera.jpg", quality=90)
+
+
+def fitted(size, screen):
+    w, h = size
+    sw, sh = screen
+    if w <= sw and h <= sh:
+        return w, h
+    if w * sh >= h * sw:
+        return sw, max(1, round(h * sw / w))
+    return max(1, round(w * sh / h)), sh
+
+
+def blur_pillow(src, dst, sigma, reps):
+    from PIL import Image, ImageFilter
+    im = Image.open(src).convert("RGB")
+    im.load()
+    out = None
+
+    def run():
+        nonlocal out
+        out = im.filter(ImageFilter.GaussianBlur(sigma))
+    ms = fastest(reps, run)
+    out.save(dst)
+    return ms
+
+
+def blur_opencv(src, dst, sigma, threads, reps):
+    import cv2
+    cv2.setNumThreads(threads)
+    im = cv2.imread(src, cv2.IMREAD_COLOR)
+    out = None
+
+    def run():
+        nonlocal out
+        out = cv2.GaussianBlur(im, (0, 0), sigmaX=sigma, sigmaY=sigma, borderType=cv2.BORDER_REPLICATE)
+    ms = fastest(reps, run)
+    cv2.imwrite(dst, out)
+    return ms
+
+
+def switch_pillow(src, dst, w, h, sigma, reps):
+    from PIL import Image, ImageFilter
+
+    def run():
+        im = Image.open(src)
+        target = fitted(im.size, (w, h))
+        im.draft("RGB", target)  # JPEG DCT scaling to the smallest size that still covers the target
+        im = im.convert("RGB").resize(target, Image.LANCZOS)
+        im = im.filter(ImageFilter.GaussianBlur(sigma))
+        im.save(dst, quality=90)
+    return fastest(reps, run)
+
+
+def switch_opencv(src, dst, w, h, sigma, threads, reps):
+    import cv2
+    cv2.setNumThreads(threads)
+    header = cv2.imread(src, cv2.IMREAD_REDUCED_COLOR_8)  # the stored size, cheaply
+    full = (header.shape[1] * 8, header.shape[0] * 8)
+    target = fitted(full, (w, h))
+    flag = cv2.IMREAD_COLOR
+    for factor, f in ((2, cv2.IMREAD_REDUCED_COLOR_2), (4, cv2.IMREAD_REDUCED_COLOR_4), (8, cv2.IMREAD_REDUCED_COLOR_8)):
+        if math.ceil(full[0] / factor) >= target[0] and math.ceil(full[1] / factor) >= target[1]:
+            flag = f
+
+    def run():
+        im = cv2.imread(src, flag)
+        im = cv2.resize(im, target, interpolation=cv2.INTER_AREA)
+        im = cv2.GaussianBlur(im, (0, 0), sigmaX=sigma, sigmaY=sigma, borderType=cv2.BORDER_REPLICATE)
+        cv2.imwrite(dst, im, [cv2.IMWRITE_JPEG_QUALITY, 90])
+    return fastest(reps, run)
+
+
+def time_cmd(reps, cmd):
+    def run():
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    return fastest(reps, run)
+
+
+def to_linear(levels):
+    v = levels / 255.0
+    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4)
+
+
+def to_levels(linear):
+    linear = np.clip(linear, 0, 1)
+    return 255 * np.where(linear <= 0.0031308, linear * 12.92, 1.055 * linear ** (1 / 2.4) - 0.055)
+
+
+def exact_blur(values, sigma):
+    """Separable sampled Gaussian, far past where it matters, border repeated, float64."""
+    import cv2
+    reach = int(math.ceil(8 * sigma)) + 1
+    k = np.exp(-0.5 * (np.arange(-reach, reach + 1) / sigma) ** 2)
+    k /= k.sum()
+    return cv2.sepFilter2D(values, cv2.CV_64F, k, k, borderType=cv2.BORDER_REPLICATE)
+
+
+def accuracy(src, dst, sigma, space):
+    from PIL import Image
+    inp = np.asarray(Image.open(src).convert("RGB"), dtype=np.float64)
+    got = np.asarray(Image.open(dst).convert("RGB"), dtype=np.float64)
+    if space == "linear":
+        want = to_levels(exact_blur(to_linear(inp), sigma))
+    else:
+        want = exact_blur(inp, sigma)
+    err = np.abs(got - want)
+    mse = float((err ** 2).mean())
+    psnr = 10 * math.log10(255 ** 2 / mse) if mse > 0 else 99.0
+    edge = max(1, int(math.ceil(3 * sigma)))
+    inside = err[edge:-edge, edge:-edge]
+    return psnr, float(inside.max()), float(err.max())
+
+
+def main(argv):
+    what = argv[1]
+    if what == "make-inputs":
+        make_inputs(argv[2])
+    elif what == "blur-pillow":
+        print(f"{blur_pillow(argv[2], argv[3], float(argv[4]), int(argv[5])):.3f}")
+    elif what == "blur-opencv":
+        print(f"{blur_opencv(argv[2], argv[3], float(argv[4]), int(argv[5]), int(argv[6])):.3f}")
+    elif what == "switch-pillow":
+        print(f"{switch_pillow(argv[2], argv[3], int(argv[4]), int(argv[5]), float(argv[6]), int(argv[7])):.3f}")
+    elif what == "switch-opencv":
+        print(f"{switch_opencv(argv[2], argv[3], int(argv[4]), int(argv[5]), float(argv[6]), int(argv[7]), int(argv[8])):.3f}")
+    elif what == "time-cmd":
+        print(f"{time_cmd(int(argv[2]), argv[3:]):.3f}")
+    elif what == "accuracy":
+        psnr, inside, worst = accuracy(argv[2], argv[3], float(argv[4]), argv[5])
+        print(f"{psnr:.1f} {inside:.2f} {worst:.2f}")
+    else:
+        sys.exit(f"unknown: {what}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
