@@ -5,6 +5,8 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/photos/folder_scan.h"
+#include "platform/photos/folder_watch.h"
+#include "platform/foundation/glib_run_loop.h"
 #include "platform/photos/group_walk.h"
 
 namespace photos {
@@ -12,6 +14,7 @@ namespace photos {
 struct FolderLibrary::Config {
   std::filesystem::path folder;
   imaging::Size screen;
+  std::shared_ptr<AlbumListing> listing;
 };
 
 namespace {
@@ -53,18 +56,27 @@ class FolderAsset final : public Asset {
 
 class FolderGroup final : public Group {
  public:
-  FolderGroup(const FolderLibrary::Config& config, const ScannedAlbum& album) : album_(album) {
-    std::int64_t index = 0;
-    for (const auto& photo : album.photos) assets_.emplace_back(config, album.name, index++, photo);
-  }
+  FolderGroup(const FolderLibrary::Config& config, const ScannedAlbum& album) : config_(config), album_(album) {}
 
   std::optional<std::string> name() const override { return album_.name; }
-  std::int64_t numberOfAssets() const override { return static_cast<std::int64_t>(assets_.size()); }
-  void enumerateAssets(const AssetBlock& block) const override { walkOwnAssets(assets_, block); }
+  std::int64_t numberOfAssets() const override { return static_cast<std::int64_t>(album_.photos.size()); }
+  // Each asset made as it is handed over: a walk that stops at one photo of a large album makes
+  // nothing for the others.
+  void enumerateAssets(const AssetBlock& block) const override {
+    if (!block) return;
+    bool stop = false;
+    std::int64_t index = 0;
+    for (const auto& photo : album_.photos) {
+      const FolderAsset asset(config_, album_.name, index, photo);
+      block(&asset, index++, stop);
+      if (stop) return;
+    }
+    block(nullptr, -1, stop);
+  }
 
  private:
+  const FolderLibrary::Config& config_;
   const ScannedAlbum& album_;
-  std::vector<FolderAsset> assets_;
 };
 
 class FolderLibraryObject final : public Library {
@@ -75,7 +87,9 @@ class FolderLibraryObject final : public Library {
   void enumerateGroups(std::uint32_t types, GroupBlock groups, FailureBlock failure) override {
     // The task owns everything it uses, so this object may be gone by the time it runs.
     loop_.post([config = config_, types, groups = std::move(groups), failure = std::move(failure)] {
-      const FolderScan scan = scanPhotosFolder(config->folder);
+      // The kept listing while the folders are as they were; the folder read again otherwise.
+      const std::shared_ptr<const FolderScan> kept = config->listing->current();
+      const FolderScan& scan = *kept;
       if (scan.error) {
         if (failure) failure(*scan.error);
         return;
@@ -100,7 +114,21 @@ class FolderLibraryObject final : public Library {
 }  // namespace
 
 FolderLibrary::FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen)
-    : loop_(loop), config_(std::make_shared<const Config>(Config{std::move(photosFolder), screen})) {}
+    : loop_(loop),
+      config_(std::make_shared<const Config>(
+          Config{photosFolder, screen, std::make_shared<AlbumListing>(photosFolder)})) {
+  // The first walk after start finds the folder read already, off the main thread. On the real loop
+  // the folder is watched, and read again ahead whenever it changes.
+  if (auto* real = dynamic_cast<foundation::GlibRunLoop*>(&loop)) {
+    watch_ = std::make_unique<FolderWatch>(*real, photosFolder, config_->listing);
+  } else {
+    config_->listing->scanAhead();
+  }
+}
+
+FolderLibrary::~FolderLibrary() = default;
+
+AlbumListing& FolderLibrary::listing() const { return *config_->listing; }
 
 std::unique_ptr<Library> FolderLibrary::makeLibrary() { return std::make_unique<FolderLibraryObject>(loop_, config_); }
 

@@ -8,9 +8,12 @@
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/imaging/image.h"
+#include "platform/photos/album_listing.h"
 #include "platform/photos/library.h"
 
 namespace photos {
+
+class FolderWatch;
 
 class FolderLibrary : public LibraryFactory {
  public:
@@ -22,18 +25,24 @@ class FolderLibrary : public LibraryFactory {
     return root.resolve(foundation::kPhotosFolder);
   }
 
-  // Each walk reads the folder when it runs on the loop, so albums added since are seen. A photos
-  // folder that is missing or cannot be read calls the failure block, with the folder and the reason
-  // in the error's description. An asset decodes its file when asked for its full-screen image.
+  ~FolderLibrary() override;
+
+  // Each walk sees the folder as it is when the walk runs on the loop, so albums and photos added
+  // since are seen; the listing is kept between walks while the folders are unchanged (AlbumListing),
+  // and on the real loop the folder is watched (FolderWatch). A photos folder that is missing or
+  // cannot be read calls the failure block, with the folder and the reason in the error's
+  // description. An asset decodes its file when asked for its full-screen image.
   std::unique_ptr<Library> makeLibrary() override;
 
   const std::filesystem::path& photosFolder() const;
+  AlbumListing& listing() const;
 
   struct Config;
 
  private:
   foundation::RunLoop& loop_;
   std::shared_ptr<const Config> config_;
+  std::unique_ptr<FolderWatch> watch_;
 };
 
 }  // namespace photos
