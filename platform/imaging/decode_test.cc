@@ -176,7 +176,7 @@ TEST(JpegShrinkFactor, TheLargestScaleThatStillCoversTheFit) {
 // Decoded at a DCT scale and resized once, the picture still matches the plain way (decoded whole,
 // then fitted) closely, turned or not.
 TEST(DecodeFullScreen, ShrinkOnLoadMatchesDecodingWholeThenFitting) {
-  TestFolder folder;
+  test_support::TemporaryFolder folder;
   for (int orientation : {1, 6}) {
     const auto path = folder / ("big" + std::to_string(orientation) + ".jpg");
     ASSERT_TRUE(writeJpeg(*patternImage({2400, 1800}, 9), path, 95, orientation));

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/foundation/glib_run_loop.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 #include "platform/photos/folder_watch.h"
 
 namespace photos {
@@ -34,7 +34,7 @@ class AlbumListingTest : public testing::Test {
     return out;
   }
 
-  imaging::TestFolder tmp_;
+  test_support::TemporaryFolder tmp_;
   fs::path folder_ = tmp_ / "Albums";
 };
 
