@@ -76,7 +76,8 @@ void switchBothWallpapersAction(Tweak& tweak) {
 }
 
 void switchLockScreenWallpaperAction(Tweak& tweak) {
-  if (tweak.lumirollSwitcher.ready()) tweak.lumirollSwitcher.switchLockScreenWallpaper(2);
+  if (!tweak.lumirollSwitcher.ready()) return;
+  tweak.lumirollSwitcher.switchLockScreenWallpaper(preferences_file::valueOf(preferences_file::ScreenCode::Lock));
 }
 
 void switchHomeScreenWallpaperAction(Tweak& tweak) {
