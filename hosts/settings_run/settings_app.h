@@ -1,0 +1,83 @@
+// The Settings app with the settings bundle loaded: the device's services, the bundle's classes and
+// a navigation stack of its pages. The scripted host and the web host both drive it, on their own run
+// loops; each user action below is one entry point on the main thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "hosts/common/event_stream.h"
+#include "platform/foundation/device_root.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/photos/folder_library.h"
+#include "platform/preferences/bundle_environment.h"
+#include "platform/preferences/class_registry.h"
+#include "platform/preferences/list_controller.h"
+#include "platform/uikit/application.h"
+#include "platform/uikit/navigation_controller.h"
+#include "platform/uikit/screen.h"
+
+namespace hosts::settings_run {
+
+struct SettingsAppOptions {
+  std::filesystem::path root;
+  std::optional<std::filesystem::path> photos;  // default: /var/mobile/Media/Albums under the root
+  imaging::Size screen{750, 1334};              // pixels; the screen's bounds are these over scale 2
+  std::set<std::string> canOpen;                // URL schemes an installed app handles
+};
+
+// What the user asked that the app cannot do; the message says why.
+struct SettingsAppError {
+  std::string message;
+};
+
+class SettingsApp {
+ public:
+  // Every Darwin post of the app is printed as a "notification" event, every opened URL as
+  // "open-url", every NSLog line as "log".
+  SettingsApp(const SettingsAppOptions& options, foundation::RunLoop& loop, foundation::DarwinNotifyCenter& darwin,
+              EventStream& events);
+  SettingsApp(const SettingsApp&) = delete;
+  SettingsApp& operator=(const SettingsApp&) = delete;
+
+  // Installs and loads the bundle, then shows its root page; an error text, or none.
+  std::optional<std::string> start();
+
+  // The page on top; throws when none is open.
+  preferences::ListController& top();
+  // The top page's row with that identifier, else the first without identifier with that label.
+  preferences::SpecifierRef row(const std::string& id);
+
+  // Each throws SettingsAppError when the row or page cannot do it, having changed nothing.
+  void open(const std::string& className);           // a new page of that class on top
+  void tap(const preferences::SpecifierRef& row);    // open its detail page or send its action
+  void set(const preferences::SpecifierRef& row, std::string_view input);  // as valueForUserInput reads it
+  void pick(const preferences::SpecifierRef& row, int minutesOfDay);       // its time picker, today
+  void remove(const preferences::SpecifierRef& row);  // delete in edit mode
+  void save();                                        // the navigation bar's right-hand button
+  void back();
+
+  uikit::NavigationController& navigation() { return nav_; }
+  photos::FolderLibrary& library() { return library_; }
+  const foundation::DeviceRoot& root() const { return root_; }
+  uikit::Application& application() { return apps_; }
+
+ private:
+  foundation::DeviceRoot root_;
+  foundation::RunLoop& loop_;
+  EventStream& events_;
+  foundation::CallbackLog log_;
+  photos::FolderLibrary library_;
+  uikit::Screen screen_;
+  uikit::InstalledApps apps_;
+  preferences::ClassRegistry classes_;
+  preferences::BundleEnvironment env_;
+  uikit::NavigationController nav_;
+  bool photosGiven_;
+};
+
+}  // namespace hosts::settings_run
