@@ -2,6 +2,7 @@
 #include "hosts/common/commands.h"
 #include "hosts/demo/demo_commands.h"
 #include "hosts/settings_run/settings_run.h"
+#include "hosts/settings_web/settings_web.h"
 #include "hosts/sim/simulator.h"
 #include "hosts/springboard/springboard_host.h"
 
@@ -12,6 +13,7 @@ const hosts::Subcommand* const kCommands[] = {
     &hosts::sim::kSubcommand,
     &hosts::springboard_host::kSubcommand,
     &hosts::settings_run::kSubcommand,
+    &hosts::web::kSubcommand,
     &hosts::demo::kSamplePhotos,
     &hosts::demo::kImageStats,
 };

@@ -1,6 +1,7 @@
 #include "hosts/settings_run/settings_app.h"
 
 #include <ctime>
+#include <sstream>
 
 #include "hosts/common/device_install.h"
 #include "hosts/settings_run/settings_run.h"
@@ -34,6 +35,17 @@ std::string rowName(const preferences::Specifier& row) {
 
 }  // namespace
 
+Option canOpenOption(std::set<std::string>& schemes) {
+  return {"--can-open", "SCHEMES", "URL schemes that an installed app opens, comma-separated (tweetbot,twitter)",
+          [&schemes](const std::string& v) -> std::optional<std::string> {
+            std::stringstream list(v);
+            for (std::string scheme; std::getline(list, scheme, ',');) {
+              if (!scheme.empty()) schemes.insert(scheme);
+            }
+            return std::nullopt;
+          }};
+}
+
 SettingsApp::SettingsApp(const SettingsAppOptions& o, foundation::RunLoop& loop, foundation::DarwinNotifyCenter& darwin,
                          EventStream& events)
     : root_(o.root),
@@ -42,9 +54,14 @@ SettingsApp::SettingsApp(const SettingsAppOptions& o, foundation::RunLoop& loop,
       log_([this](const std::string& text) { events_.emit("log", {{"text", text}}); }),
       library_(loop_, o.photos.value_or(photos::FolderLibrary::defaultFolder(root_)),
                o.screen),
+      libraries_(library_),
       screen_(o.screen.width, o.screen.height, 2.0),
-      apps_(o.canOpen, [this](const uikit::URL& url) { events_.emit("open-url", {{"url", url.absoluteString()}}); }),
-      env_{classes_, loop_, darwin, log_, root_, library_, screen_, apps_},
+      apps_(o.canOpen,
+            [this](const uikit::URL& url) {
+              events_.emit("open-url", {{"url", url.absoluteString()}});
+              if (urlOpened_) urlOpened_(url.absoluteString());
+            }),
+      env_{classes_, loop_, darwin, log_, root_, libraries_, screen_, apps_},
       photosGiven_(o.photos.has_value()) {
   darwin.addPostListener([this](const std::string& name) { events_.emit("notification", {{"name", name}}); });
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "hosts/common/event_stream.h"
+#include "hosts/common/options.h"
+#include "hosts/settings_run/library_walk_watch.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
@@ -29,6 +31,9 @@ struct SettingsAppOptions {
   imaging::Size screen{750, 1334};              // pixels; the screen's bounds are these over scale 2
   std::set<std::string> canOpen;                // URL schemes an installed app handles
 };
+
+// --can-open SCHEMES: the URL schemes an installed app handles, comma-separated.
+Option canOpenOption(std::set<std::string>& schemes);
 
 // What the user asked that the app cannot do; the message says why.
 struct SettingsAppError {
@@ -61,6 +66,11 @@ class SettingsApp {
   void save();                                        // the navigation bar's right-hand button
   void back();
 
+  // Sees the end of every walk of the photo library's groups (an album picker's rows are in then).
+  void onLibraryWalkEnded(std::function<void()> ended) { libraries_.onWalkEnded(std::move(ended)); }
+  // Sees every URL the app opens (after the "open-url" event).
+  void onURLOpened(std::function<void(const std::string&)> opened) { urlOpened_ = std::move(opened); }
+
   uikit::NavigationController& navigation() { return nav_; }
   photos::FolderLibrary& library() { return library_; }
   const foundation::DeviceRoot& root() const { return root_; }
@@ -72,6 +82,8 @@ class SettingsApp {
   EventStream& events_;
   foundation::CallbackLog log_;
   photos::FolderLibrary library_;
+  LibraryWalkWatch libraries_;
+  std::function<void(const std::string&)> urlOpened_;
   uikit::Screen screen_;
   uikit::InstalledApps apps_;
   preferences::ClassRegistry classes_;

@@ -60,14 +60,7 @@ class ScriptedSettingsApp {
 CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
   line.options = {rootOption(o.root), photosOption(o.photos), clockOption(o.clock), screenOption(o.screen, 100000),
-                  {"--can-open", "SCHEMES", "URL schemes that an installed app opens, comma-separated (tweetbot,twitter)",
-                   [&o](const std::string& v) -> std::optional<std::string> {
-                     std::stringstream list(v);
-                     for (std::string scheme; std::getline(list, scheme, ',');) {
-                       if (!scheme.empty()) o.canOpen.insert(scheme);
-                     }
-                     return std::nullopt;
-                   }}};
+                  canOpenOption(o.canOpen)};
   line.input = "< script";
   line.details = scriptHelp(scriptCommands()) + R"(
 With no `open` the script starts on the bundle's root page. Output: one JSON object per line: page

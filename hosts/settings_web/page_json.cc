@@ -1,0 +1,94 @@
+#include "hosts/settings_web/page_json.h"
+
+#include "hosts/settings_run/page_dump.h"
+#include "hosts/settings_web/embedded_assets.h"
+#include "platform/preferences/editable_list_controller.h"
+#include "platform/preferences/list_items_controller.h"
+
+namespace hosts::web {
+namespace {
+
+using preferences::CellType;
+
+const char* kindName(CellType type) {
+  switch (type) {
+    case CellType::Group: return "group";
+    case CellType::Link: return "link";
+    case CellType::LinkList: return "list";
+    case CellType::ListItem: return "entry";
+    case CellType::TitleValue: return "titleValue";
+    case CellType::Slider: return "slider";
+    case CellType::Switch: return "switch";
+    case CellType::StaticText: return "static";
+    case CellType::EditText: return "text";
+  }
+  return "static";
+}
+
+const char* buttonName(uikit::BarButtonSystemItem item) {
+  switch (item) {
+    case uikit::BarButtonSystemItem::Done: return "Done";
+    case uikit::BarButtonSystemItem::Cancel: return "Cancel";
+    case uikit::BarButtonSystemItem::Edit: return "Edit";
+    case uikit::BarButtonSystemItem::Save: return "Save";
+    case uikit::BarButtonSystemItem::Add: return "Add";
+  }
+  return "Done";
+}
+
+// The entry of the chooser whose value the opening row holds now, or -1.
+int chosenEntry(preferences::ListItemsController& chooser) {
+  const auto& parent = chooser.specifier();
+  if (!parent || !parent->target()) return -1;
+  const std::optional<preferences::Value> now = parent->target()->readPreferenceValue(*parent);
+  if (!now) return -1;
+  for (std::size_t i = 0; i < parent->values().size(); ++i) {
+    if (parent->values()[i] == *now) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string stepName(const preferences::Specifier& row) {
+  if (row.identifier()) return *row.identifier();
+  return row.name().value_or("");
+}
+
+Json webPageJson(preferences::ListController& page, const std::vector<std::string>& path) {
+  Json out = dumpPage(page);
+  const std::vector<preferences::SpecifierRef> rows = page.specifiers();
+  auto* editable = dynamic_cast<preferences::EditableListController*>(&page);
+  Json& shown = out["rows"];
+  for (std::size_t i = 0; i < rows.size() && i < shown.size(); ++i) {
+    const auto& s = *rows[i];
+    Json& row = shown[i];
+    row["index"] = i;
+    row["kind"] = kindName(s.cellType());
+    if (s.detailControllerClass()) {
+      row["opens"] = "page";
+      row["step"] = stepName(s);
+    } else if (s.action()) {
+      row["opens"] = "action";
+    }
+    if (editable) {
+      const auto where = editable->indexPathForSpecifier(s);
+      row["deletable"] = where && editable->editingStyleForRowAtIndexPath(*where) == preferences::EditingStyle::Delete;
+    }
+    // Icons only from the compiled-in set, by file name.
+    if (const auto* icon = s.propertyForKey("iconImage")) {
+      if (const auto* image = std::get_if<uikit::ImageRef>(icon); image && *image) {
+        const std::string url = "/assets/icons/" + (*image)->path().filename().string();
+        if (findAsset(url)) row["icon"] = url;
+      }
+    }
+  }
+  out["path"] = path;
+  out["editable"] = editable != nullptr;
+  if (const auto& button = page.navigationItem().rightBarButtonItem(); button && button->action)
+    out["button"] = buttonName(button->systemItem);
+  if (auto* chooser = dynamic_cast<preferences::ListItemsController*>(&page)) out["chosen"] = chosenEntry(*chooser);
+  return out;
+}
+
+}  // namespace hosts::web

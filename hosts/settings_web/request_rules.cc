@@ -1,0 +1,72 @@
+#include "hosts/settings_web/request_rules.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+
+namespace hosts::web {
+namespace {
+
+std::optional<ListenAddress> fail(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+  return std::nullopt;
+}
+
+// Constant-time, so the token cannot be guessed one character at a time.
+bool sameToken(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+bool ListenAddress::isLoopback() const {
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
+
+std::string ListenAddress::authority() const {
+  const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return h + ":" + std::to_string(port);
+}
+
+std::optional<ListenAddress> parseListenAddress(std::string_view text, std::string* why) {
+  const std::string shown(text);
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return fail(why, "'" + shown + "' is no HOST:PORT");
+  std::string_view host = text.substr(0, colon);
+  const std::string_view port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string hostText(host);
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET, hostText.c_str(), &v4) != 1 && inet_pton(AF_INET6, hostText.c_str(), &v6) != 1)
+    return fail(why, "'" + hostText + "' is no IP address (names are not taken: they may resolve elsewhere)");
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value > 65535)
+    return fail(why, "'" + std::string(port) + "' is no port number");
+  return ListenAddress{hostText, static_cast<std::uint16_t>(value)};
+}
+
+std::optional<Refusal> checkRequest(const RequestFacts& r, const ListenAddress& address, std::string_view token) {
+  const std::string own = address.authority();
+  const bool hostOk = r.host && (*r.host == own || (address.isLoopback() && *r.host == "localhost:" + std::to_string(address.port)));
+  if (!hostOk) return Refusal{421, "this server answers only requests addressed to " + own};
+  const bool safe = r.method == "GET" || r.method == "HEAD";
+  if (!safe) {
+    if (!r.origin || *r.origin != "http://" + *r.host) return Refusal{403, "changes are taken only from this server's own pages"};
+    if (r.contentLength && *r.contentLength > kMaxRequestBody) return Refusal{413, "the request body is too large"};
+  }
+  if (r.wantsApi || !safe) {
+    if (!r.token || !sameToken(*r.token, token)) return Refusal{403, "the request lacks this run's token"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace hosts::web

@@ -1,0 +1,49 @@
+// Who the Settings web host answers, decided from a request's headers alone, before any handler
+// runs: only requests to its own address (no DNS rebinding), state changes only from its own pages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hosts::web {
+
+// The address the server listens on, as given on the command line: "HOST:PORT", HOST an IPv4
+// address or a bracketed IPv6 one ("[::1]:8080"); port 0 picks a free one.
+struct ListenAddress {
+  std::string host;  // without brackets
+  std::uint16_t port = 0;
+  bool isLoopback() const;
+  // "127.0.0.1:8080", "[::1]:8080": the authority a browser sends as Host.
+  std::string authority() const;
+};
+// None, with the reason in `why`, for anything but a literal address and a port.
+std::optional<ListenAddress> parseListenAddress(std::string_view text, std::string* why);
+
+// Largest request body accepted: every change is one small JSON object.
+inline constexpr std::size_t kMaxRequestBody = 4096;
+// The header the pages send the per-run token in.
+inline constexpr const char* kTokenHeader = "X-Lumiroll-Token";
+
+struct RequestFacts {
+  std::string method;
+  std::optional<std::string> host;    // the Host header
+  std::optional<std::string> origin;  // the Origin header
+  std::optional<std::string> token;   // the token header, or the "token" query field of an event stream
+  std::optional<std::uint64_t> contentLength;
+  bool wantsApi = false;              // the path is under /api/
+};
+
+struct Refusal {
+  int status;
+  std::string reason;
+};
+
+// None when the request may go on to its handler. `address` is the bound address (its real port).
+// Every request must name the server's own authority as Host ("localhost:PORT" too when on
+// loopback). Every /api/ request must carry the token; every request but GET and HEAD must also
+// come from the server's own origin and keep its body within kMaxRequestBody.
+std::optional<Refusal> checkRequest(const RequestFacts& request, const ListenAddress& address, std::string_view token);
+
+}  // namespace hosts::web

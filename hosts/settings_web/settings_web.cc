@@ -1,0 +1,79 @@
+#include "hosts/settings_web/settings_web.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <signal.h>
+
+#include <ostream>
+#include <sstream>
+
+#include "hosts/common/standard_options.h"
+#include "hosts/settings_web/settings_web_host.h"
+#include "platform/foundation/glib_run_loop.h"
+#include "platform/foundation/notifications.h"
+
+namespace hosts::web {
+
+CommandLine settingsWebCommandLine(SettingsWebOptions& o) {
+  CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
+  line.options = {rootOption(o.app.root), photosOption(o.app.photos),
+                  {"--listen", "HOST:PORT", "the address to serve on, by default 127.0.0.1:7420 (loopback only)",
+                   [&o](const std::string& v) -> std::optional<std::string> {
+                     std::string why;
+                     auto address = parseListenAddress(v, &why);
+                     if (!address) return why;
+                     o.listen = *address;
+                     o.listenGiven = true;
+                     return std::nullopt;
+                   }},
+                  screenOption(o.app.screen, 100000), settings_run::canOpenOption(o.app.canOpen)};
+  line.details = "Open the address it prints in a browser; Ctrl-C ends it.";
+  return line;
+}
+
+namespace {
+
+gboolean quitLoop(gpointer loop) {
+  static_cast<foundation::GlibRunLoop*>(loop)->quit();
+  return G_SOURCE_CONTINUE;
+}
+
+// Ends the run on the loop's thread when the signal arrives.
+class QuitOnSignal {
+ public:
+  QuitOnSignal(foundation::GlibRunLoop& loop, int signal) : source_(g_unix_signal_source_new(signal)) {
+    g_source_set_callback(source_, quitLoop, &loop, nullptr);
+    g_source_attach(source_, loop.context());
+  }
+  ~QuitOnSignal() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+
+ private:
+  GSource* source_;
+};
+
+}  // namespace
+
+int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err) {
+  foundation::GlibRunLoop loop;
+  foundation::DarwinNotifyCenter darwin(loop);
+  EventStream events(out, [&loop] { return loop.now(); });
+  if (options.listenGiven && !options.listen.isLoopback()) {
+    err << "settings: warning: listening on " << options.listen.authority()
+        << ", not on loopback: other machines can reach this Settings app\n";
+  }
+  SettingsWebHost host(options, loop, darwin, events, nullptr);
+  if (auto failure = host.start()) {
+    err << "settings: " << *failure << '\n';
+    return 1;
+  }
+  events.emit("listening", {{"url", "http://" + host.address().authority() + "/"}});
+  out.flush();
+  QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
+  loop.run();
+  return 0;
+}
+
+}  // namespace hosts::web

@@ -1,0 +1,41 @@
+// lumiroll settings: the Settings app as a web page. The settings bundle is loaded from the device
+// root as the scripted host loads it, its pages are served as JSON and drawn by the page script,
+// and each change comes back as one request that works the row on the main thread. A device view at
+// the same address shows the home-screen host's wallpapers and drives it.
+//
+// Routes (every response carries the headers of web_server.h; /api/ needs the run's token):
+//   GET  /            the Settings app          GET /device        the device view
+//   GET  /assets/...  compiled-in style, scripts and icons
+//   POST /api/page    {"path": [step, ...]}     the page reached by tapping those rows from the root
+//   POST /api/act     {"path", "op", "row", "id", "value"}  work a row of that page (see act())
+//   GET  /api/events  server-sent events: "rows" (a library walk ended), "device" (a host event)
+//   POST /api/device  {"op": "lock"|"unlock"|"legibility"|"activator"|"status", "listener"}
+//   GET  /wallpaper/lock.jpg, /wallpaper/home.jpg, /photo?album=A&name=P  the device's images
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "hosts/common/commands.h"
+#include "hosts/settings_run/settings_app.h"
+#include "hosts/settings_web/request_rules.h"
+
+namespace hosts::web {
+
+struct SettingsWebOptions {
+  settings_run::SettingsAppOptions app;
+  ListenAddress listen{"127.0.0.1", 7420};
+  bool listenGiven = false;
+};
+
+// `lumiroll settings`, its options bound to `options`.
+CommandLine settingsWebCommandLine(SettingsWebOptions& options);
+extern const Subcommand kSubcommand;
+
+// Serves until SIGINT or SIGTERM; prints a "listening" event with the address to open, then the
+// app's events. Returns the exit status (0; 1 when the bundle cannot be loaded or the address not
+// bound).
+int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace hosts::web

@@ -1,0 +1,54 @@
+// The Settings web host's server and the app it drives (routes in settings_web.h), on a GLib loop
+// that the caller runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/event_stream.h"
+#include "hosts/settings_run/settings_app.h"
+#include "hosts/settings_web/device_control.h"
+#include "hosts/settings_web/settings_web.h"
+#include "hosts/settings_web/web_server.h"
+#include "platform/foundation/glib_run_loop.h"
+
+namespace hosts::web {
+
+class SettingsWebHost {
+ public:
+  // `device` may be null: the device view then says that no home-screen host can be reached.
+  SettingsWebHost(const SettingsWebOptions& options, foundation::GlibRunLoop& loop,
+                  foundation::DarwinNotifyCenter& darwin, EventStream& events, DeviceControl* device);
+
+  // Loads the bundle and starts listening; the error text, or none.
+  std::optional<std::string> start();
+  const ListenAddress& address() const { return server_.address(); }
+  const std::string& token() const { return token_; }
+  settings_run::SettingsApp& app() { return app_; }
+
+ private:
+  Response page(const Request& request);
+  Response act(const Request& request);
+  Response deviceRequest(const Request& request);
+  Response shell(const std::string& asset);
+  Response wallpaper(std::string_view file);
+  Response photo(const Request& request);
+
+  // Brings the navigation stack to the page reached by tapping `path`'s rows from the root; stops
+  // at the last step that opens a page. Returns the path reached.
+  std::vector<std::string> navigate(const std::vector<std::string>& path);
+  Json reply();
+
+  SettingsWebOptions options_;
+  foundation::GlibRunLoop& loop_;
+  std::string token_;
+  settings_run::SettingsApp app_;
+  WebServer server_;
+  DeviceControl* device_;
+  // The step that opened each page above the root, kept in line with the navigation stack.
+  std::vector<std::string> steps_;
+  std::optional<std::string> opened_;  // a URL the last action opened
+};
+
+}  // namespace hosts::web

@@ -1,0 +1,67 @@
+// A small HTTP server on the main loop (libsoup 3): every handler runs on the loop's thread, one at
+// a time, so the pages it drives stay on their main thread. It enforces the request rules of
+// request_rules.h on every request and gives every response the same protective headers.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/settings_web/request_rules.h"
+
+typedef struct _GMainContext GMainContext;
+
+namespace hosts::web {
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> query;
+  std::string body;
+};
+
+struct Response {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  bool cache = false;  // static assets may be cached; everything else is no-store
+};
+
+// A plain-text error response.
+Response errorResponse(int status, const std::string& reason);
+
+class WebServer {
+ public:
+  using Handler = std::function<Response(const Request&)>;
+
+  // `token` is the per-run secret the pages must send with every /api/ request.
+  WebServer(GMainContext* context, std::string token);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Handlers for one method and exact path. A path with none is 404; a known path with another
+  // method 405.
+  void handle(const std::string& method, const std::string& path, Handler handler);
+  // A path serving server-sent events: each GET stays open and receives every later broadcast.
+  void eventStream(const std::string& path);
+  // Sends `data` (one line of JSON) as event `name` to every open event stream.
+  void broadcast(const std::string& name, const std::string& data);
+
+  // Starts listening; the error text, or none. The bound address (with its real port) is then address().
+  std::optional<std::string> listen(const ListenAddress& address);
+  const ListenAddress& address() const { return bound_; }
+  std::size_t openStreams() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  ListenAddress bound_;
+};
+
+// 128 random bits as hex, from the system's random source.
+std::string randomToken();
+
+}  // namespace hosts::web
