@@ -58,6 +58,12 @@ class QuitOnSignal {
 
 int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err) {
   foundation::GlibRunLoop loop;
+  // libsoup attaches each new connection to the thread's default context: it must be the loop's.
+  g_main_context_push_thread_default(loop.context());
+  struct PopContext {
+    GMainContext* context;
+    ~PopContext() { g_main_context_pop_thread_default(context); }
+  } pop{loop.context()};
   foundation::DarwinNotifyCenter darwin(loop);
   EventStream events(out, [&loop] { return loop.now(); });
   if (options.listenGiven && !options.listen.isLoopback()) {

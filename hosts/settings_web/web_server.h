@@ -36,7 +36,8 @@ class WebServer {
  public:
   using Handler = std::function<Response(const Request&)>;
 
-  // `token` is the per-run secret the pages must send with every /api/ request.
+  // `context` must be the thread's default context while the server runs: libsoup attaches each new
+  // connection there. `token` is the per-run secret the pages must send with every /api/ request.
   WebServer(GMainContext* context, std::string token);
   ~WebServer();
   WebServer(const WebServer&) = delete;

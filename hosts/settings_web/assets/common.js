@@ -1,0 +1,56 @@
+// What both pages share: the run's token, requests to the host, and making elements whose texts
+// are always set as text.
+'use strict';
+
+const lumiroll = (() => {
+  const token = document.querySelector('meta[name="lumiroll-token"]').content;
+
+  // POSTs a JSON body to the host; resolves with the parsed reply, rejects with the host's reason.
+  async function post(path, body) {
+    const response = await fetch(path, {
+      method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Lumiroll-Token': token},
+      body: JSON.stringify(body),
+      credentials: 'same-origin',
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(text.trim() || response.statusText);
+    return JSON.parse(text);
+  }
+
+  // An element with attributes, properties and children; strings become text nodes, never markup.
+  function el(tag, props = {}, ...children) {
+    const node = document.createElement(tag);
+    for (const [key, value] of Object.entries(props)) {
+      if (value === undefined || value === null || value === false) continue;
+      if (key === 'text') node.textContent = value;
+      else if (key === 'class') node.className = value;
+      else if (key === 'on') for (const [event, handler] of Object.entries(value)) node.addEventListener(event, handler);
+      else if (key in node && typeof value !== 'string') node[key] = value;
+      else node.setAttribute(key, value === true ? '' : String(value));
+    }
+    for (const child of children.flat()) {
+      if (child === null || child === undefined || child === false) continue;
+      node.append(typeof child === 'string' ? document.createTextNode(child) : child);
+    }
+    return node;
+  }
+
+  function showProblem(error) {
+    const problem = document.getElementById('problem');
+    if (!problem) return;
+    problem.textContent = error ? String(error.message || error) : '';
+    problem.hidden = !error;
+  }
+
+  // Server-sent events of the host: `handlers` maps event names to functions of the parsed data.
+  function listen(handlers) {
+    const source = new EventSource('/api/events?token=' + encodeURIComponent(token));
+    for (const [name, handler] of Object.entries(handlers)) {
+      source.addEventListener(name, (event) => handler(JSON.parse(event.data)));
+    }
+    return source;
+  }
+
+  return {post, el, showProblem, listen};
+})();

@@ -1,0 +1,282 @@
+#include "hosts/settings_web/settings_web_host.h"
+
+#include <arpa/inet.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "hosts/demo/sample_photos.h"
+#include "platform/foundation/plist.h"
+#include "preferences_file/keys.h"
+
+namespace hosts::web {
+namespace {
+
+namespace fs = std::filesystem;
+namespace plist = foundation::plist;
+
+struct Reply {
+  int status = 0;
+  std::string headers;
+  std::string body;
+};
+
+// One raw HTTP/1.1 exchange on loopback, so a test can send any Host or Origin it likes. The request
+// runs on a thread while the loop serves it on this one.
+Reply exchange(foundation::GlibRunLoop& loop, std::uint16_t port, const std::string& request) {
+  std::atomic<bool> done = false;
+  std::string raw;
+  std::thread client([&] {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+      (void)!write(fd, request.data(), request.size());
+      char buffer[8192];
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) raw.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    done = true;
+    loop.post([] {});  // wakes the loop to see it
+  });
+  loop.runUntil([&] { return done.load(); }, std::chrono::seconds(10));
+  client.join();
+  Reply r;
+  const auto end = raw.find("\r\n\r\n");
+  if (raw.size() < 12 || end == std::string::npos) return r;
+  r.status = std::stoi(raw.substr(9, 3));
+  r.headers = raw.substr(0, end);
+  r.body = raw.substr(end + 4);
+  return r;
+}
+
+class SettingsWebHostTest : public ::testing::Test {
+ protected:
+  SettingsWebHostTest() {
+    g_main_context_push_thread_default(loop_.context());
+    fs::remove_all(root_);
+    EXPECT_FALSE(demo::writeSampleAlbums(root_ / "var/mobile/Media/Albums", {{"Travel", 1}, {"<img src=x onerror=alert(1)>", 1}}));
+    SettingsWebOptions options;
+    options.app.root = root_;
+    options.listen = ListenAddress{"127.0.0.1", 0};
+    host_ = std::make_unique<SettingsWebHost>(options, loop_, darwin_, events_, nullptr);
+    auto failure = host_->start();
+    EXPECT_FALSE(failure) << *failure;
+    darwin_.addPostListener([this](const std::string& name) { posted_.push_back(name); });
+  }
+  ~SettingsWebHostTest() override {
+    host_.reset();
+    g_main_context_pop_thread_default(loop_.context());
+    fs::remove_all(root_);
+  }
+
+  std::string own() const { return host_->address().authority(); }
+
+  Reply get(const std::string& path, const std::string& host = "") {
+    return exchange(loop_, host_->address().port,
+                    "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? own() : host) + "\r\nConnection: close\r\n\r\n");
+  }
+  // A change as the page sends it; `extra` replaces nothing, it adds or overrides headers.
+  Reply post(const std::string& path, const std::string& body, const std::string& origin = "", const std::string& token = "") {
+    std::ostringstream r;
+    r << "POST " << path << " HTTP/1.1\r\nHost: " << own() << "\r\nConnection: close\r\n"
+      << "Origin: " << (origin.empty() ? "http://" + own() : origin) << "\r\n"
+      << kTokenHeader << ": " << (token.empty() ? host_->token() : token) << "\r\n"
+      << "Content-Type: application/json\r\nContent-Length: " << body.size() << "\r\n\r\n"
+      << body;
+    return exchange(loop_, host_->address().port, r.str());
+  }
+  Json page(const std::vector<std::string>& path) {
+    Reply r = post("/api/page", Json{{"path", path}}.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return Json::parse(r.body, nullptr, false)["page"];
+  }
+  // The row of a page reply with that label or identifier.
+  static Json row(const Json& page, const std::string& name) {
+    for (const auto& r : page["rows"]) {
+      if (r["label"] == name || r["id"] == name) return r;
+    }
+    ADD_FAILURE() << "no row " << name;
+    return Json::object();
+  }
+  Reply set(const std::vector<std::string>& path, const Json& r, const Json& value) {
+    return post("/api/act", Json{{"path", path}, {"op", "set"}, {"row", r["index"]}, {"id", r["id"]}, {"value", value}}.dump());
+  }
+  std::optional<plist::Dictionary> file() const {
+    return plist::readDictionaryFile(root_ / fs::path(preferences_file::kPath).relative_path());
+  }
+  // Runs the loop until the album picker's scan has put its rows in.
+  Json pageWithAlbums(const std::vector<std::string>& path) {
+    Json p = page(path);
+    for (int i = 0; i < 50 && !std::any_of(p["rows"].begin(), p["rows"].end(), [](const Json& r) { return r["kind"] == "list" && r["label"] == "Lockscreen"; }); ++i) {
+      loop_.runUntil([] { return false; }, std::chrono::milliseconds(20));
+      p = page(path);
+    }
+    return p;
+  }
+
+  fs::path root_ = fs::temp_directory_path() /
+                   ("settings_web_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  foundation::GlibRunLoop loop_;
+  foundation::DarwinNotifyCenter darwin_{loop_};
+  std::ostringstream out_;
+  EventStream events_{out_, [this] { return loop_.now(); }};
+  std::unique_ptr<SettingsWebHost> host_;
+  std::vector<std::string> posted_;
+};
+
+TEST_F(SettingsWebHostTest, ServesThePagesWithTheirTokenAndAProtectivePolicy) {
+  Reply shell = get("/");
+  ASSERT_EQ(shell.status, 200);
+  EXPECT_NE(shell.body.find(host_->token()), std::string::npos);
+  EXPECT_NE(shell.headers.find("Content-Security-Policy: default-src 'none'; script-src 'self'"), std::string::npos);
+  EXPECT_NE(shell.headers.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  EXPECT_EQ(get("/device").status, 200);
+  EXPECT_EQ(get("/assets/settings.js").status, 200);
+  EXPECT_EQ(get("/assets/icons/twitter.png").status, 200);
+  // Nothing outside the compiled-in set, however the path is spelled.
+  for (const char* path : {"/assets/../CMakeLists.txt", "/assets/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd",
+                           "/assets/icons/../../settings.html", "/photo?album=..&name=passwd",
+                           "/photo?album=Travel&name=../../../../etc/passwd"}) {
+    const int status = get(path).status;
+    EXPECT_TRUE(status == 404 || status == 400) << path << " gave " << status;
+  }
+  EXPECT_EQ(get("/photo?album=Travel&name=IMG_0001.jpg").status, 200);
+}
+
+TEST_F(SettingsWebHostTest, RefusesForeignHostsOriginsTokensAndLargeBodies) {
+  const std::string before = "{\"path\": []}";
+  EXPECT_EQ(get("/", "evil.example").status, 421);
+  EXPECT_EQ(get("/", "127.0.0.1:1").status, 421);
+  EXPECT_EQ(post("/api/page", before, "http://evil.example").status, 403);
+  EXPECT_EQ(post("/api/page", before, "", "0123").status, 403);
+  EXPECT_EQ(get("/api/events").status, 403);
+  EXPECT_EQ(post("/api/page", std::string(kMaxRequestBody + 1, ' ')).status, 413);
+  EXPECT_EQ(post("/api/page", before).status, 200);
+}
+
+TEST_F(SettingsWebHostTest, AChangeGoesThroughTheRowsSetterAndItsNotification) {
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  Json p = page(lumiroll);
+  EXPECT_EQ(p["title"], "Lumiroll");
+  Json shuffle = row(p, "Shuffle wallpapers");
+  EXPECT_EQ(shuffle["kind"], "switch");
+  EXPECT_EQ(shuffle["value"], false);
+  Reply r = set(lumiroll, shuffle, true);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(row(Json::parse(r.body)["page"], "Shuffle wallpapers")["value"], true);
+  ASSERT_TRUE(file());
+  EXPECT_EQ(file()->at("shuffleLumiroll"), plist::Value(true));
+  loop_.runUntilIdle();
+  EXPECT_EQ(posted_, (std::vector<std::string>{"com.dervaki.lumiroll/reloadLumirollSettings"}));
+
+  // The blur slider and the interval field take their own types.
+  const std::vector<std::string> blur = {"lumirollSettings", "blurSettingsLumiroll"};
+  ASSERT_EQ(set(blur, row(page(blur), "blurStrengthLumiroll"), 12.5).status, 200);
+  EXPECT_EQ(file()->at("blurStrengthLumiroll"), plist::Value(12.5));
+  const std::vector<std::string> tempovue = {"tempovueSettings"};
+  ASSERT_EQ(set(tempovue, row(page(tempovue), "tempovueTime"), "90").status, 200);
+  EXPECT_EQ(file()->at("tempovueTime"), plist::Value(std::string("90")));
+}
+
+TEST_F(SettingsWebHostTest, BadChangesAreRefusedAndChangeNothing) {
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  Json enabled = row(page(lumiroll), "Enabled");
+  const Json ok{{"path", lumiroll}, {"op", "set"}, {"row", enabled["index"]}, {"id", enabled["id"]}, {"value", false}};
+  auto with = [&ok](const Json& changes) {
+    Json body = ok;
+    body.update(changes);
+    return body.dump();
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"not JSON", "{\"path\": [", 400},
+      {"not an object", "[1, 2]", 400},
+      {"unknown op", Json{{"path", lumiroll}, {"op", "fly"}}.dump(), 400},
+      {"no row", Json{{"path", lumiroll}, {"op", "set"}, {"value", false}}.dump(), 400},
+      {"a text for a switch", with({{"value", "off"}}), 422},
+      {"a number for a switch", with({{"value", 0}}), 422},
+      {"no time", with({{"op", "pick"}, {"value", "25:00"}}), 422},
+      {"another row's identifier", with({{"id", "shuffleLumiroll"}}), 409},
+      {"a row past the end", with({{"row", 999}}), 409},
+      {"a path that opens nothing", with({{"path", {"nowhere"}}}), 409},
+      {"a value for a link row", with({{"row", row(page(lumiroll), "Blur settings")["index"]}, {"id", "blurSettingsLumiroll"}}), 422},
+  };
+  for (const auto& c : cases) {
+    Reply r = post("/api/act", c.body);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    EXPECT_FALSE(r.body.empty()) << c.what;
+  }
+  EXPECT_FALSE(file()) << "a refused change wrote the file";
+  loop_.runUntilIdle();
+  EXPECT_TRUE(posted_.empty());
+  ASSERT_EQ(post("/api/act", ok.dump()).status, 200);
+  EXPECT_EQ(file()->at("lumirollEnabled"), plist::Value(false));
+}
+
+TEST_F(SettingsWebHostTest, AlbumRowsArriveAfterTheScanAndAChooserSetsTheEntry) {
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  Json p = pageWithAlbums(lumiroll);
+  Json albums = row(p, "Lockscreen");
+  ASSERT_EQ(albums["opens"], "page");
+  const std::vector<std::string> chooser = {"lumirollSettings", albums["step"]};
+  Json entries = page(chooser);
+  EXPECT_EQ(entries["title"], "Lockscreen");
+  // The album's name arrives as data, to be shown as text.
+  Json evil = row(entries, "<img src=x onerror=alert(1)>");
+  ASSERT_EQ(evil["kind"], "entry");
+  Reply r = post("/api/act", Json{{"path", chooser}, {"op", "tap"}, {"row", evil["index"]}, {"id", nullptr}}.dump());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(file()->at("albumNameLockscreenLumiroll"), plist::Value(std::string("<img src=x onerror=alert(1)>")));
+  // Back on the root page, then forward again, as the browser's buttons do: the new Lumiroll page
+  // has its album rows only once its scan has ended, and shows itself until then.
+  EXPECT_EQ(page({})["title"], "Lumiroll");
+  EXPECT_EQ(page(chooser)["path"], Json(lumiroll));
+  pageWithAlbums(lumiroll);
+  EXPECT_EQ(page(chooser)["path"], Json(chooser));
+}
+
+TEST_F(SettingsWebHostTest, MomentsAreAddedWithThePickerAndSaveAndDeletedInEditMode) {
+  const std::vector<std::string> moments = {"tempovueSettings", "tempovueMoments"};
+  const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
+  Json adding = page(add);
+  EXPECT_EQ(adding["button"], "Save");
+  Json picker = row(adding, "momentDatePicker");
+  ASSERT_EQ(post("/api/act", Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", "21:30"}}.dump()).status, 200);
+  Reply saved = post("/api/act", Json{{"path", add}, {"op", "save"}}.dump());
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  // Save closes the page: the reply is the moments list, with the new moment.
+  Json list = Json::parse(saved.body)["page"];
+  EXPECT_EQ(list["path"], Json(moments));
+  EXPECT_TRUE(list["editable"]);
+  Json moment = row(list, "21:30");
+  EXPECT_TRUE(moment["deletable"]);
+  EXPECT_FALSE(row(list, "Add moment")["deletable"]);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
+  ASSERT_EQ(post("/api/act", Json{{"path", moments}, {"op", "delete"}, {"row", moment["index"]}, {"id", "21:30"}}.dump()).status, 200);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{}));
+}
+
+TEST_F(SettingsWebHostTest, ALinkOpensItsWebAddressAndTheDeviceViewSaysNoHostIsReached) {
+  Json root = page({});
+  Json github = row(root, "github");
+  Reply r = post("/api/act", Json{{"path", Json::array()}, {"op", "tap"}, {"row", github["index"]}, {"id", "github"}}.dump());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(Json::parse(r.body)["open"], "https://github.com/quillorbat");
+  EXPECT_EQ(post("/api/device", "{\"op\": \"lock\"}").status, 503);
+  EXPECT_EQ(post("/api/device", "{\"op\": \"explode\"}").status, 400);
+}
+
+}  // namespace
+}  // namespace hosts::web
