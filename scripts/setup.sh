@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libvips-dev libglib2.0-dev nlohmann-json3-dev
   python3 dbus
+  libsoup-3.0-dev nodejs npm chromium
   clang libclang-rt-14-dev
 )
 missing=()

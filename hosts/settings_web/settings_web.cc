@@ -9,6 +9,7 @@
 
 #include "hosts/common/standard_options.h"
 #include "hosts/settings_web/settings_web_host.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/notifications.h"
 
@@ -66,6 +67,19 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   } pop{loop.context()};
   foundation::DarwinNotifyCenter darwin(loop);
   EventStream events(out, [&loop] { return loop.now(); });
+  // Processes name the device by its canonical root, which needs the folder to exist.
+  std::error_code made;
+  std::filesystem::create_directories(options.app.root, made);
+  // The pages' notifications reach the home-screen host over the session bus.
+  std::string why;
+  std::unique_ptr<foundation::SessionBus> bus = foundation::SessionBus::connect(loop.context(), "", &why);
+  std::unique_ptr<foundation::DarwinBusTransport> transport;
+  if (bus) {
+    transport = std::make_unique<foundation::DarwinBusTransport>(darwin, *bus,
+                                                                 foundation::canonicalDeviceRoot(options.app.root));
+  } else {
+    err << "settings: warning: no session bus (" << why << "); the home-screen host will not hear this app's changes\n";
+  }
   if (options.listenGiven && !options.listen.isLoopback()) {
     err << "settings: warning: listening on " << options.listen.authority()
         << ", not on loopback: other machines can reach this Settings app\n";
