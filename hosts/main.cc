@@ -1,4 +1,5 @@
 // lumiroll: the command that runs every host of the system. One row per subcommand.
+#include "hosts/check/check_commands.h"
 #include "hosts/common/commands.h"
 #include "hosts/demo/demo_commands.h"
 #include "hosts/settings_run/settings_run.h"
@@ -14,6 +15,8 @@ const hosts::Subcommand* const kCommands[] = {
     &hosts::springboard_host::kSubcommand,
     &hosts::settings_run::kSubcommand,
     &hosts::web::kSubcommand,
+    &hosts::check::kCheck,
+    &hosts::check::kKeys,
     &hosts::demo::kSamplePhotos,
     &hosts::demo::kImageStats,
 };

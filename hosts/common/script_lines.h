@@ -35,8 +35,8 @@ inline std::string scriptLineError(std::string_view command, int number, std::st
          std::string(line);
 }
 
-// Reads `script` to its end: parses each line with `parse` and runs it with `run` (which returns why
-// the command is refused, or none). Stops at the first malformed or refused line, reporting it on
+// Reads `script` to its end: parses each line with `parse` and runs it with `run` (given the command
+// and its line number; returns why the command is refused, or none). Stops at the first malformed or refused line, reporting it on
 // `err`, with status 2; 0 at the end of the script.
 template <class Parse, class Run>
 int runScript(std::string_view command, std::istream& script, std::ostream& err, Parse parse, Run run) {
@@ -47,7 +47,7 @@ int runScript(std::string_view command, std::istream& script, std::ostream& err,
     if (!parsed.error.empty()) {
       why = parsed.error;
     } else if (parsed.command) {
-      why = run(*parsed.command);
+      why = run(*parsed.command, number);
     }
     if (why) {
       std::string_view shown = line;

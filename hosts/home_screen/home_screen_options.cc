@@ -36,6 +36,11 @@ std::vector<Option> homeScreenOptions(HomeScreenHostOptions& o) {
          o.activator = false;
          return std::nullopt;
        }},
+      {"--no-warnings", "", "report no warnings about a script's likely mistakes",
+       [&o](const std::string&) -> std::optional<std::string> {
+         o.warnings = false;
+         return std::nullopt;
+       }},
   };
 }
 

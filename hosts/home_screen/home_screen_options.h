@@ -21,9 +21,11 @@ struct HomeScreenHostOptions {
   std::string bundleIdentifier{springboard::kHomeScreenBundleIdentifier};
   imaging::Size screen{750, 1334};
   bool activator = true;
+  bool warnings = true;  // a script's likely mistakes are reported (never changing what runs)
 };
 
-// --root DIR (required), --photos DIR, --seed N, --bundle-id ID, --screen WxH, --no-activator, bound to `o`.
+// --root DIR (required), --photos DIR, --seed N, --bundle-id ID, --screen WxH, --no-activator,
+// --no-warnings, bound to `o`.
 std::vector<Option> homeScreenOptions(HomeScreenHostOptions& o);
 
 }  // namespace hosts::home_screen

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <random>
 
+#include "hosts/check/setting_findings.h"
 #include "hosts/common/device_install.h"
 #include "hosts/home_screen/state_json.h"
 #include "platform/activator/host.h"
@@ -36,7 +37,8 @@ HomeScreenSession::HomeScreenSession(const HomeScreenHostOptions& options, found
       log_([this](const std::string& text) { events_.emit("log", {{"text", text}}); }),
       root_(options.root),
       photos_(loop_, options.photos.value_or(photos::FolderLibrary::defaultFolder(root_)), options.screen),
-      process_(homeOptions(options), loop_, log_, photos_) {
+      process_(homeOptions(options), loop_, log_, photos_),
+      warnings_(options.warnings) {
   process_.wallpapers().onSaved([this](int screen, const std::string& devicePath, const imaging::Image& image) {
     Json fields{{"screen", screen},
                 {"album", image.provenance.album},
@@ -111,7 +113,18 @@ std::optional<std::string> HomeScreenSession::apply(const Legibility&) {
 std::optional<std::string> HomeScreenSession::apply(const Advance&) {
   return "advance needs the simulator's virtual clock; here time passes by itself";
 }
+void HomeScreenSession::warn(const std::string& text) {
+  events_.emit("warning", {{"text", text}});
+  if (warningSink_) warningSink_(text);
+}
+
 std::optional<std::string> HomeScreenSession::apply(const Set& s) {
+  // Looked at before the write, and never in its way: the file gets what the script says.
+  if (warnings_) {
+    for (const std::string& finding : check::settingFindings(s.key, s.value, check::AlbumShelf::read(photos_.photosFolder()))) {
+      warn(finding);
+    }
+  }
   if (!plist::mergeAndWrite(preferencesFile(), s.key, s.value)) return "cannot write the preferences file";
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -42,11 +43,15 @@ class HomeScreenSession {
   // need not run around them, so what they post may coalesce as on the device.
   static bool isOtherProcess(const Command& command);
 
+  // Where a warning goes besides its "warning" event: the host's standard error.
+  void onWarning(std::function<void(const std::string& text)> sink) { warningSink_ = std::move(sink); }
+
   springboard::HomeScreenProcess& process() { return process_; }
   EventStream& events() { return events_; }
 
  private:
   void reportMoments();
+  void warn(const std::string& text);
   std::filesystem::path preferencesFile() const;
 
   std::optional<std::string> apply(const Launch&);
@@ -71,6 +76,8 @@ class HomeScreenSession {
   springboard::HomeScreenProcess process_;
   springboard::TweakStateFunction* state_ = nullptr;
   objc::Imp momentSlot_;
+  bool warnings_;
+  std::function<void(const std::string&)> warningSink_;
 };
 
 }  // namespace hosts::home_screen

@@ -69,10 +69,7 @@ With no `open` the script starts on the bundle's root page. Output: one JSON obj
 bundle cannot be installed or loaded.
 
 example:
-  printf 'open LumirollSettingsGeneralListController
-set lumirollGeneralEnabled off
-dump
-' |
+  printf 'open LumirollSettingsGeneralListController\nset lumirollGeneralEnabled off\ndump\n' |
     lumiroll settings-run --root ROOT
 )";
   return line;
@@ -84,7 +81,7 @@ int runSettingsScript(const SettingsRunOptions& options, std::istream& script, s
     err << "lumiroll " << kSubcommand.name << ": " << *failure << '\n';
     return 1;
   }
-  return runScript(kSubcommand.name, script, err, parseLine, [&app](const Command& c) { return app.run(c); });
+  return runScript(kSubcommand.name, script, err, parseLine, [&app](const Command& c, int) { return app.run(c); });
 }
 
 }  // namespace hosts::settings_run

@@ -55,6 +55,8 @@ class Simulation {
   // The end of the script: what is still queued is delivered.
   void finish() { loop_.drain(); }
 
+  HomeScreenSession& session() { return session_; }
+
  private:
   foundation::VirtualRunLoop loop_;
   HomeScreenSession session_;
@@ -76,11 +78,7 @@ wallpaper, activator, timer, moment, warning. Exit status 0 at the end of the sc
 command line or script line (nothing after it runs), 1 when the device cannot be set up.
 
 example:
-  printf 'set albumNameLockscreenLumiroll string Travel
-post com.dervaki.lumiroll/reloadLumirollSettings
-unlock
-lock
-' |
+  printf 'set albumNameLockscreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nlock\n' |
     lumiroll sim --root ROOT --clock 2026-01-05T08:00
 )";
   return line;
@@ -98,8 +96,15 @@ int runSimulator(const SimOptions& options, std::istream& script, std::ostream& 
     err << "lumiroll " << kSubcommand.name << ": " << *error << '\n';
     return 1;
   }
+  int line = 0;
+  simulation.session().onWarning([&](const std::string& text) {
+    err << "lumiroll " << kSubcommand.name << ": line " << line << ": warning: " << text << '\n';
+  });
   const int status = runScript(kSubcommand.name, script, err, parseLine,
-                               [&simulation](const Command& c) { return simulation.run(c); });
+                               [&](const Command& c, int number) {
+                                 line = number;
+                                 return simulation.run(c);
+                               });
   if (status != 0) return status;
   simulation.finish();
   return 0;

@@ -50,12 +50,8 @@ processes) follow each other at once. Events are printed as `lumiroll sim` print
 real local time. The interval timer fires on the wall clock.
 
 example:
-  { printf 'set albumNameLockscreenTempovue string Travel
-set tempovueTime string 2
-'
-    printf 'set tempovueEnabled bool true
-post com.dervaki.lumiroll/reloadTempovueSettings
-'
+  { printf 'set albumNameLockscreenTempovue string Travel\nset tempovueTime string 2\n'
+    printf 'set tempovueEnabled bool true\npost com.dervaki.lumiroll/reloadTempovueSettings\n'
     sleep 5; echo quit; } | lumiroll springboard --root ROOT
 )";
   return line;
@@ -83,6 +79,9 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
 
   int status = 0;
   int number = 0;
+  session.onWarning([&](const std::string& text) {
+    err << prefix << "line " << number << ": warning: " << text << '\n';
+  });
   auto refuse = [&](const std::string& line, const std::string& why) {
     err << scriptLineError(kSubcommand.name, number, why, line) << '\n';
     status = 2;

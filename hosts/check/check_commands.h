@@ -1,0 +1,20 @@
+// `lumiroll check` (a device's preferences and photos looked over for mistakes) and `lumiroll keys`
+// (the key table for a person).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "hosts/common/commands.h"
+
+namespace hosts::check {
+
+extern const Subcommand kCheck;
+extern const Subcommand kKeys;
+
+// Looks over the preferences file of `root` and the photos folder; prints the findings on `out`.
+// Returns 0 when nothing was found, 1 otherwise.
+int checkDevice(const std::filesystem::path& root, const std::optional<std::filesystem::path>& photos, std::ostream& out);
+
+}  // namespace hosts::check
