@@ -1,0 +1,74 @@
+#include "platform/desktop/applied_files.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace desktop {
+namespace fs = std::filesystem;
+namespace {
+
+std::string screenPrefix(Screen screen) { return screen == Screen::Home ? "home-" : "lock-"; }
+
+// The first 16 hex digits of the SHA-256 of the bytes: enough that two wallpapers never meet.
+std::string contentHash(const std::string& bytes) {
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                              bytes.size());
+  std::string hex(digest, 16);
+  g_free(digest);
+  return hex;
+}
+
+}  // namespace
+
+std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& source, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<fs::path> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  std::ifstream in(source, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return fail("cannot read " + source.string());
+  if (bytes.empty()) return fail("the wallpaper file " + source.string() + " is missing or empty");
+
+  const std::string prefix = screenPrefix(screen);
+  const fs::path copy = folder_ / (prefix + contentHash(bytes) + source.extension().string());
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) return fail("cannot create " + folder_.string() + ": " + ec.message());
+  if (fs::exists(copy, ec)) {
+    fs::last_write_time(copy, fs::file_time_type::clock::now(), ec);
+  } else {
+    GError* raw = nullptr;
+    // A complete file or none under the new name: GLib writes beside it and renames.
+    if (!g_file_set_contents(copy.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &raw)) {
+      std::string why = raw ? raw->message : "unknown error";
+      if (raw) g_error_free(raw);
+      return fail("cannot write " + copy.string() + ": " + why);
+    }
+  }
+  prune(prefix);
+  return copy;
+}
+
+void AppliedFiles::prune(const std::string& prefix) {
+  struct Entry {
+    fs::path path;
+    fs::file_time_type written;
+  };
+  std::vector<Entry> entries;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || !entry.is_regular_file(ec)) continue;
+    entries.push_back({entry.path(), entry.last_write_time(ec)});
+  }
+  if (entries.size() <= static_cast<std::size_t>(kKeptPerScreen)) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.written > b.written; });
+  for (std::size_t i = kKeptPerScreen; i < entries.size(); ++i) fs::remove(entries[i].path, ec);
+}
+
+}  // namespace desktop

@@ -1,0 +1,69 @@
+#include "platform/desktop/applied_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "platform/imaging/test_folder.h"
+
+namespace desktop {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::set<std::string> names(const fs::path& folder) {
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder)) found.insert(e.path().filename().string());
+  return found;
+}
+
+TEST(AppliedFiles, EachContentGetsItsOwnNameAndTheSameContentTheSameName) {
+  imaging::TestFolder dir;
+  AppliedFiles applied(dir / "applied");
+  const fs::path source = dir / "HomeBackground.jpg";
+  writeFile(source, "first");
+  auto a = applied.publish(Screen::Home, source, nullptr);
+  writeFile(source, "second");
+  auto b = applied.publish(Screen::Home, source, nullptr);
+  writeFile(source, "first");
+  auto c = applied.publish(Screen::Home, source, nullptr);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(*a, *c);
+  EXPECT_EQ(a->filename().string().rfind("home-", 0), 0u);
+  EXPECT_EQ(a->extension(), ".jpg");
+  EXPECT_EQ(names(applied.folder()).size(), 2u);
+}
+
+TEST(AppliedFiles, KeepsTheLastFewOfEachScreen) {
+  imaging::TestFolder dir;
+  AppliedFiles applied(dir / "applied");
+  const fs::path source = dir / "wallpaper.jpg";
+  auto lock = applied.publish(Screen::Lock, writeFile(source, "lock"), nullptr);
+  std::vector<fs::path> home;
+  for (int i = 0; i < AppliedFiles::kKeptPerScreen + 3; ++i) {
+    home.push_back(*applied.publish(Screen::Home, writeFile(source, "home " + std::to_string(i)), nullptr));
+  }
+  std::set<std::string> want{lock->filename().string()};
+  for (std::size_t i = home.size() - AppliedFiles::kKeptPerScreen; i < home.size(); ++i) {
+    want.insert(home[i].filename().string());
+  }
+  EXPECT_EQ(names(applied.folder()), want);
+}
+
+TEST(AppliedFiles, AMissingSourceIsAnErrorAndChangesNothing) {
+  imaging::TestFolder dir;
+  AppliedFiles applied(dir / "applied");
+  std::string why;
+  EXPECT_FALSE(applied.publish(Screen::Home, dir / "none.jpg", &why));
+  EXPECT_NE(why.find("none.jpg"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(applied.folder()) && !fs::is_empty(applied.folder()));
+}
+
+}  // namespace
+}  // namespace desktop

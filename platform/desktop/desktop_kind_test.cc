@@ -1,0 +1,46 @@
+#include "platform/desktop/desktop_kind.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop/monitor_size.h"
+#include "platform/desktop/testing/fake_services.h"
+
+namespace desktop {
+namespace {
+
+TEST(DesktopKind, TheSessionsDesktopNameDecides) {
+  const struct {
+    const char* current;
+    DesktopKind kind;
+  } cases[] = {{"GNOME", DesktopKind::Gnome},     {"ubuntu:GNOME", DesktopKind::Gnome},
+               {"Budgie:GNOME", DesktopKind::Gnome}, {"X-Cinnamon", DesktopKind::Gnome},
+               {"KDE", DesktopKind::Kde},         {"XFCE", DesktopKind::Files},
+               {"", DesktopKind::Files},          {"GNOMEX:KDEX", DesktopKind::Files}};
+  for (const auto& c : cases) EXPECT_EQ(detectDesktop(c.current, nullptr), c.kind) << "'" << c.current << "'";
+  EXPECT_EQ(parseDesktopChoice("kde"), DesktopChoice::Kde);
+  EXPECT_EQ(parseDesktopChoice("KDE"), std::nullopt);
+}
+
+TEST(DesktopKind, WithoutANameTheShellOnTheBusDecides) {
+  testing::PrivateBus bus;
+  testing::ServiceThread services;
+  GRef<GDBusConnection> client = bus.connect();
+  ASSERT_TRUE(client) << "no private bus";
+  EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Files);
+  testing::FakePlasmaShell shell(services, bus);
+  EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Kde);
+  EXPECT_EQ(detectDesktop("GNOME", client.get()), DesktopKind::Gnome);
+}
+
+TEST(MonitorSize, ThePrimaryMonitorsCurrentMode) {
+  testing::PrivateBus bus;
+  testing::ServiceThread services;
+  GRef<GDBusConnection> client = bus.connect();
+  ASSERT_TRUE(client) << "no private bus";
+  EXPECT_EQ(compositorMonitorSize(client.get()), std::nullopt);
+  testing::FakeDisplayConfig display(services, bus, {1280, 800}, {1920, 1080});
+  EXPECT_EQ(compositorMonitorSize(client.get()), (imaging::Size{1280, 800}));
+}
+
+}  // namespace
+}  // namespace desktop

@@ -1,0 +1,109 @@
+#include "platform/desktop/gnome_wallpaper.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop/desktop_restore.h"
+#include "platform/desktop/gnome_shell.h"
+#include "platform/desktop/xdg_places.h"
+#include "platform/imaging/test_folder.h"
+
+namespace desktop {
+namespace {
+namespace fs = std::filesystem;
+
+// The real installed schemas over GSettings' keyfile backend in a temporary folder.
+class GnomeWallpaperTest : public ::testing::Test {
+ protected:
+  GnomeWallpaperTest()
+      : backend_(g_keyfile_settings_backend_new((dir_ / "keyfile").c_str(), "/", nullptr)),
+        originals_(originalSettingsFile(dir_.path())) {}
+
+  std::string get(const char* schema, const char* key) {
+    GRef<GSettings> s(g_settings_new_with_backend(schema, backend_.get()));
+    gchar* value = g_settings_get_string(s.get(), key);
+    std::string text = value;
+    g_free(value);
+    return text;
+  }
+  void put(const char* schema, const char* key, const char* value) {
+    GRef<GSettings> s(g_settings_new_with_backend(schema, backend_.get()));
+    g_settings_set_string(s.get(), key, value);
+  }
+  bool userSet(const char* schema, const char* key) {
+    GRef<GSettings> s(g_settings_new_with_backend(schema, backend_.get()));
+    VariantRef v(g_settings_get_user_value(s.get(), key));
+    return v != nullptr;
+  }
+  std::unique_ptr<GnomeWallpaper> open(std::optional<std::string> shell = std::nullopt) {
+    std::string why;
+    auto gnome = GnomeWallpaper::open(originals_, log_, backend_.get(), std::move(shell), &why);
+    EXPECT_TRUE(gnome) << why;
+    return gnome;
+  }
+
+  imaging::TestFolder dir_;
+  GRef<GSettingsBackend> backend_;
+  OriginalValues originals_;
+  foundation::RecordingLog log_;
+};
+
+TEST_F(GnomeWallpaperTest, TheHomeScreenSetsBothBackgroundUrisAndZoom) {
+  put("org.gnome.desktop.background", "picture-uri", "file:///home/u/mine.jpg");
+  put("org.gnome.desktop.background", "picture-options", "scaled");
+  auto gnome = open();
+  gnome->show(Screen::Home, "/tmp/wallpapers/home-0123456789abcdef.jpg");
+  EXPECT_EQ(get("org.gnome.desktop.background", "picture-uri"), "file:///tmp/wallpapers/home-0123456789abcdef.jpg");
+  EXPECT_EQ(get("org.gnome.desktop.background", "picture-uri-dark"), "file:///tmp/wallpapers/home-0123456789abcdef.jpg");
+  EXPECT_EQ(get("org.gnome.desktop.background", "picture-options"), "zoom");
+
+  gnome->show(Screen::Home, "/tmp/wallpapers/home-fedcba9876543210.jpg");
+  auto result = restoreDesktop(dir_.path(), nullptr, backend_.get(), log_);
+  EXPECT_EQ(result.failed, 0);
+  EXPECT_EQ(result.restored, 3);
+  EXPECT_EQ(get("org.gnome.desktop.background", "picture-uri"), "file:///home/u/mine.jpg");
+  EXPECT_EQ(get("org.gnome.desktop.background", "picture-options"), "scaled");
+  EXPECT_FALSE(userSet("org.gnome.desktop.background", "picture-uri-dark")) << "the user had not set it";
+  EXPECT_FALSE(fs::exists(originalSettingsFile(dir_.path())));
+}
+
+TEST_F(GnomeWallpaperTest, TheLockScreenGoesToTheScreensaverUnlessTheShellDrawsItFromTheBackground) {
+  open()->show(Screen::Lock, "/tmp/lock-1.jpg");
+  EXPECT_EQ(get("org.gnome.desktop.screensaver", "picture-uri"), "file:///tmp/lock-1.jpg");
+
+  const std::string before = get("org.gnome.desktop.screensaver", "picture-uri");
+  auto modern = open("43.9");
+  modern->show(Screen::Lock, "/tmp/lock-2.jpg");
+  modern->show(Screen::Lock, "/tmp/lock-3.jpg");
+  EXPECT_EQ(get("org.gnome.desktop.screensaver", "picture-uri"), before);
+  ASSERT_EQ(log_.lines.size(), 1u) << "said once";
+  EXPECT_NE(log_.lines[0].find("GNOME Shell 43.9 draws its lock screen from the blurred desktop background"),
+            std::string::npos)
+      << log_.lines[0];
+}
+
+TEST(GnomeShell, VersionsFromWhichTheLockScreenIsTheBlurredBackground) {
+  const struct {
+    const char* version;
+    bool blurred;
+  } cases[] = {{"3.34.4", false}, {"3.36", true}, {"3.38.1", true}, {"40.0", true}, {"45", true},
+               {"2.32", false},   {"", false},    {"beta", false}};
+  for (const auto& c : cases) EXPECT_EQ(shellDrawsLockFromBackground(c.version), c.blurred) << c.version;
+}
+
+TEST(GnomeRestore, AnUnknownSavedSettingIsKeptForAnotherTry) {
+  imaging::TestFolder dir;
+  GRef<GSettingsBackend> backend(g_keyfile_settings_backend_new((dir / "keyfile").c_str(), "/", nullptr));
+  {
+    OriginalValues originals(originalSettingsFile(dir.path()));
+    originals.remember({"gsettings", "org.example.missing", "picture-uri", "'x'"});
+  }
+  foundation::RecordingLog log;
+  auto result = restoreDesktop(dir.path(), nullptr, backend.get(), log);
+  EXPECT_EQ(result.failed, 1);
+  EXPECT_EQ(OriginalValues(originalSettingsFile(dir.path())).values().size(), 1u);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("org.example.missing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace desktop

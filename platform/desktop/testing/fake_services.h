@@ -1,0 +1,107 @@
+// For tests: small fake desktop services on a private bus, each on a connection of its own and run
+// on a ServiceThread: a screensaver that signals ActiveChanged, a Plasma shell that records its
+// scripts, logind's session with LockedHint, Mutter's display configuration, the GNOME Shell's version.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/gio_ref.h"
+#include "platform/desktop/testing/private_bus.h"
+#include "platform/imaging/image.h"
+
+namespace desktop::testing {
+
+// One object on the bus under a well-known name. `handler` answers a method with its reply (a
+// floating variant) or null for an error; `property` answers a property Get.
+class FakeService {
+ public:
+  using Handler = std::function<GVariant*(const std::string& method, GVariant* parameters)>;
+  using Property = std::function<GVariant*(const std::string& name)>;
+
+  FakeService(ServiceThread& thread, const PrivateBus& bus, const std::string& name, const std::string& path,
+              const std::string& introspection, Handler handler, Property property = {});
+  ~FakeService();
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+
+  // Broadcasts a signal from this service's object (or another path of its own).
+  void emit(const char* interface, const char* signal, GVariant* parameters, const char* path = nullptr);
+  bool owned() const { return owned_; }
+
+ private:
+  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                         GError** error, gpointer self);
+
+  ServiceThread& thread_;
+  GRef<GDBusConnection> connection_;
+  std::string path_;
+  Handler handler_;
+  Property property_;
+  guint registration_ = 0;
+  bool owned_ = false;
+};
+
+class FakeScreenSaver {
+ public:
+  // `name`: "org.gnome.ScreenSaver" (object /org/gnome/ScreenSaver) or "org.freedesktop.ScreenSaver"
+  // (object /ScreenSaver).
+  FakeScreenSaver(ServiceThread& thread, const PrivateBus& bus, const std::string& name);
+  void setActive(bool active);
+
+ private:
+  std::string name_;
+  FakeService service_;
+};
+
+class FakePlasmaShell {
+ public:
+  FakePlasmaShell(ServiceThread& thread, const PrivateBus& bus);
+  // What a script that prints answers (the desktops' wallpapers, as Plasma's read script prints them).
+  void setPrinted(const std::string& printed);
+  std::vector<std::string> scripts() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> scripts_;
+  std::string printed_ = "[]";
+  FakeService service_;
+};
+
+class FakeLogind {
+ public:
+  static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_3";
+  FakeLogind(ServiceThread& thread, const PrivateBus& bus);
+  void setLocked(bool locked);
+
+ private:
+  FakeService manager_;
+};
+
+class FakeDisplayConfig {
+ public:
+  // Two monitors: a secondary one of `other` first, then the primary one of `primary`.
+  FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bus, imaging::Size primary, imaging::Size other);
+
+ private:
+  imaging::Size primary_;
+  imaging::Size other_;
+  FakeService service_;
+};
+
+class FakeGnomeShell {
+ public:
+  FakeGnomeShell(ServiceThread& thread, const PrivateBus& bus, const std::string& version);
+
+ private:
+  std::string version_;
+  FakeService service_;
+};
+
+}  // namespace desktop::testing

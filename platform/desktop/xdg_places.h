@@ -1,0 +1,21 @@
+// Where a user's install keeps things when no folder is given, by the XDG base and user directories.
+#pragma once
+
+#include <filesystem>
+
+namespace desktop {
+
+// "$XDG_DATA_HOME/lumiroll/device" (~/.local/share/lumiroll/device).
+std::filesystem::path defaultDeviceRoot();
+// The XDG pictures folder (XDG_PICTURES_DIR of user-dirs.dirs), else ~/Pictures: its subfolders are
+// the albums.
+std::filesystem::path defaultPhotosFolder();
+// "$XDG_CONFIG_HOME/kscreenlockerrc".
+std::filesystem::path screenLockerConfigFile();
+
+// Under a device root: the copies the desktop shows, and the user's own settings saved before the
+// first change.
+std::filesystem::path appliedWallpapersFolder(const std::filesystem::path& root);
+std::filesystem::path originalSettingsFile(const std::filesystem::path& root);
+
+}  // namespace desktop
