@@ -1,5 +1,7 @@
 #include "platform/desktop/applied_files.h"
 
+#include "platform/foundation/replace_file.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -42,13 +44,8 @@ std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& sou
   if (fs::exists(copy, ec)) {
     fs::last_write_time(copy, fs::file_time_type::clock::now(), ec);
   } else {
-    GError* raw = nullptr;
-    // A complete file or none under the new name: GLib writes beside it and renames.
-    if (!g_file_set_contents(copy.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &raw)) {
-      std::string why = raw ? raw->message : "unknown error";
-      if (raw) g_error_free(raw);
-      return fail("cannot write " + copy.string() + ": " + why);
-    }
+    // A complete file or none under the new name.
+    if (auto failure = foundation::replaceFile(copy, bytes)) return fail(failure->message());
   }
   prune(prefix);
   return copy;

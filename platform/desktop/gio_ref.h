@@ -40,21 +40,4 @@ inline std::string errorText(const GError* error) {
   return text;
 }
 
-// Makes a context the thread's default for one scope: GDBus delivers signals and replies to the
-// context that was the default when a subscription or call was made.
-class ThreadDefaultContext {
- public:
-  explicit ThreadDefaultContext(GMainContext* context) : context_(context) {
-    if (context_) g_main_context_push_thread_default(context_);
-  }
-  ~ThreadDefaultContext() {
-    if (context_) g_main_context_pop_thread_default(context_);
-  }
-  ThreadDefaultContext(const ThreadDefaultContext&) = delete;
-  ThreadDefaultContext& operator=(const ThreadDefaultContext&) = delete;
-
- private:
-  GMainContext* context_;
-};
-
 }  // namespace desktop

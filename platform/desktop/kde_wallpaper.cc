@@ -9,6 +9,7 @@
 
 #include "platform/desktop/bus_names.h"
 #include "platform/desktop/kconfig_text.h"
+#include "platform/foundation/replace_file.h"
 
 namespace desktop {
 namespace fs = std::filesystem;
@@ -54,13 +55,13 @@ std::string readText(const fs::path& file, bool* readable) {
 }
 
 bool writeText(const fs::path& file, const std::string& text, std::string* why) {
+  // The screen locker reads the old file or the new one, never a part; the file keeps its permissions.
   std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  GError* raw = nullptr;
-  if (g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), &raw)) return true;
-  ErrorRef error(raw);
-  if (why) *why = "cannot write " + file.string() + ": " + errorText(error.get());
-  return false;
+  const auto status = fs::status(file, ec);
+  const mode_t mode = fs::exists(status) ? static_cast<mode_t>(status.permissions() & fs::perms::mask) : 0600;
+  auto failure = foundation::replaceFile(file, text, mode);
+  if (failure && why) *why = failure->message();
+  return !failure;
 }
 
 std::string fileUri(const fs::path& file) {

@@ -1,10 +1,10 @@
 #include "platform/desktop/original_values.h"
 
-#include <glib.h>
-
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/replace_file.h"
 
 namespace desktop {
 namespace fs = std::filesystem;
@@ -75,10 +75,8 @@ bool OriginalValues::write() const {
                     {"value", v.value ? Json(*v.value) : Json(nullptr)}});
   }
   const std::string text = Json{{"values", list}}.dump(2) + "\n";
-  std::error_code ec;
-  fs::create_directories(file_.parent_path(), ec);
-  // Whole file or none: GLib writes beside it and renames.
-  return g_file_set_contents(file_.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  // Whole file or none, so a crash never loses the values saved before.
+  return !foundation::replaceFile(file_, text);
 }
 
 }  // namespace desktop

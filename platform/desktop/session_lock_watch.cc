@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/desktop/bus_names.h"
+#include "platform/foundation/session_bus.h"
 
 namespace desktop {
 namespace {
@@ -32,7 +35,8 @@ std::string logindSessionPath(GDBusConnection* system) {
 SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* system, GMainContext* context,
                                    foundation::Log& log, Listener listener)
     : log_(log), listener_(std::move(listener)) {
-  ThreadDefaultContext scope(context);
+  std::optional<foundation::ThreadDefaultContext> scope;
+  if (context) scope.emplace(context);
   if (watchScreenSaver(session, "org.gnome.ScreenSaver") || watchScreenSaver(session, "org.freedesktop.ScreenSaver") ||
       watchLogind(system)) {
     log_.log("session locks come from " + source_);

@@ -1,55 +1,16 @@
 #include "platform/desktop/testing/private_bus.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <future>
 
 namespace desktop::testing {
-namespace fs = std::filesystem;
 
 PrivateBus::PrivateBus() {
-  char pattern[] = "/tmp/lumiroll-bus-XXXXXX";
-  if (!::mkdtemp(pattern)) return;
-  folder_ = pattern;
-  const fs::path config = folder_ / "bus.conf";
-  std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
-                        << folder_.string()
-                        << "</listen>\n  <auth>EXTERNAL</auth>\n"
-                           "  <policy context=\"default\">\n"
-                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                           "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
-                           "  </policy>\n</busconfig>\n";
-  const std::string configArg = "--config-file=" + config.string();
-  gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>(configArg.c_str()),
-                   const_cast<gchar*>("--nofork"), const_cast<gchar*>("--print-address=1"), nullptr};
-  GPid pid = 0;
-  gint out = -1;
-  if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                nullptr, &pid, nullptr, &out, nullptr, nullptr)) {
-    return;
-  }
-  pid_ = pid;
-  std::string line;
-  char c = 0;
-  while (::read(out, &c, 1) == 1 && c != '\n') line += c;
-  ::close(out);
-  address_ = line;
+  std::string error;
+  daemon_ = foundation::BusDaemon::start(&error);
+  if (daemon_) address_ = daemon_->address();
 }
 
-PrivateBus::~PrivateBus() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  std::error_code ec;
-  if (!folder_.empty()) fs::remove_all(folder_, ec);
-}
+PrivateBus::~PrivateBus() = default;
 
 GRef<GDBusConnection> PrivateBus::connect() const {
   if (address_.empty()) return nullptr;

@@ -1,17 +1,18 @@
-// For tests: a private D-Bus bus (a dbus-daemon of its own, stopped with the object), and a thread
-// that runs fake desktop services, so that a test's blocking calls to them are answered.
+// For tests: a private D-Bus bus (the platform's own dbus-daemon, stopped with the object), and a
+// thread that runs fake desktop services, so that a test's blocking calls to them are answered.
 #pragma once
 
 #include <gio/gio.h>
 #include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/desktop/gio_ref.h"
+#include "platform/foundation/bus_daemon.h"
 
 namespace desktop::testing {
 
@@ -28,9 +29,8 @@ class PrivateBus {
   GRef<GDBusConnection> connect() const;
 
  private:
-  std::filesystem::path folder_;
+  std::unique_ptr<foundation::BusDaemon> daemon_;
   std::string address_;
-  pid_t pid_ = -1;
 };
 
 // A thread with its own main context, where fake services live and answer.
