@@ -2,6 +2,7 @@
 #include "hosts/check/check_commands.h"
 #include "hosts/common/commands.h"
 #include "hosts/demo/demo_commands.h"
+#include "hosts/desktop/desktop_commands.h"
 #include "hosts/settings_run/settings_run.h"
 #include "hosts/settings_web/settings_web.h"
 #include "hosts/sim/simulator.h"
@@ -19,6 +20,8 @@ const hosts::Subcommand* const kCommands[] = {
     &hosts::check::kKeys,
     &hosts::demo::kSamplePhotos,
     &hosts::demo::kImageStats,
+    &hosts::desktop_host::kDesktop,
+    &hosts::desktop_host::kService,
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ std::variant<Quit, home_screen::ParsedLine> parseHostLine(std::string_view line)
 CommandLine springboardCommandLine(SpringboardOptions& options) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary),
                    home_screen::homeScreenOptions(options)};
+  desktop_host::addDesktopOptions(line, options.desktop);
   line.input = "< commands";
   // The simulator's commands but `advance` (time passes by itself), and `quit`.
   static const std::vector<ScriptCommandHelp> commands = [] {
@@ -57,8 +58,10 @@ example:
   return line;
 }
 
-int runSpringboard(const SpringboardOptions& options, int input, std::ostream& out, std::ostream& err) {
+int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out, std::ostream& err) {
   const std::string prefix = "lumiroll " + std::string(kSubcommand.name) + ": ";
+  SpringboardOptions options = given;
+  const desktop::DesktopChoice desktopChoice = desktop_host::applyUserDefaults(options, options.desktop);
   std::error_code ec;
   std::filesystem::create_directories(options.root, ec);
   if (ec) {
@@ -66,11 +69,14 @@ int runSpringboard(const SpringboardOptions& options, int input, std::ostream& o
     return 1;
   }
   foundation::GlibRunLoop loop;
+  desktop_host::DesktopAttachment desktop(desktopChoice, loop, err, prefix);
+  desktop.takeMonitorSize(options, options.desktop.screenGiven);
   home_screen::HomeScreenSession session(options, loop, out);
   if (auto error = session.loadTweak()) {
     err << prefix << *error << '\n';
     return 1;
   }
+  desktop.attach(session, options.root);
   foundation::ClockWatch clockWatch(loop);
   clockWatch.addListener([&session](foundation::ClockWatch::Change) { session.process().clockChanged(); });
   loop.runUntilIdle();

@@ -2,14 +2,15 @@
 // tweak installed into a device root and loaded from there as the substrate would. It launches by
 // itself, then takes the simulator's commands from its input as they arrive, on the loop.
 //
-//   lumiroll springboard --root DIR [--photos DIR] [--screen WxH] [--seed N] [--bundle-id ID]
-//                        [--no-activator]  < commands
+//   lumiroll springboard [--root DIR] [--photos DIR] [--screen WxH] [--seed N] [--bundle-id ID]
+//                        [--no-activator] [--desktop auto|gnome|kde|files]  < commands
 //
 // Commands: those of `lumiroll sim` except `advance` (time passes by itself), and `quit`. Each
 // home-screen command runs once the work of the one before has run; the commands of other processes
 // (set, unset, prefs-file, post) follow each other at once, so posts in a row may coalesce. Events are
 // printed as the simulator prints them, "t" being the real local time. A setting of the system clock
 // or a change of time zone re-aligns the status bar's clock and changes the day when it differs.
+// On a desktop (see hosts/desktop) the wallpapers are shown there too and the session's locks lock.
 //
 // Exit status 0 after `quit` or the end of the input, once the work in hand has run; 2 for a bad
 // command line or a bad or refused command (nothing after it runs); 1 when the device root or the
@@ -22,11 +23,14 @@
 #include <vector>
 
 #include "hosts/common/commands.h"
+#include "hosts/desktop/desktop_host.h"
 #include "hosts/home_screen/home_screen_options.h"
 
 namespace hosts::springboard_host {
 
-using SpringboardOptions = home_screen::HomeScreenHostOptions;
+struct SpringboardOptions : home_screen::HomeScreenHostOptions {
+  desktop_host::DesktopHostOptions desktop;
+};
 
 // `lumiroll springboard`, its options bound to `options`.
 CommandLine springboardCommandLine(SpringboardOptions& options);

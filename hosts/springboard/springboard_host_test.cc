@@ -62,8 +62,10 @@ TEST(SpringboardArguments, TheHostsOptionsWithoutAClock) {
   EXPECT_FALSE(o->activator);
   EXPECT_FALSE(parseSpringboardArguments({"--root", "r", "--clock", "2026-01-05T08:00"}, &error));
   EXPECT_EQ(error, "unknown option '--clock'");
-  EXPECT_FALSE(parseSpringboardArguments({"--seed", "3"}, &error));
-  EXPECT_EQ(error, "--root DIR is required");
+  // Without --root the host runs on the user's own device root (see hosts/desktop).
+  auto user = parseSpringboardArguments({"--seed", "3"}, &error);
+  ASSERT_TRUE(user) << error;
+  EXPECT_FALSE(user->desktop.rootGiven);
 }
 
 // `lumiroll springboard` as a child process, fed as a user would, in real time.

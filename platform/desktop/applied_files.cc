@@ -1,5 +1,6 @@
 #include "platform/desktop/applied_files.h"
 
+#include "platform/desktop/monitor_copy.h"
 #include "platform/foundation/replace_file.h"
 
 #include <glib.h>
@@ -26,7 +27,8 @@ std::string contentHash(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& source, std::string* error) {
+std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& source, std::string* error,
+                                              std::optional<imaging::Size> monitor) {
   auto fail = [&](const std::string& why) -> std::optional<fs::path> {
     if (error) *error = why;
     return std::nullopt;
@@ -35,9 +37,17 @@ std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& sou
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return fail("cannot read " + source.string());
   if (bytes.empty()) return fail("the wallpaper file " + source.string() + " is missing or empty");
+  std::string extension = source.extension().string();
+  if (monitor) {
+    std::string why;
+    auto sized = monitorSizedJpeg(source, *monitor, &why);
+    if (!sized) return fail(why);
+    bytes = std::move(*sized);
+    extension = ".jpg";
+  }
 
   const std::string prefix = screenPrefix(screen);
-  const fs::path copy = folder_ / (prefix + contentHash(bytes) + source.extension().string());
+  const fs::path copy = folder_ / (prefix + contentHash(bytes) + extension);
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) return fail("cannot create " + folder_.string() + ": " + ec.message());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/desktop/desktop_wallpaper.h"
+#include "platform/imaging/image.h"
 
 namespace desktop {
 
@@ -20,10 +21,12 @@ class AppliedFiles {
 
   // Copies `source` into the folder as "<home|lock>-<hash>.<extension>" (an identical copy is
   // reused and becomes the newest), removes that screen's copies beyond the last few, and returns
-  // the copy's path. None, with the reason in `error`, when the source cannot be read or the copy
-  // written; the folder is left as it was then.
+  // the copy's path. With a `monitor` size the copy is a JPEG that fills it exactly. None, with the
+  // reason in `error`, when the source cannot be read or the copy written; the folder is left as it
+  // was then.
   std::optional<std::filesystem::path> publish(Screen screen, const std::filesystem::path& source,
-                                               std::string* error);
+                                               std::string* error,
+                                               std::optional<imaging::Size> monitor = std::nullopt);
 
   const std::filesystem::path& folder() const { return folder_; }
 

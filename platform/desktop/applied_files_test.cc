@@ -5,6 +5,9 @@
 #include <fstream>
 #include <set>
 
+#include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
 #include "platform/imaging/test_folder.h"
 
 namespace desktop {
@@ -54,6 +57,25 @@ TEST(AppliedFiles, KeepsTheLastFewOfEachScreen) {
     want.insert(home[i].filename().string());
   }
   EXPECT_EQ(names(applied.folder()), want);
+}
+
+TEST(AppliedFiles, ACopyForAMonitorFillsItExactly) {
+  imaging::TestFolder dir;
+  AppliedFiles applied(dir / "applied");
+  const fs::path portrait = dir / "HomeBackground.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::patternImage({45, 80}, 7), portrait));
+  for (const imaging::Size monitor : {imaging::Size{160, 100}, imaging::Size{30, 20}}) {
+    auto copy = applied.publish(Screen::Home, portrait, nullptr, monitor);
+    ASSERT_TRUE(copy);
+    const imaging::DecodeResult decoded = imaging::decodeFile(*copy);
+    ASSERT_TRUE(decoded.image) << decoded.error;
+    EXPECT_EQ(decoded.image->size(), monitor) << monitor.width << "x" << monitor.height;
+  }
+  std::string why;
+  const fs::path broken = dir / "broken.jpg";
+  writeFile(broken, "not a picture");
+  EXPECT_FALSE(applied.publish(Screen::Lock, broken, &why, imaging::Size{160, 100}));
+  EXPECT_NE(why.find("broken.jpg"), std::string::npos) << why;
 }
 
 TEST(AppliedFiles, AMissingSourceIsAnErrorAndChangesNothing) {

@@ -17,10 +17,12 @@ DesktopPlaces sessionPlaces() {
 }
 
 DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const std::filesystem::path& root,
-                                     GDBusConnection* session, foundation::Log& log, const DesktopPlaces& places)
+                                     GDBusConnection* session, foundation::Log& log, const DesktopPlaces& places,
+                                     std::optional<imaging::Size> monitor)
     : log_(log),
       originals_(originalSettingsFile(root), &originalsWarning_),
-      applied_(appliedWallpapersFolder(root)) {
+      applied_(appliedWallpapersFolder(root)),
+      monitor_(monitor) {
   if (!originalsWarning_.empty()) log_.log(originalsWarning_);
 
   DesktopKind wanted = DesktopKind::Files;
@@ -50,7 +52,7 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const std::filesystem
 void DesktopWallpapers::saved(Screen screen, const std::filesystem::path& file) {
   if (kind_ == DesktopKind::Files) return;
   std::string why;
-  auto copy = applied_.publish(screen, file, &why);
+  auto copy = applied_.publish(screen, file, &why, monitor_);
   if (!copy) {
     log_.log(why);
     return;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/applied_files.h"
@@ -32,9 +33,11 @@ DesktopPlaces sessionPlaces();
 
 class DesktopWallpapers {
  public:
-  // `session` may be null (no session bus). The log must outlive this.
+  // `session` may be null (no session bus). With a `monitor` size, the copies shown fill it exactly.
+  // The log must outlive this.
   DesktopWallpapers(DesktopChoice choice, const std::filesystem::path& root, GDBusConnection* session,
-                    foundation::Log& log, const DesktopPlaces& places);
+                    foundation::Log& log, const DesktopPlaces& places,
+                    std::optional<imaging::Size> monitor = std::nullopt);
   DesktopWallpapers(const DesktopWallpapers&) = delete;
   DesktopWallpapers& operator=(const DesktopWallpapers&) = delete;
 
@@ -49,6 +52,7 @@ class DesktopWallpapers {
   OriginalValues originals_;
   AppliedFiles applied_;
   std::unique_ptr<DesktopWallpaper> desktop_;
+  std::optional<imaging::Size> monitor_;
   DesktopKind kind_ = DesktopKind::Files;
 };
 

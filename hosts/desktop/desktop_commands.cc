@@ -1,0 +1,103 @@
+#include "hosts/desktop/desktop_commands.h"
+
+#include <glib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "hosts/common/standard_options.h"
+#include "platform/desktop/desktop_restore.h"
+#include "platform/desktop/xdg_places.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/session_bus.h"
+
+extern char** environ;
+
+namespace hosts::desktop_host {
+namespace fs = std::filesystem;
+namespace {
+
+int desktopMain(const Args& args) {
+  fs::path root;
+  CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
+  line.options[0].required = false;
+  line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
+  line.positionals = {"restore"};
+  line.details =
+      "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
+      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change.";
+  std::vector<std::string> action;
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
+  if (action[0] != "restore") {
+    std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
+    return 2;
+  }
+  return restoreDesktopSettings(root.empty() ? desktop::defaultDeviceRoot() : root, std::cout, std::cerr);
+}
+
+int serviceMain(const Args& args) {
+  CommandLine line{std::string(kService.name), std::string(kService.summary)};
+  line.positionals = {"enable|disable|status"};
+  line.details = std::string("Runs systemctl --user for ") + kServiceUnit +
+                 ": enable starts it now and at each login, disable stops it for good, status shows it.";
+  std::vector<std::string> action;
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
+  if (serviceCommand(action[0]).empty()) {
+    std::cerr << "lumiroll service: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
+    return 2;
+  }
+  return runServiceAction(action[0], std::cerr);
+}
+
+}  // namespace
+
+int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream& err) {
+  if (!fs::exists(desktop::originalSettingsFile(root))) {
+    out << "nothing to restore: no desktop setting was changed from " << root.string() << '\n';
+    return 0;
+  }
+  foundation::CallbackLog log([&err](const std::string& text) { err << "lumiroll desktop: " << text << '\n'; });
+  std::string error;
+  // Plasma's desktops are restored through its shell; the other settings need no bus.
+  auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
+  const desktop::RestoreResult result = desktop::restoreDesktop(root, bus ? bus->connection() : nullptr, nullptr, log);
+  out << "restored " << result.restored << " desktop setting" << (result.restored == 1 ? "" : "s");
+  if (result.failed) out << "; " << result.failed << " could not be, and are kept for another try";
+  out << '\n';
+  return result.failed ? 1 : 0;
+}
+
+std::vector<std::string> serviceCommand(const std::string& action) {
+  if (action == "enable") return {"systemctl", "--user", "enable", "--now", kServiceUnit};
+  if (action == "disable") return {"systemctl", "--user", "disable", "--now", kServiceUnit};
+  if (action == "status") return {"systemctl", "--user", "--no-pager", "status", kServiceUnit};
+  return {};
+}
+
+int runServiceAction(const std::string& action, std::ostream& err) {
+  std::vector<std::string> command = serviceCommand(action);
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::cout.flush();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) {
+    err << "lumiroll service: cannot run systemctl (" << std::strerror(spawned)
+        << "); the service needs a systemd user session\n";
+    return 1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+const Subcommand kDesktop{"desktop", "desktop restore: puts back the desktop settings Lumiroll changed", desktopMain};
+const Subcommand kService{"service", "service enable|disable|status: Lumiroll as a systemd user service",
+                          serviceMain};
+
+}  // namespace hosts::desktop_host

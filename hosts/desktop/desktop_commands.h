@@ -1,0 +1,28 @@
+// `lumiroll desktop restore [--root DIR]`: puts back the desktop settings Lumiroll changed.
+// `lumiroll service enable|disable|status`: the systemd user service that runs Lumiroll in the session.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "hosts/common/commands.h"
+
+namespace hosts::desktop_host {
+
+extern const Subcommand kDesktop;
+extern const Subcommand kService;
+
+inline constexpr const char* kServiceUnit = "lumiroll.service";
+
+// Restores the settings saved under `root`; 0 when all are back (or none was saved), 1 otherwise.
+int restoreDesktopSettings(const std::filesystem::path& root, std::ostream& out, std::ostream& err);
+
+// The systemctl command line of a service action ("enable", "disable", "status"); empty for another.
+std::vector<std::string> serviceCommand(const std::string& action);
+// Runs it (no shell: the program and its fixed arguments), with this process's standard streams;
+// systemctl's exit status, or 1 with the reason on `err` when it cannot be run.
+int runServiceAction(const std::string& action, std::ostream& err);
+
+}  // namespace hosts::desktop_host

@@ -1,0 +1,120 @@
+#include "hosts/desktop/desktop_host.h"
+
+#include <gio/gio.h>
+
+#include <ostream>
+
+#include "hosts/home_screen/script.h"
+#include "platform/desktop/monitor_size.h"
+#include "platform/desktop/xdg_places.h"
+
+namespace hosts::desktop_host {
+namespace {
+
+// `log` null: a bus whose absence is no news (the system bus, only asked when no screensaver answers).
+std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* context, foundation::Log* log) {
+  GError* failure = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(type, nullptr, &failure);
+  const char* which = type == G_BUS_TYPE_SYSTEM ? "system" : "session";
+  if (!address) {
+    if (log) log->log(std::string("no ") + which + " bus: " + failure->message);
+    g_error_free(failure);
+    return nullptr;
+  }
+  std::string error;
+  auto bus = foundation::SessionBus::connect(context, address, &error);
+  g_free(address);
+  if (!bus && log) log->log(std::string("the ") + which + " bus does not answer: " + error);
+  return bus;
+}
+
+}  // namespace
+
+void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
+  for (Option& row : line.options) {
+    auto take = row.take;
+    if (row.name == "--root") {
+      row.required = false;
+      row.help += " (default: " + desktop::defaultDeviceRoot().string() + ", the photos then the subfolders of " +
+                  desktop::defaultPhotosFolder().string() + ")";
+      row.take = [take, &desktop](const std::string& v) {
+        desktop.rootGiven = true;
+        return take(v);
+      };
+    } else if (row.name == "--screen") {
+      row.help += "; on a desktop, the monitor's size unless given";
+      row.take = [take, &desktop](const std::string& v) {
+        desktop.screenGiven = true;
+        return take(v);
+      };
+    }
+  }
+  line.options.push_back(
+      {"--desktop", "auto|gnome|kde|files",
+       "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
+       [&desktop](const std::string& v) -> std::optional<std::string> {
+         desktop.choice = desktop::parseDesktopChoice(v);
+         if (!desktop.choice) return "--desktop takes auto, gnome, kde or files, not '" + v + "'";
+         return std::nullopt;
+       }});
+}
+
+desktop::DesktopChoice applyUserDefaults(home_screen::HomeScreenHostOptions& options,
+                                         const DesktopHostOptions& desktop) {
+  if (!desktop.rootGiven) {
+    options.root = desktop::defaultDeviceRoot();
+    if (!options.photos) options.photos = desktop::defaultPhotosFolder();
+  }
+  if (desktop.choice) return *desktop.choice;
+  return desktop.rootGiven ? desktop::DesktopChoice::Files : desktop::DesktopChoice::Auto;
+}
+
+DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::GlibRunLoop& loop, std::ostream& err,
+                                     std::string prefix)
+    : choice_(choice), loop_(loop), log_([&err, prefix](const std::string& text) { err << prefix << text << '\n'; }) {
+  if (choice_ == desktop::DesktopChoice::Files) return;
+  session_ = connectBus(G_BUS_TYPE_SESSION, loop_.context(), &log_);
+}
+
+DesktopAttachment::~DesktopAttachment() = default;
+
+void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& options, bool screenGiven) {
+  if (choice_ == desktop::DesktopChoice::Files) return;
+  if (screenGiven) {
+    monitor_ = options.screen;
+    return;
+  }
+  if (!session_) return;
+  if (auto size = desktop::compositorMonitorSize(session_->connection())) {
+    options.screen = *size;
+    monitor_ = *size;
+    log_.log("the screen is the monitor's, " + std::to_string(size->width) + "x" + std::to_string(size->height));
+  }
+}
+
+void DesktopAttachment::attach(home_screen::HomeScreenSession& session, const std::filesystem::path& root) {
+  if (choice_ == desktop::DesktopChoice::Files) return;
+  GDBusConnection* bus = session_ ? session_->connection() : nullptr;
+  wallpapers_ = std::make_unique<desktop::DesktopWallpapers>(choice_, root, bus, log_, desktop::sessionPlaces(), monitor_);
+  if (wallpapers_->kind() == desktop::DesktopKind::Files) return;
+
+  const foundation::DeviceRoot& device = session.process().root();
+  session.process().wallpapers().onSaved(
+      [this, &device](int screenCode, const std::string& devicePath, const imaging::Image&) {
+        const auto screen = screenCode == imaging::kLockScreenCode ? desktop::Screen::Lock : desktop::Screen::Home;
+        wallpapers_->saved(screen, device.resolve(devicePath));
+      });
+
+  system_ = connectBus(G_BUS_TYPE_SYSTEM, loop_.context(), nullptr);
+  locks_ = std::make_unique<desktop::SessionLockWatch>(
+      bus, system_ ? system_->connection() : nullptr, loop_.context(), log_, [&session](bool locked) {
+        // As the control interface does: the home screen's own lock and unlock entry points.
+        if (locked) {
+          session.run(home_screen::Lock{});
+        } else {
+          session.run(home_screen::Unlock{});
+        }
+      });
+}
+
+}  // namespace hosts::desktop_host

@@ -1,0 +1,67 @@
+// The home-screen host on the user's desktop: `lumiroll springboard --desktop auto|gnome|kde|files`.
+// The wallpaper store keeps writing the device's two files; each one saved is then shown on the
+// desktop, the session's locks and unlocks run the home screen's lock and unlock, and the monitor's
+// size is the screen's unless --screen says otherwise.
+//
+// Main thread only.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/common/options.h"
+#include "hosts/home_screen/home_screen_options.h"
+#include "hosts/home_screen/home_screen_session.h"
+#include "platform/desktop/desktop_kind.h"
+#include "platform/desktop/desktop_wallpapers.h"
+#include "platform/desktop/session_lock_watch.h"
+#include "platform/foundation/glib_run_loop.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/session_bus.h"
+
+namespace hosts::desktop_host {
+
+struct DesktopHostOptions {
+  // None: the desktop found ("auto") for a user's install (no --root), files only for a given root.
+  std::optional<desktop::DesktopChoice> choice;
+  bool rootGiven = false;
+  bool screenGiven = false;
+};
+
+// Adds --desktop to a home-screen host's rows and makes --root optional: without it the device root
+// is the user's (under XDG_DATA_HOME) and the photos the XDG pictures folder's subfolders.
+void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop);
+
+// The user's defaults for what the command line left out; the desktop choice that results.
+desktop::DesktopChoice applyUserDefaults(home_screen::HomeScreenHostOptions& options, const DesktopHostOptions& desktop);
+
+class DesktopAttachment {
+ public:
+  // Connects to the session and system buses for any desktop but files (a bus that does not answer
+  // is said on `err`). Log lines go to `err`, each after `prefix`.
+  DesktopAttachment(desktop::DesktopChoice choice, foundation::GlibRunLoop& loop, std::ostream& err,
+                    std::string prefix);
+  ~DesktopAttachment();
+  DesktopAttachment(const DesktopAttachment&) = delete;
+  DesktopAttachment& operator=(const DesktopAttachment&) = delete;
+
+  // Before the session is made: the compositor's monitor size for the screen, unless given. The
+  // copies the desktop shows then fill that size (or the given screen's) exactly.
+  void takeMonitorSize(home_screen::HomeScreenHostOptions& options, bool screenGiven);
+  // Once the tweak is loaded: shows the store's wallpapers on the desktop and follows the session's locks.
+  void attach(home_screen::HomeScreenSession& session, const std::filesystem::path& root);
+
+ private:
+  desktop::DesktopChoice choice_;
+  foundation::GlibRunLoop& loop_;
+  foundation::CallbackLog log_;
+  std::unique_ptr<foundation::SessionBus> session_;
+  std::unique_ptr<foundation::SessionBus> system_;
+  std::optional<imaging::Size> monitor_;
+  std::unique_ptr<desktop::DesktopWallpapers> wallpapers_;
+  std::unique_ptr<desktop::SessionLockWatch> locks_;
+};
+
+}  // namespace hosts::desktop_host

@@ -1,0 +1,247 @@
+// `lumiroll springboard --desktop gnome` and `lumiroll desktop restore` as child processes, on a
+// private session bus with a fake screensaver and a fake compositor, over the real GNOME schemas with
+// GSettings' keyfile backend in a temporary config folder.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hosts/common/device_install.h"
+#include "hosts/demo/sample_photos.h"
+#include "hosts/desktop/desktop_commands.h"
+#include "hosts/desktop/desktop_host.h"
+#include "platform/desktop/testing/fake_services.h"
+#include "platform/imaging/decode.h"
+#include "platform/desktop/xdg_places.h"
+#include "platform/imaging/test_folder.h"
+
+namespace hosts::desktop_host {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
+
+// A child with its own environment; reads what it prints until a condition holds.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<gchar*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<gchar*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<gchar*>(e.c_str()));
+    envp.push_back(nullptr);
+    GPid pid = 0;
+    EXPECT_TRUE(g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                         nullptr, &pid, &input_, &output_, &errors_, nullptr));
+    pid_ = pid;
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_, output_, errors_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void send(const std::string& text) { ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size())); }
+  bool readUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (output_ < 0 && errors_ < 0) {
+        usleep(20000);  // nothing more to read; what is awaited may be outside the child's outputs
+        continue;
+      }
+      pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+      if (poll(fds, 2, 100) <= 0) continue;
+      int* ends[2] = {&output_, &errors_};
+      std::string* into[2] = {&out, &err};
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          into[i]->append(buffer, static_cast<std::size_t>(n));
+        } else {
+          close(*ends[i]);
+          *ends[i] = -1;
+        }
+      }
+    }
+    return true;
+  }
+  int finish() {
+    close(input_);
+    input_ = -1;
+    readUntil([this] { return output_ < 0 && errors_ < 0; });
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
+  std::size_t count(const std::string& text) const {
+    std::size_t n = 0;
+    for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  std::string out, err;
+
+ private:
+  GPid pid_ = -1;
+  int input_ = -1, output_ = -1, errors_ = -1;
+};
+
+// The keyfile backend's file: one group per schema path, values in GVariant text.
+std::optional<std::string> keyfileString(const fs::path& keyfile, const char* group, const char* key) {
+  GKeyFile* file = g_key_file_new();
+  std::optional<std::string> value;
+  if (g_key_file_load_from_file(file, keyfile.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    if (gchar* text = g_key_file_get_value(file, group, key, nullptr)) {
+      GVariant* parsed = g_variant_parse(G_VARIANT_TYPE_STRING, text, nullptr, nullptr, nullptr);
+      if (parsed) value = g_variant_get_string(parsed, nullptr);
+      if (parsed) g_variant_unref(parsed);
+      g_free(text);
+    }
+  }
+  g_key_file_free(file);
+  return value;
+}
+
+std::string fileFromUri(const std::string& uri) {
+  gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+  std::string text = path ? path : "";
+  g_free(path);
+  return text;
+}
+
+TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUsersBack) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  desktop::testing::ServiceThread services;
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {1920, 1080});
+
+  imaging::TestFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path keyfile = dir / "config" / "glib-2.0" / "settings" / "keyfile";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
+  fs::create_directories(keyfile.parent_path());
+  std::ofstream(keyfile) << "[org/gnome/desktop/background]\npicture-uri='file:///home/u/mine.jpg'\n";
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
+  host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
+            "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nstate\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
+  EXPECT_NE(host.err.find("session locks come from org.gnome.ScreenSaver"), std::string::npos) << host.err;
+  EXPECT_NE(host.err.find("the screen is the monitor's, 640x400"), std::string::npos) << host.err;
+
+  // Each file is shown on the desktop right after the host reports it saved.
+  auto shownAfter = [&](std::size_t wallpapers, const char* group, const std::optional<std::string>& before) {
+    host.readUntil([&] {
+      const auto now = keyfileString(keyfile, group, "picture-uri");
+      return host.count("\"event\":\"wallpaper\"") == wallpapers && now && now != before;
+    });
+    return keyfileString(keyfile, group, "picture-uri");
+  };
+  saver.setActive(true);
+  const auto home = shownAfter(2, "org/gnome/desktop/background", "file:///home/u/mine.jpg");
+  const auto lock = shownAfter(2, "org/gnome/desktop/screensaver", std::nullopt);
+  ASSERT_TRUE(home && lock && *home != "file:///home/u/mine.jpg") << host.out << host.err;
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), home);
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-options"), "zoom");
+  for (const auto& uri : {*home, *lock}) {
+    const fs::path shown = fileFromUri(uri);
+    EXPECT_EQ(shown.parent_path(), root / "desktop" / "wallpapers") << uri;
+    const imaging::DecodeResult decoded = imaging::decodeFile(shown);
+    ASSERT_TRUE(decoded.image) << uri << ": " << decoded.error;
+    EXPECT_EQ(decoded.image->size(), (imaging::Size{640, 400})) << uri;
+  }
+
+  // The unlock and the next lock: a new file under a new name.
+  saver.setActive(false);
+  saver.setActive(true);
+  const auto nextHome = shownAfter(4, "org/gnome/desktop/background", home);
+  EXPECT_NE(nextHome, home) << host.out << host.err;
+  host.send("quit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+
+  Child restore({program().string(), "desktop", "restore", "--root", root.string()}, env);
+  EXPECT_EQ(restore.finish(), 0) << restore.err;
+  EXPECT_NE(restore.out.find("restored"), std::string::npos) << restore.out;
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"), "file:///home/u/mine.jpg");
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), std::nullopt);
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/screensaver", "picture-uri"), std::nullopt);
+}
+
+TEST(DesktopHost, AnUnreachableDesktopLeavesTheFilesOnly) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  imaging::TestFolder dir;
+  const fs::path root = dir / "device";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                                     "HOME=" + dir.path().string(), "XDG_CONFIG_HOME=" + (dir / "config").string()};
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "kde", "--seed", "1"}, env);
+  host.send("set albumNameLockscreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\n"
+            "unlock\nlock\nquit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+  EXPECT_NE(host.err.find("the KDE Plasma desktop is not reachable"), std::string::npos) << host.err;
+  EXPECT_EQ(host.count("\"event\":\"wallpaper\""), 1u) << host.out;
+  EXPECT_TRUE(fs::exists(root / "var/mobile/Library/SpringBoard/LockBackground.jpg"));
+  EXPECT_FALSE(fs::exists(root / "desktop"));
+}
+
+TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
+  const struct {
+    std::vector<std::string> args;
+    desktop::DesktopChoice choice;
+    bool userRoot;
+  } cases[] = {
+      {{"--root", "r"}, desktop::DesktopChoice::Files, false},
+      {{"--root", "r", "--desktop", "gnome"}, desktop::DesktopChoice::Gnome, false},
+      {{}, desktop::DesktopChoice::Auto, true},
+      {{"--desktop", "files"}, desktop::DesktopChoice::Files, true},
+  };
+  for (const auto& c : cases) {
+    home_screen::HomeScreenHostOptions options;
+    DesktopHostOptions desktop;
+    CommandLine line{"springboard", "", home_screen::homeScreenOptions(options)};
+    addDesktopOptions(line, desktop);
+    const ParsedArgs parsed = parseArgs(line, c.args);
+    ASSERT_EQ(parsed.error, "") << ::testing::PrintToString(c.args);
+    EXPECT_EQ(applyUserDefaults(options, desktop), c.choice) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.root == desktop::defaultDeviceRoot(), c.userRoot) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.photos == desktop::defaultPhotosFolder(), c.userRoot) << ::testing::PrintToString(c.args);
+  }
+  home_screen::HomeScreenHostOptions options;
+  DesktopHostOptions desktop;
+  CommandLine line{"springboard", "", home_screen::homeScreenOptions(options)};
+  addDesktopOptions(line, desktop);
+  EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error, "--desktop takes auto, gnome, kde or files, not 'windows'");
+}
+
+TEST(ServiceCommand, SystemctlWithFixedArguments) {
+  EXPECT_EQ(serviceCommand("enable"),
+            (std::vector<std::string>{"systemctl", "--user", "enable", "--now", "lumiroll.service"}));
+  EXPECT_EQ(serviceCommand("disable"),
+            (std::vector<std::string>{"systemctl", "--user", "disable", "--now", "lumiroll.service"}));
+  EXPECT_EQ(serviceCommand("status")[3], "status");
+  EXPECT_TRUE(serviceCommand("enable; rm -rf ~").empty());
+}
+
+}  // namespace
+}  // namespace hosts::desktop_host
