@@ -20,7 +20,7 @@
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/desktop/xdg_places.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace hosts::desktop_host {
 namespace {
@@ -132,7 +132,7 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {1920, 1080});
 
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   const fs::path root = dir / "device";
   const fs::path keyfile = dir / "config" / "glib-2.0" / "settings" / "keyfile";
   ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
@@ -190,7 +190,7 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
 
 TEST(DesktopHost, AnUnreachableDesktopLeavesTheFilesOnly) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   const fs::path root = dir / "device";
   ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
   const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),

@@ -8,7 +8,7 @@
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace desktop {
 namespace {
@@ -26,7 +26,7 @@ std::set<std::string> names(const fs::path& folder) {
 }
 
 TEST(AppliedFiles, EachContentGetsItsOwnNameAndTheSameContentTheSameName) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   AppliedFiles applied(dir / "applied");
   const fs::path source = dir / "HomeBackground.jpg";
   writeFile(source, "first");
@@ -44,7 +44,7 @@ TEST(AppliedFiles, EachContentGetsItsOwnNameAndTheSameContentTheSameName) {
 }
 
 TEST(AppliedFiles, KeepsTheLastFewOfEachScreen) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   AppliedFiles applied(dir / "applied");
   const fs::path source = dir / "wallpaper.jpg";
   auto lock = applied.publish(Screen::Lock, writeFile(source, "lock"), nullptr);
@@ -60,7 +60,7 @@ TEST(AppliedFiles, KeepsTheLastFewOfEachScreen) {
 }
 
 TEST(AppliedFiles, ACopyForAMonitorFillsItExactly) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   AppliedFiles applied(dir / "applied");
   const fs::path portrait = dir / "HomeBackground.jpg";
   ASSERT_TRUE(imaging::writeJpeg(*imaging::patternImage({45, 80}, 7), portrait));
@@ -79,7 +79,7 @@ TEST(AppliedFiles, ACopyForAMonitorFillsItExactly) {
 }
 
 TEST(AppliedFiles, AMissingSourceIsAnErrorAndChangesNothing) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   AppliedFiles applied(dir / "applied");
   std::string why;
   EXPECT_FALSE(applied.publish(Screen::Home, dir / "none.jpg", &why));

@@ -5,7 +5,7 @@
 #include "platform/desktop/desktop_restore.h"
 #include "platform/desktop/gnome_shell.h"
 #include "platform/desktop/xdg_places.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace desktop {
 namespace {
@@ -41,7 +41,7 @@ class GnomeWallpaperTest : public ::testing::Test {
     return gnome;
   }
 
-  imaging::TestFolder dir_;
+  test_support::TemporaryFolder dir_;
   GRef<GSettingsBackend> backend_;
   OriginalValues originals_;
   foundation::RecordingLog log_;
@@ -91,7 +91,7 @@ TEST(GnomeShell, VersionsFromWhichTheLockScreenIsTheBlurredBackground) {
 }
 
 TEST(GnomeRestore, AnUnknownSavedSettingIsKeptForAnotherTry) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   GRef<GSettingsBackend> backend(g_keyfile_settings_backend_new((dir / "keyfile").c_str(), "/", nullptr));
   {
     OriginalValues originals(originalSettingsFile(dir.path()));

@@ -9,7 +9,7 @@
 #include "platform/desktop/kconfig_text.h"
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/desktop/xdg_places.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace desktop {
 namespace {
@@ -34,7 +34,7 @@ class KdeWallpaperTest : public ::testing::Test {
     return kde;
   }
 
-  imaging::TestFolder dir_;
+  test_support::TemporaryFolder dir_;
   testing::PrivateBus bus_;
   testing::ServiceThread services_;
   GRef<GDBusConnection> client_;

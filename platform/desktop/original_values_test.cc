@@ -4,14 +4,14 @@
 
 #include <fstream>
 
-#include "platform/imaging/test_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace desktop {
 namespace {
 namespace fs = std::filesystem;
 
 TEST(OriginalValues, TheFirstValueOfASettingIsTheOneKeptAcrossRuns) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   const fs::path file = dir / "saved" / "original-settings.json";
   {
     OriginalValues originals(file);
@@ -28,7 +28,7 @@ TEST(OriginalValues, TheFirstValueOfASettingIsTheOneKeptAcrossRuns) {
 }
 
 TEST(OriginalValues, AnUnreadableFileIsKeptAsideNotOverwritten) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   const fs::path file = dir / "original-settings.json";
   std::ofstream(file) << "{\"values\": [ {\"store\": 3} ]}";
   std::string warning;
@@ -39,7 +39,7 @@ TEST(OriginalValues, AnUnreadableFileIsKeptAsideNotOverwritten) {
 }
 
 TEST(OriginalValues, AValueThatCannotBeWrittenIsNotKept) {
-  imaging::TestFolder dir;
+  test_support::TemporaryFolder dir;
   std::ofstream(dir / "plain") << "a file where a folder should be";
   OriginalValues originals(dir / "plain" / "original-settings.json");
   EXPECT_FALSE(originals.remember({"gsettings", "s", "k", "'v'"}));
