@@ -1,6 +1,9 @@
 #include "hosts/desktop/desktop_host.h"
 
 #include <gio/gio.h>
+#include <glib-unix.h>
+
+#include <csignal>
 
 #include <ostream>
 
@@ -74,9 +77,25 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
     : choice_(choice), loop_(loop), log_([&err, prefix](const std::string& text) { err << prefix << text << '\n'; }) {
   if (choice_ == desktop::DesktopChoice::Files) return;
   session_ = connectBus(G_BUS_TYPE_SESSION, loop_.context(), &log_);
+  for (int signal : {SIGTERM, SIGINT}) {
+    GSource* source = g_unix_signal_source_new(signal);
+    g_source_set_callback(
+        source,
+        [](gpointer loop) -> gboolean {
+          static_cast<foundation::GlibRunLoop*>(loop)->quit();
+          return G_SOURCE_CONTINUE;
+        },
+        &loop_, nullptr);
+    signalSources_.push_back(g_source_attach(source, loop_.context()));
+    g_source_unref(source);
+  }
 }
 
-DesktopAttachment::~DesktopAttachment() = default;
+DesktopAttachment::~DesktopAttachment() {
+  for (guint id : signalSources_) {
+    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
+  }
+}
 
 void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& options, bool screenGiven) {
   if (choice_ == desktop::DesktopChoice::Files) return;

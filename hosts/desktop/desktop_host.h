@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/options.h"
 #include "hosts/home_screen/home_screen_options.h"
@@ -53,6 +54,10 @@ class DesktopAttachment {
   // Once the tweak is loaded: shows the store's wallpapers on the desktop and follows the session's locks.
   void attach(home_screen::HomeScreenSession& session, const std::filesystem::path& root);
 
+  // On a desktop (any choice but files) the end of standard input does not end the host: a user
+  // service has none. `quit`, SIGTERM (the service stopping, the session ending) or SIGINT end it.
+  bool outlivesInput() const { return choice_ != desktop::DesktopChoice::Files; }
+
  private:
   desktop::DesktopChoice choice_;
   foundation::GlibRunLoop& loop_;
@@ -62,6 +67,7 @@ class DesktopAttachment {
   std::optional<imaging::Size> monitor_;
   std::unique_ptr<desktop::DesktopWallpapers> wallpapers_;
   std::unique_ptr<desktop::SessionLockWatch> locks_;
+  std::vector<guint> signalSources_;
 };
 
 }  // namespace hosts::desktop_host

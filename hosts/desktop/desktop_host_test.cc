@@ -79,9 +79,14 @@ class Child {
     }
     return true;
   }
-  int finish() {
+  void closeInput() {
     close(input_);
     input_ = -1;
+  }
+  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void signal(int number) { kill(pid_, number); }
+  int finish() {
+    if (input_ >= 0) closeInput();
     readUntil([this] { return output_ < 0 && errors_ < 0; });
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -203,6 +208,24 @@ TEST(DesktopHost, AnUnreachableDesktopLeavesTheFilesOnly) {
   EXPECT_EQ(host.count("\"event\":\"wallpaper\""), 1u) << host.out;
   EXPECT_TRUE(fs::exists(root / "var/mobile/Library/SpringBoard/LockBackground.jpg"));
   EXPECT_FALSE(fs::exists(root / "desktop"));
+}
+
+TEST(DesktopHost, OnADesktopTheHostOutlivesItsInputUntilTheSessionEnds) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  test_support::TemporaryFolder dir;
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=keyfile",
+                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+                                     "XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.path().string()};
+  Child host({program().string(), "springboard", "--root", (dir / "device").string(), "--desktop", "gnome"}, env);
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("locks only on command") != std::string::npos; }))
+      << host.err;
+  host.closeInput();
+  host.readUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(host.running()) << host.err;
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.finish(), 0) << host.err;
 }
 
 TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {

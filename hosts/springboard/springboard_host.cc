@@ -122,6 +122,8 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
           err << prefix << "input after line " << number << ": " << *error << '\n';
           status = 1;
         }
+        // On a desktop the host lives as long as the session (see DesktopAttachment).
+        if (!error && desktop.outlivesInput()) return;
         loop.quit();
       });
   loop.run();
