@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <streambuf>
 
 #include "hosts/common/standard_options.h"
+#include "hosts/settings_web/settings_web.h"
 #include "platform/desktop/desktop_restore.h"
 #include "platform/desktop/xdg_places.h"
 #include "platform/foundation/log.h"
@@ -20,22 +24,79 @@ namespace hosts::desktop_host {
 namespace fs = std::filesystem;
 namespace {
 
+// Hands every complete line to `line` as it passes through to `out`.
+class LineTap : public std::streambuf {
+ public:
+  LineTap(std::ostream& out, std::function<void(const std::string&)> line) : out_(out), line_(std::move(line)) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    out_.put(static_cast<char>(c));
+    if (c == '\n') {
+      out_.flush();
+      line_(pending_);
+      pending_.clear();
+    } else {
+      pending_ += static_cast<char>(c);
+    }
+    return c;
+  }
+  int sync() override {
+    out_.flush();
+    return 0;
+  }
+
+ private:
+  std::ostream& out_;
+  std::function<void(const std::string&)> line_;
+  std::string pending_;
+};
+
+// Opens the page in the user's browser; the address is the host's own loopback one.
+void openInBrowser(const std::string& url) {
+  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+    std::cerr << "lumiroll desktop: cannot open a browser (" << error->message << "); open " << url << '\n';
+    g_error_free(error);
+  }
+}
+
+int settingsPage(const fs::path& root, bool rootGiven) {
+  web::SettingsWebOptions options;
+  options.app.root = root;
+  if (!rootGiven) options.app.photos = desktop::defaultPhotosFolder();
+  bool opened = false;
+  LineTap tap(std::cout, [&opened](const std::string& line) {
+    if (opened) return;
+    if (auto url = listeningUrl(line)) {
+      opened = true;
+      openInBrowser(*url);
+    }
+  });
+  std::ostream out(&tap);
+  return web::runSettingsWeb(options, out, std::cerr);
+}
+
 int desktopMain(const Args& args) {
   fs::path root;
   CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
-  line.positionals = {"restore"};
+  line.positionals = {"restore|settings"};
   line.details =
       "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
-      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change.";
+      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change.\n"
+      "settings: serves the Settings page for the device (by default the user's, its albums the subfolders\n"
+      "of the pictures folder) and opens it in the browser; Ctrl-C ends it.";
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
-  if (action[0] != "restore") {
-    std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
-    return 2;
-  }
-  return restoreDesktopSettings(root.empty() ? desktop::defaultDeviceRoot() : root, std::cout, std::cerr);
+  const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
+  if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
+  if (action[0] == "settings") return settingsPage(device, !root.empty());
+  std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
+  return 2;
 }
 
 int serviceMain(const Args& args) {
@@ -70,6 +131,18 @@ int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream
   return result.failed ? 1 : 0;
 }
 
+std::optional<std::string> listeningUrl(const std::string& line) {
+  const auto event = nlohmann::json::parse(line, nullptr, false);
+  if (!event.is_object() || event.value("event", "") != "listening" || !event.contains("url") ||
+      !event["url"].is_string()) {
+    return std::nullopt;
+  }
+  const std::string url = event["url"];
+  // Only the host's own web address is handed to the opener.
+  if (url.rfind("http://", 0) != 0) return std::nullopt;
+  return url;
+}
+
 std::vector<std::string> serviceCommand(const std::string& action) {
   if (action == "enable") return {"systemctl", "--user", "enable", "--now", kServiceUnit};
   if (action == "disable") return {"systemctl", "--user", "disable", "--now", kServiceUnit};
@@ -96,7 +169,10 @@ int runServiceAction(const std::string& action, std::ostream& err) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-const Subcommand kDesktop{"desktop", "desktop restore: puts back the desktop settings Lumiroll changed", desktopMain};
+const Subcommand kDesktop{"desktop",
+                          "desktop restore|settings: puts back the desktop settings Lumiroll changed; opens the "
+                          "Settings page",
+                          desktopMain};
 const Subcommand kService{"service", "service enable|disable|status: Lumiroll as a systemd user service",
                           serviceMain};
 

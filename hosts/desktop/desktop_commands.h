@@ -1,9 +1,12 @@
 // `lumiroll desktop restore [--root DIR]`: puts back the desktop settings Lumiroll changed.
+// `lumiroll desktop settings [--root DIR]`: the Settings page for the user's device, opened in the
+// browser (what the desktop entry runs).
 // `lumiroll service enable|disable|status`: the systemd user service that runs Lumiroll in the session.
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@ inline constexpr const char* kServiceUnit = "lumiroll.service";
 
 // Restores the settings saved under `root`; 0 when all are back (or none was saved), 1 otherwise.
 int restoreDesktopSettings(const std::filesystem::path& root, std::ostream& out, std::ostream& err);
+
+// The line of a host's event stream that says where it listens: its "url"; none for other lines.
+std::optional<std::string> listeningUrl(const std::string& line);
 
 // The systemctl command line of a service action ("enable", "disable", "status"); empty for another.
 std::vector<std::string> serviceCommand(const std::string& action);

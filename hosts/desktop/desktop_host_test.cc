@@ -257,6 +257,14 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
   EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error, "--desktop takes auto, gnome, kde or files, not 'windows'");
 }
 
+TEST(DesktopSettings, OnlyTheHostsListeningEventOpensTheBrowser) {
+  EXPECT_EQ(listeningUrl(R"({"t":"2026-01-05T08:00:00","event":"listening","url":"http://127.0.0.1:7420/"})"),
+            "http://127.0.0.1:7420/");
+  EXPECT_EQ(listeningUrl(R"({"event":"listening","url":"file:///etc/passwd"})"), std::nullopt);
+  EXPECT_EQ(listeningUrl(R"({"event":"log","url":"http://127.0.0.1:7420/"})"), std::nullopt);
+  EXPECT_EQ(listeningUrl("not json"), std::nullopt);
+}
+
 TEST(ServiceCommand, SystemctlWithFixedArguments) {
   EXPECT_EQ(serviceCommand("enable"),
             (std::vector<std::string>{"systemctl", "--user", "enable", "--now", "lumiroll.service"}));
