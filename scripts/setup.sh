@@ -8,6 +8,7 @@ packages=(
   python3 dbus
   libsoup-3.0-dev nodejs npm chromium
   clang libclang-rt-14-dev
+  gsettings-desktop-schemas xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do
