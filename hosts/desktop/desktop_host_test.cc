@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,52 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"), "file:///home/u/mine.jpg");
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), std::nullopt);
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/screensaver", "picture-uri"), std::nullopt);
+}
+
+TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  desktop::testing::ServiceThread services;
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.freedesktop.ScreenSaver");
+  desktop::testing::FakePlasmaShell shell(services, bus);
+  shell.setPrinted(R"([{"id":"1","plugin":"org.kde.image","image":"file:///home/u/mine.jpg"}])");
+
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path locker = dir / "config" / "kscreenlockerrc";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+                                     "XDG_CURRENT_DESKTOP=KDE", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "HOME=" + dir.path().string()};
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "auto", "--screen", "320x200"},
+             env);
+  host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
+            "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nstate\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
+  EXPECT_NE(host.err.find("shown on the KDE Plasma desktop"), std::string::npos) << host.err;
+  saver.setActive(true);
+  ASSERT_TRUE(host.readUntil([&] {
+    std::ifstream in(locker);
+    return host.count("\"event\":\"wallpaper\"") == 2 && shell.scripts().size() == 2 && in.good();
+  })) << host.out << host.err;
+  host.send("quit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+
+  const std::string script = shell.scripts()[1];
+  const auto named = script.find("file://" + (root / "desktop" / "wallpapers" / "home-").string());
+  ASSERT_NE(named, std::string::npos) << script;
+  const std::string uri = script.substr(named, script.find('"', named) - named);
+  const imaging::DecodeResult shown = imaging::decodeFile(fileFromUri(uri));
+  ASSERT_TRUE(shown.image) << uri;
+  EXPECT_EQ(shown.image->size(), (imaging::Size{320, 200}));
+  std::ifstream in(locker);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[Greeter][Wallpaper][org.kde.image][General]\nImage=file://" +
+                      (root / "desktop" / "wallpapers" / "lock-").string()),
+            std::string::npos)
+      << text;
 }
 
 TEST(DesktopHost, AnUnreachableDesktopLeavesTheFilesOnly) {
