@@ -66,6 +66,7 @@ struct WebServer::Impl {
   std::map<std::string, std::map<std::string, Handler>> handlers;  // path -> method -> handler
   std::set<std::string> streamPaths;
   std::vector<SoupServerMessage*> streams;  // each holds a reference
+  GSource* keepAlive = nullptr;
 
   RequestFacts facts(SoupServerMessage* msg, const char* path, GHashTable* query) const {
     SoupMessageHeaders* h = soup_server_message_get_request_headers(msg);
@@ -168,6 +169,10 @@ WebServer::WebServer(GMainContext* context, std::string token) : impl_(std::make
 }
 
 WebServer::~WebServer() {
+  if (impl_->keepAlive) {
+    g_source_destroy(impl_->keepAlive);
+    g_source_unref(impl_->keepAlive);
+  }
   while (!impl_->streams.empty()) impl_->dropStream(impl_->streams.back());
   soup_server_disconnect(impl_->server);
   g_object_unref(impl_->server);
@@ -177,7 +182,17 @@ void WebServer::handle(const std::string& method, const std::string& path, Handl
   impl_->handlers[path][method] = std::move(handler);
 }
 
-void WebServer::eventStream(const std::string& path) { impl_->streamPaths.insert(path); }
+void WebServer::eventStream(const std::string& path) {
+  impl_->streamPaths.insert(path);
+  if (impl_->keepAlive) return;
+  // A comment now and then: a browser that went away is noticed when the write fails.
+  impl_->keepAlive = g_timeout_source_new_seconds(20);
+  g_source_set_callback(impl_->keepAlive, +[](gpointer self) -> gboolean {
+    static_cast<Impl*>(self)->send(": still here\n\n");
+    return G_SOURCE_CONTINUE;
+  }, impl_.get(), nullptr);
+  g_source_attach(impl_->keepAlive, impl_->context);
+}
 
 void WebServer::broadcast(const std::string& name, const std::string& data) {
   impl_->send("event: " + name + "\ndata: " + data + "\n\n");

@@ -28,13 +28,16 @@
     text(name + '-caption', caption);
   }
 
+  // The host's status: {"lockScreen"/"homeScreen": {"album", "photo", "file"} or null, "nextTimer",
+  // "pendingMoments", and the snapshots}.
   function showStatus(status) {
-    showScreen('lock', status.lock);
-    showScreen('home', status.home);
-    if ('locked' in status) text('locked', status.locked ? 'locked' : 'unlocked');
-    text('timer', status.timer ? String(status.timer) : 'none');
-    const moments = Array.isArray(status.moments) ? status.moments : [];
+    showScreen('lock', status.lockScreen);
+    showScreen('home', status.homeScreen);
+    text('timer', status.nextTimer ? String(status.nextTimer) : 'not armed');
+    const moments = Array.isArray(status.pendingMoments) ? status.pendingMoments.map(String) : [];
     text('moments', moments.length ? moments.join(', ') : 'none');
+    const enabled = status.lumiroll && status.lumiroll.lumirollEnabled;
+    text('mode', enabled === undefined ? 'unknown' : (enabled ? 'on' : 'off'));
   }
 
   function remember(event) {
@@ -65,7 +68,7 @@
 
   listen({device: (event) => {
     if (event.event === 'wallpaper') remember(event);
-    if (['wallpaper', 'timer', 'moment', 'state'].includes(event.event)) request({op: 'status'});
+    if (['wallpaper', 'timer', 'moment', 'state', 'activator'].includes(event.event)) request({op: 'status'});
   }});
   request({op: 'status'});
 })();

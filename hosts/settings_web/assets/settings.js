@@ -239,6 +239,7 @@
   backButton.addEventListener('click', () => history.back());
   window.addEventListener('popstate', () => show(pathFromHash()));
   // An album picker's rows arrive when the library scan ends.
-  listen({rows: () => show(wanted)});
+  // The Activator toggle writes the file in the home-screen host: the page reads it again.
+  listen({rows: () => show(wanted), device: (event) => { if (event.event === 'activator') show(wanted); }});
   show(pathFromHash());
 })();
