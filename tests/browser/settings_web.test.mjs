@@ -98,13 +98,16 @@ async function main() {
   const help = run(['--help'], env);
   const hasControl = /\bstatus\b/.test(help.stdout + help.stderr);
   if (hasControl) {
-    await start([lumiroll, 'springboard', '--root', root, '--commands', '-'], env, (l) => /"event"/.test(l) || null);
+    // Commands from standard input too, where this build asks for them to be named.
+    const commands = /--commands/.test(run(['springboard', '--help'], env).stdout) ? ['--commands', '-'] : [];
+    start([lumiroll, 'springboard', '--root', root, ...commands], env, () => null).catch((e) => check('the home-screen host runs', false, e.message));
+    await eventually('the home-screen host answers on the bus', () => run(['status', '--root', root, '--json'], env).status === 0, 10000);
   } else {
     console.log('# no home-screen control in this build: checking the preferences file and the page only');
   }
   const status = () => {
     if (!hasControl) return null;
-    const r = run(['status', '--root', root], env);
+    const r = run(['status', '--root', root, '--json'], env);
     return r.status === 0 ? JSON.parse(r.stdout) : {error: r.stderr};
   };
   const settings = await start([lumiroll, 'settings', '--root', root, '--listen', '127.0.0.1:0'], env, (l) => {
@@ -131,7 +134,7 @@ async function main() {
   await shuffle.waitFor();
   await shuffle.check();
   await eventually('the switch writes shuffleLumiroll', () => prefs().shuffleLumiroll === true);
-  if (hasControl) await eventually('the home-screen host has the switch', () => JSON.stringify(status()).includes('"shuffle'));
+  if (hasControl) await eventually('the home-screen host has the switch', () => status().lumiroll?.shuffleLumiroll === true);
 
   // An album, from the rows the library scan brings.
   await page.getByRole('button', {name: 'Lockscreen'}).click();
@@ -141,6 +144,7 @@ async function main() {
   check('and makes no element', (await page.locator('img[src="x"]').count()) === 0);
   await page.getByRole('button', {name: 'Travel'}).click();
   await eventually('choosing writes the album', () => prefs().albumNameLockscreenLumiroll === 'Travel');
+  if (hasControl) await eventually('the host has the album', () => status().lumiroll?.albumNameLockscreenLumiroll === 'Travel');
   await eventually('the chosen entry is checked', async () =>
     (await page.getByRole('button', {name: 'Travel'}).getAttribute('aria-pressed')) === 'true');
   for (const scheme of ['light', 'dark']) {
@@ -158,6 +162,7 @@ async function main() {
   check('the slider is named by its section', (await slider.getAttribute('aria-label')) === 'MC BLURRY WITH SMARTIES');
   await slider.evaluate((s) => { s.value = '20'; s.dispatchEvent(new Event('change', {bubbles: true})); });
   await eventually('the slider writes blurStrengthLumiroll', () => prefs().blurStrengthLumiroll === 20);
+  if (hasControl) await eventually('the host has the blur', () => Number(status().lumiroll?.blurStrengthLumiroll) === 20);
 
   // A cycle time, through the browser's back button and the Cycle page.
   await page.goBack();
@@ -166,6 +171,7 @@ async function main() {
   await startTime.waitFor();
   await startTime.fill('07:30');
   await eventually('the picker writes cycleStartTime', () => prefs().cycleStartTime === '07:30');
+  if (hasControl) await eventually('the host has the cycle start', () => JSON.stringify(status().lumiroll).includes('07:30'));
   await page.goBack();
   await page.goBack();
   await page.getByRole('button', {name: 'Tempovue and moments'}).waitFor();
@@ -176,6 +182,7 @@ async function main() {
   await interval.fill('45');
   await interval.press('Tab');
   await eventually('the field writes tempovueTime as typed', () => prefs().tempovueTime === '45');
+  if (hasControl) await eventually('the host has the interval', () => JSON.stringify(status().tempovue).includes('45'));
 
   // A moment, added and deleted.
   await page.getByRole('button', {name: 'Set moments'}).click();
@@ -184,10 +191,12 @@ async function main() {
   await page.getByRole('button', {name: 'Save'}).click();
   await page.getByText('21:00').waitFor();
   await eventually('Save stores the moment', () => JSON.stringify(prefs().moments) === '["21:00"]');
+  if (hasControl) await eventually('the host has the moment', () => JSON.stringify(status().tempovue).includes('21:00'));
   await page.getByRole('button', {name: 'Edit'}).click();
   await page.getByRole('button', {name: 'Delete 21:00'}).click();
   await eventually('deleting removes it', () => JSON.stringify(prefs().moments) === '[]');
   await eventually('and its row', async () => (await page.getByText('21:00').count()) === 0);
+  // A deleted moment posts nothing (the host keeps its moments until the next Tempovue reload).
   if (hasControl) await eventually('the home-screen host answers status', () => status() && !status().error);
 
   // The root page, light and dark.

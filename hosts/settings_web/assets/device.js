@@ -33,7 +33,7 @@
   function showStatus(status) {
     showScreen('lock', status.lockScreen);
     showScreen('home', status.homeScreen);
-    text('timer', status.nextTimer ? String(status.nextTimer) : 'not armed');
+    text('timer', status.nextTimer ? String(status.nextTimer).replace('T', ' ') : 'not armed');
     const moments = Array.isArray(status.pendingMoments) ? status.pendingMoments.map(String) : [];
     text('moments', moments.length ? moments.join(', ') : 'none');
     const enabled = status.lumiroll && status.lumiroll.lumirollEnabled;
