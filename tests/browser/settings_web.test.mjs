@@ -95,8 +95,7 @@ async function main() {
   // A private bus for this run, so the two hosts find each other and nobody else.
   const bus = await start(['dbus-daemon', '--session', '--nofork', '--print-address=1'], process.env, (l) => l.trim() || null);
   const env = {...process.env, DBUS_SESSION_BUS_ADDRESS: bus.value.trim()};
-  const help = run(['--help'], env);
-  const hasControl = /\bstatus\b/.test(help.stdout + help.stderr);
+  const hasControl = run(['status', '--help'], env).status === 0;
   if (hasControl) {
     // Commands from standard input too, where this build asks for them to be named.
     const commands = /--commands/.test(run(['springboard', '--help'], env).stdout) ? ['--commands', '-'] : [];
