@@ -249,7 +249,9 @@ Response SettingsWebHost::deviceRequest(const Request& r) {
 Response SettingsWebHost::wallpaper(std::string_view file) {
   const std::filesystem::path path = app_.root().resolve(file);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return errorResponse(404, "no wallpaper has been saved for this screen");
+  // The store writes plain files; a link put there could point anywhere.
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+    return errorResponse(404, "no wallpaper has been saved for this screen");
   return Response{200, "image/jpeg", readFile(path)};
 }
 
@@ -262,9 +264,9 @@ Response SettingsWebHost::photo(const Request& r) {
   const std::filesystem::path folder = app_.library().photosFolder();
   std::error_code ec;
   for (const auto& a : std::filesystem::directory_iterator(folder, ec)) {
-    if (a.path().filename() != album->second || !a.is_directory(ec)) continue;
+    if (a.path().filename() != album->second || !std::filesystem::is_directory(a.symlink_status(ec))) continue;
     for (const auto& p : std::filesystem::directory_iterator(a.path(), ec)) {
-      if (p.path().filename() == name->second && p.is_regular_file(ec)) {
+      if (p.path().filename() == name->second && std::filesystem::is_regular_file(p.symlink_status(ec))) {
         const std::string ext = p.path().extension().string();
         const bool png = ext == ".png" || ext == ".PNG";
         return Response{200, png ? "image/png" : "image/jpeg", readFile(p.path())};

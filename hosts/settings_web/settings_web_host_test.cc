@@ -14,6 +14,7 @@
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/plist.h"
 #include "preferences_file/keys.h"
+#include "testing/temporary_folder.h"
 
 namespace hosts::web {
 namespace {
@@ -62,7 +63,6 @@ class SettingsWebHostTest : public ::testing::Test {
  protected:
   SettingsWebHostTest() {
     g_main_context_push_thread_default(loop_.context());
-    fs::remove_all(root_);
     EXPECT_FALSE(demo::writeSampleAlbums(root_ / "var/mobile/Media/Albums", {{"Travel", 1}, {"<img src=x onerror=alert(1)>", 1}}));
     SettingsWebOptions options;
     options.app.root = root_;
@@ -75,7 +75,6 @@ class SettingsWebHostTest : public ::testing::Test {
   ~SettingsWebHostTest() override {
     host_.reset();
     g_main_context_pop_thread_default(loop_.context());
-    fs::remove_all(root_);
   }
 
   std::string own() const { return host_->address().authority(); }
@@ -123,8 +122,8 @@ class SettingsWebHostTest : public ::testing::Test {
     return p;
   }
 
-  fs::path root_ = fs::temp_directory_path() /
-                   ("settings_web_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  test_support::TemporaryFolder folder_;
+  fs::path root_ = folder_.path();
   foundation::GlibRunLoop loop_;
   foundation::DarwinNotifyCenter darwin_{loop_};
   std::ostringstream out_;
@@ -150,6 +149,12 @@ TEST_F(SettingsWebHostTest, ServesThePagesWithTheirTokenAndAProtectivePolicy) {
     EXPECT_TRUE(status == 404 || status == 400) << path << " gave " << status;
   }
   EXPECT_EQ(get("/photo?album=Travel&name=IMG_0001.jpg").status, 200);
+  // A link among the photos or in place of a wallpaper leads nowhere.
+  fs::create_symlink("/etc/passwd", root_ / "var/mobile/Media/Albums/Travel/passwd.jpg");
+  EXPECT_EQ(get("/photo?album=Travel&name=passwd.jpg").status, 404);
+  fs::create_directories(root_ / "var/mobile/Library/SpringBoard");
+  fs::create_symlink("/etc/passwd", root_ / "var/mobile/Library/SpringBoard/LockBackground.jpg");
+  EXPECT_EQ(get("/wallpaper/lock.jpg").status, 404);
 }
 
 TEST_F(SettingsWebHostTest, RefusesForeignHostsOriginsTokensAndLargeBodies) {
