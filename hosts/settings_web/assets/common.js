@@ -43,12 +43,14 @@ const lumiroll = (() => {
     problem.hidden = !error;
   }
 
-  // Server-sent events of the host: `handlers` maps event names to functions of the parsed data.
-  function listen(handlers) {
+  // Server-sent events of the host: `handlers` maps event names to functions of the parsed data;
+  // `opened` runs each time the stream (re)connects, as events sent meanwhile were missed.
+  function listen(handlers, opened) {
     const source = new EventSource('/api/events?token=' + encodeURIComponent(token));
     for (const [name, handler] of Object.entries(handlers)) {
       source.addEventListener(name, (event) => handler(JSON.parse(event.data)));
     }
+    if (opened) source.addEventListener('open', opened);
     return source;
   }
 

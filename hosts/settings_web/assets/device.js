@@ -69,6 +69,6 @@
   listen({device: (event) => {
     if (event.event === 'wallpaper') remember(event);
     if (['wallpaper', 'timer', 'moment', 'state', 'activator'].includes(event.event)) request({op: 'status'});
-  }});
+  }}, () => request({op: 'status'}));
   request({op: 'status'});
 })();

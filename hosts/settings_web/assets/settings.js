@@ -240,6 +240,7 @@
   window.addEventListener('popstate', () => show(pathFromHash()));
   // An album picker's rows arrive when the library scan ends.
   // The Activator toggle writes the file in the home-screen host: the page reads it again.
-  listen({rows: () => show(wanted), device: (event) => { if (event.event === 'activator') show(wanted); }});
+  listen({rows: () => show(wanted), device: (event) => { if (event.event === 'activator') show(wanted); }},
+         () => show(wanted));
   show(pathFromHash());
 })();
