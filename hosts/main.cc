@@ -1,6 +1,7 @@
 // lumiroll: the command that runs every host of the system. One row per subcommand.
 #include "hosts/check/check_commands.h"
 #include "hosts/common/commands.h"
+#include "hosts/control/control_commands.h"
 #include "hosts/demo/demo_commands.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/settings_run/settings_run.h"
@@ -18,6 +19,11 @@ const hosts::Subcommand* const kCommands[] = {
     &hosts::web::kSubcommand,
     &hosts::check::kCheck,
     &hosts::check::kKeys,
+    &hosts::control::kLock,
+    &hosts::control::kUnlock,
+    &hosts::control::kLegibility,
+    &hosts::control::kActivator,
+    &hosts::control::kStatus,
     &hosts::demo::kSamplePhotos,
     &hosts::demo::kImageStats,
     &hosts::desktop_host::kDesktop,

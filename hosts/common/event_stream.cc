@@ -14,6 +14,7 @@ void EventStream::emit(const std::string& name, const Json& fields) {
   // Texts come from files and photo folders unchanged; replace invalid UTF-8 rather than fail.
   out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
   out_.flush();
+  for (const auto& listener : listeners_) listener(line);
 }
 
 }  // namespace hosts

@@ -159,10 +159,14 @@ std::optional<std::string> HomeScreenSession::apply(const AllowPhotos&) {
   process_.setPhotoAccessRefused(false);
   return std::nullopt;
 }
-std::optional<std::string> HomeScreenSession::apply(const State&) {
+Json HomeScreenSession::stateReport() const {
   plist::Dictionary state;
   if (state_) state_(state);
-  events_.emit("state", stateJson(state));
+  return stateJson(state);
+}
+
+std::optional<std::string> HomeScreenSession::apply(const State&) {
+  events_.emit("state", stateReport());
   return std::nullopt;
 }
 

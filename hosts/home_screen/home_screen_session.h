@@ -45,6 +45,8 @@ class HomeScreenSession {
 
   // Where a warning goes besides its "warning" event: the host's standard error.
   void onWarning(std::function<void(const std::string& text)> sink) { warningSink_ = std::move(sink); }
+  // What the `state` event reports: the tweak's snapshots and switchers.
+  Json stateReport() const;
 
   springboard::HomeScreenProcess& process() { return process_; }
   EventStream& events() { return events_; }

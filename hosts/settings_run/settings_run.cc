@@ -6,6 +6,7 @@
 
 #include "hosts/common/event_stream.h"
 #include "hosts/common/standard_options.h"
+#include "hosts/control/notify_center_on_bus.h"
 #include "hosts/settings_run/page_dump.h"
 #include "hosts/settings_run/script.h"
 #include "hosts/settings_run/settings_app.h"
@@ -24,9 +25,18 @@ class ScriptedSettingsApp {
       : loop_(o.clock.value_or(foundation::Clock::now())),
         darwin_(loop_),
         events_(out, [this] { return loop_.now(); }),
-        app_(appOptions(o), loop_, darwin_, events_) {}
+        app_(appOptions(o), loop_, darwin_, events_),
+        root_(o.root),
+        onBus_(o.bus) {}
 
-  std::optional<std::string> start() { return app_.start(); }
+  std::optional<std::string> start() {
+    if (onBus_) {
+      std::string why;
+      bus_ = control::NotifyCenterOnBus::join(darwin_, root_, nullptr, &why);
+      if (!bus_) return why;
+    }
+    return app_.start();
+  }
 
   // Carries out one command; why it cannot, or none.
   std::optional<std::string> run(const Command& command) {
@@ -53,6 +63,10 @@ class ScriptedSettingsApp {
   foundation::DarwinNotifyCenter darwin_;
   EventStream events_;
   SettingsApp app_;
+  std::filesystem::path root_;
+  bool onBus_;
+  // Last: gone before the center it carries.
+  std::unique_ptr<control::NotifyCenterOnBus> bus_;
 };
 
 }  // namespace
@@ -60,7 +74,12 @@ class ScriptedSettingsApp {
 CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
   line.options = {rootOption(o.root), photosOption(o.photos), clockOption(o.clock), screenOption(o.screen, 100000),
-                  canOpenOption(o.canOpen)};
+                  canOpenOption(o.canOpen),
+                  {"--bus", "", "post over the session bus, to the home-screen host of the same root (default: within this run)",
+                   [&o](const std::string&) -> std::optional<std::string> {
+                     o.bus = true;
+                     return std::nullopt;
+                   }}};
   line.input = "< script";
   line.details = scriptHelp(scriptCommands()) + R"(
 With no `open` the script starts on the bundle's root page. Output: one JSON object per line: page

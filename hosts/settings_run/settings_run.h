@@ -26,6 +26,7 @@ struct SettingsRunOptions {
   std::optional<foundation::TimePoint> clock;   // default: the real time when the run starts
   imaging::Size screen{750, 1334};              // pixels; the screen's bounds are these over scale 2
   std::set<std::string> canOpen;                // URL schemes an installed app handles
+  bool bus = false;                             // posts reach the other processes over the session bus
 };
 
 // `lumiroll settings-run`, its options bound to `options`.

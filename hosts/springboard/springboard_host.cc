@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "hosts/common/line_text.h"
+#include "hosts/control/home_screen_on_bus.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
@@ -77,6 +78,16 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     return 1;
   }
   desktop.attach(session, options.root);
+  // On the session bus, the Settings app's posts reach the tweak and `lumiroll lock` and the others
+  // reach the host; a machine that names none (no session at all) runs the host by itself, as before.
+  auto onBus = control::HomeScreenOnBus::join(session, loop, options.root);
+  if (!onBus.host && !onBus.noBus) {
+    err << prefix << onBus.error << '\n';
+    return 1;
+  }
+  if (!onBus.host && !onBus.noneConfigured) {
+    err << prefix << onBus.error << "; only standard input reaches this host\n";
+  }
   foundation::ClockWatch clockWatch(loop);
   clockWatch.addListener([&session](foundation::ClockWatch::Change) { session.process().clockChanged(); });
   loop.runUntilIdle();

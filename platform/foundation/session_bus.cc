@@ -5,13 +5,15 @@
 namespace foundation {
 
 std::unique_ptr<SessionBus> SessionBus::connect(GMainContext* context, const std::string& address,
-                                                std::string* error) {
+                                                std::string* error, bool* noneConfigured) {
+  if (noneConfigured) *noneConfigured = false;
   GError* failure = nullptr;
   gchar* found = nullptr;
   if (address.empty()) {
     found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
     if (!found) {
       *error = std::string("no session bus: ") + failure->message;
+      if (noneConfigured) *noneConfigured = true;
       g_error_free(failure);
       return nullptr;
     }

@@ -14,8 +14,10 @@ namespace foundation {
 class SessionBus {
  public:
   // Connects to the bus at `address`, or to the session bus when it is empty. None, with the reason in
-  // `error`, when no bus answers. Called on the main thread; `context` must outlive the bus.
-  static std::unique_ptr<SessionBus> connect(GMainContext* context, const std::string& address, std::string* error);
+  // `error`, when no bus answers; `noneConfigured` then tells whether the session names no bus at
+  // all. Called on the main thread; `context` must outlive the bus.
+  static std::unique_ptr<SessionBus> connect(GMainContext* context, const std::string& address, std::string* error,
+                                             bool* noneConfigured = nullptr);
   // Sends what is still queued before closing, so a process that posts and ends is heard.
   ~SessionBus();
   SessionBus(const SessionBus&) = delete;

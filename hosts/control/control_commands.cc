@@ -1,0 +1,130 @@
+#include "hosts/control/control_commands.h"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "hosts/common/standard_options.h"
+#include "hosts/control/home_screen_client.h"
+#include "platform/foundation/session_bus.h"
+
+namespace hosts::control {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const kHostHint = "the home-screen host of a device root is `lumiroll springboard --root DIR`";
+
+// Parses the command line, reaches the host and asks it; the exit status.
+int callHost(const Subcommand& command, const Args& args, bool takesListener, bool takesJson,
+             const std::function<HomeScreenClient::Answer(HomeScreenClient&, const std::string& listener)>& ask,
+             const std::function<void(const std::string& value, bool json)>& show = {}) {
+  std::filesystem::path root;
+  bool json = false;
+  CommandLine line{std::string(command.name), std::string(command.summary), {rootOption(root)}};
+  if (takesListener) line.positionals = {"LISTENER"};
+  if (takesJson) {
+    line.options.push_back({"--json", "", "print the status as one JSON object",
+                            [&json](const std::string&) -> std::optional<std::string> {
+                              json = true;
+                              return std::nullopt;
+                            }});
+  }
+  line.details = kHostHint;
+  std::vector<std::string> positionals;
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &positionals)) return *status;
+  const std::string prefix = "lumiroll " + std::string(command.name) + ": ";
+
+  std::string error;
+  auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
+  if (!bus) {
+    std::cerr << prefix << error << " (" << kHostHint << ", on the session bus)\n";
+    return 1;
+  }
+  HomeScreenClient client(*bus, root);
+  HomeScreenClient::Answer answer = ask(client, positionals.empty() ? std::string() : positionals.front());
+  if (answer.error) {
+    std::cerr << prefix << *answer.error << '\n';
+    return 1;
+  }
+  if (show) show(answer.value, json);
+  return 0;
+}
+
+std::string textOf(const Json& value) {
+  if (value.is_null()) return "-";
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump();
+}
+
+void printScreen(const char* label, const Json& screen) {
+  std::cout << label;
+  if (!screen.is_object()) {
+    std::cout << "not switched since the host started\n";
+    return;
+  }
+  std::cout << textOf(screen["album"]) << " / " << textOf(screen["photo"]) << "  " << textOf(screen["file"]) << '\n';
+}
+
+// The status for a person: screens, timer and moments first, then each snapshot a key a line.
+void printStatus(const std::string& text, bool json) {
+  if (json) {
+    std::cout << text << '\n';
+    return;
+  }
+  const Json status = Json::parse(text, nullptr, false);
+  if (status.is_discarded()) {
+    std::cout << text << '\n';
+    return;
+  }
+  std::cout << "device root      " << textOf(status["root"]) << '\n';
+  printScreen("lock screen      ", status["lockScreen"]);
+  printScreen("home screen      ", status["homeScreen"]);
+  std::cout << "next timer       " << (status["nextTimer"].is_null() ? "not armed" : textOf(status["nextTimer"]))
+            << '\n';
+  std::string moments;
+  for (const auto& m : status["pendingMoments"]) moments += (moments.empty() ? "" : ", ") + textOf(m);
+  std::cout << "pending moments  " << (moments.empty() ? "none" : moments) << '\n';
+  for (const char* mode : {"lumiroll", "tempovue"}) {
+    if (!status.contains(mode)) continue;
+    std::cout << '\n' << mode << " snapshot\n";
+    for (const auto& [key, value] : status[mode].items()) std::cout << "  " << key << " = " << textOf(value) << '\n';
+  }
+}
+
+int lockMain(const Args& args) {
+  return callHost(kLock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.lock(); });
+}
+int unlockMain(const Args& args) {
+  return callHost(kUnlock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.unlock(); });
+}
+int legibilityMain(const Args& args) {
+  return callHost(kLegibility, args, false, false,
+                  [](HomeScreenClient& c, const std::string&) { return c.legibility(); });
+}
+int activatorMain(const Args& args) {
+  return callHost(kActivator, args, true, false,
+                  [](HomeScreenClient& c, const std::string& listener) { return c.activator(listener); });
+}
+int statusMain(const Args& args) {
+  return callHost(kStatus, args, false, true, [](HomeScreenClient& c, const std::string&) { return c.status(); },
+                  printStatus);
+}
+
+}  // namespace
+
+const Subcommand kLock{"lock", "locks the device of a running home-screen host, once its switch has run", lockMain};
+const Subcommand kUnlock{"unlock", "unlocks the device of a running home-screen host", unlockMain};
+const Subcommand kLegibility{"legibility", "reports a wallpaper legibility change to a running home-screen host",
+                             legibilityMain};
+const Subcommand kActivator{"activator", "sends an Activator event (a listener name) to a running home-screen host",
+                            activatorMain};
+const Subcommand kStatus{"status",
+                         "what a running home-screen host shows: each screen's photo, the snapshots, the timer, the moments",
+                         statusMain};
+
+}  // namespace hosts::control

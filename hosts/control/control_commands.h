@@ -1,0 +1,16 @@
+// `lumiroll lock|unlock|legibility|activator LISTENER|status --root DIR`: clients of the home-screen
+// host that runs for DIR (`lumiroll springboard`). Exit 0 once the host has done it, 1 when no host
+// runs for the root or it refuses, 2 for a bad command line.
+#pragma once
+
+#include "hosts/common/commands.h"
+
+namespace hosts::control {
+
+extern const Subcommand kLock;
+extern const Subcommand kUnlock;
+extern const Subcommand kLegibility;
+extern const Subcommand kActivator;
+extern const Subcommand kStatus;
+
+}  // namespace hosts::control

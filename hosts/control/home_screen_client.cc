@@ -1,0 +1,120 @@
+#include "hosts/control/home_screen_client.h"
+
+#include <gio/gio.h>
+
+#include <utility>
+
+#include "hosts/control/control_interface.h"
+#include "platform/foundation/darwin_bus_transport.h"
+
+namespace hosts::control {
+namespace {
+
+// A switch on a large photo takes a while; a host that has not answered by then is stuck.
+constexpr int kCallTimeoutMs = 120000;
+
+GVariant* argumentsOf(const std::optional<std::string>& argument) {
+  return argument ? g_variant_new("(s)", argument->c_str()) : nullptr;
+}
+
+}  // namespace
+
+// What replies and signals still in flight reach: the client, or nothing once it is gone.
+struct HomeScreenClient::Link {
+  HomeScreenClient* client;
+  GCancellable* cancellable;
+  std::function<void(const std::string&)> listener;
+};
+
+HomeScreenClient::HomeScreenClient(foundation::SessionBus& bus, const std::filesystem::path& root)
+    : bus_(bus),
+      root_(foundation::canonicalDeviceRoot(root)),
+      busName_(busNameForRoot(root_)),
+      link_(std::make_shared<Link>(Link{this, g_cancellable_new(), {}})) {}
+
+HomeScreenClient::~HomeScreenClient() {
+  if (subscription_) g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription_);
+  link_->client = nullptr;
+  link_->listener = nullptr;
+  g_cancellable_cancel(link_->cancellable);
+  g_object_unref(link_->cancellable);
+}
+
+HomeScreenClient::Answer HomeScreenClient::answerOf(void* replyPointer, void* errorPointer) const {
+  auto* reply = static_cast<GVariant*>(replyPointer);
+  auto* error = static_cast<GError*>(errorPointer);
+  Answer answer;
+  if (!reply) {
+    gchar* remote = g_dbus_error_get_remote_error(error);
+    const std::string name = remote ? remote : "";
+    g_free(remote);
+    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
+      answer.error = "no home-screen host runs for " + root_;
+    } else {
+      g_dbus_error_strip_remote_error(error);
+      answer.error = error->message;
+    }
+    g_error_free(error);
+    return answer;
+  }
+  if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(s)"))) {
+    const gchar* text = nullptr;
+    g_variant_get(reply, "(&s)", &text);
+    answer.value = text;
+  }
+  g_variant_unref(reply);
+  return answer;
+}
+
+HomeScreenClient::Answer HomeScreenClient::call(const std::string& method, std::optional<std::string> argument) {
+  GError* error = nullptr;
+  // No auto-start: a host is started by a person, never by the bus.
+  GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), busName_.c_str(), kObjectPath, kInterface,
+                                                method.c_str(), argumentsOf(argument), nullptr,
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+  return answerOf(reply, error);
+}
+
+void HomeScreenClient::callAsync(const std::string& method, std::optional<std::string> argument,
+                                 std::function<void(Answer)> done) {
+  struct Request {
+    std::shared_ptr<Link> link;
+    std::function<void(Answer)> done;
+  };
+  foundation::ThreadDefaultContext onMainLoop(bus_.context());
+  g_dbus_connection_call(
+      bus_.connection(), busName_.c_str(), kObjectPath, kInterface, method.c_str(), argumentsOf(argument), nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, link_->cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (!request->link->client) {
+          if (reply) g_variant_unref(reply);
+          if (error) g_error_free(error);
+          return;
+        }
+        request->done(request->link->client->answerOf(reply, error));
+      },
+      new Request{link_, std::move(done)});
+}
+
+void HomeScreenClient::onEvent(std::function<void(const std::string&)> listener) {
+  link_->listener = std::move(listener);
+  if (subscription_) return;
+  foundation::ThreadDefaultContext onMainLoop(bus_.context());
+  // From the name's owner only: another process cannot speak for the host.
+  subscription_ = g_dbus_connection_signal_subscribe(
+      bus_.connection(), busName_.c_str(), kInterface, kEventSignal, kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+         gpointer data) {
+        auto* link = static_cast<std::shared_ptr<Link>*>(data);
+        if (!(*link)->client || !(*link)->listener || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
+        const gchar* json = nullptr;
+        g_variant_get(parameters, "(&s)", &json);
+        (*link)->listener(json);
+      },
+      new std::shared_ptr<Link>(link_), [](gpointer data) { delete static_cast<std::shared_ptr<Link>*>(data); });
+}
+
+}  // namespace hosts::control

@@ -1,0 +1,64 @@
+// A client of the home-screen host's control object (control_interface.h), for the `lumiroll lock|
+// unlock|legibility|activator|status` commands and the web Settings host.
+//
+// Main thread only. The blocking calls wait for the host's answer without running the main loop;
+// the asynchronous ones answer on the loop of the bus's context.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/session_bus.h"
+
+namespace hosts::control {
+
+class HomeScreenClient {
+ public:
+  // Talks to the host of `root` over `bus`, which must outlive the client. Finding no host is not an
+  // error here: each call says so.
+  HomeScreenClient(foundation::SessionBus& bus, const std::filesystem::path& root);
+  ~HomeScreenClient();
+  HomeScreenClient(const HomeScreenClient&) = delete;
+  HomeScreenClient& operator=(const HomeScreenClient&) = delete;
+
+  // An answer: the error text when the call failed ("no home-screen host runs for ROOT" when none
+  // does), else the value (Status()'s JSON text; empty for the others).
+  struct Answer {
+    std::optional<std::string> error;
+    std::string value;
+  };
+
+  // The methods, waiting for the answer. Lock, unlock, legibility and activator answer once the work
+  // they started has run on the host.
+  Answer lock() { return call("Lock"); }
+  Answer unlock() { return call("Unlock"); }
+  Answer legibility() { return call("Legibility"); }
+  Answer activator(const std::string& listener) { return call("Activator", listener); }
+  Answer status() { return call("Status"); }
+
+  // The same, answered later on the main loop. A callback never runs after the client is gone.
+  void callAsync(const std::string& method, std::optional<std::string> argument, std::function<void(Answer)> done);
+
+  // Calls `listener` with each event line the host prints (its JSON text), on the main loop, until
+  // the client is gone. One listener; a second call replaces it.
+  void onEvent(std::function<void(const std::string& json)> listener);
+
+  const std::string& root() const { return root_; }
+  const std::string& busName() const { return busName_; }
+
+ private:
+  struct Link;
+  Answer call(const std::string& method, std::optional<std::string> argument = std::nullopt);
+  Answer answerOf(void* reply, void* error) const;
+
+  foundation::SessionBus& bus_;
+  std::string root_;
+  std::string busName_;
+  std::shared_ptr<Link> link_;
+  unsigned subscription_ = 0;
+};
+
+}  // namespace hosts::control

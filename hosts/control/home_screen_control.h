@@ -1,0 +1,71 @@
+// The server side of the control object (control_interface.h), exported by the home-screen host on
+// its bus connection: it owns the device root's well-known name, checks each caller's user, and runs
+// the home-screen commands one at a time, each when the main loop has nothing else ready, answering
+// once the loop is idle again, as the host paces the commands of its standard input.
+//
+// Main thread only.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/home_screen/script.h"
+#include "platform/foundation/same_user_gate.h"
+#include "platform/foundation/session_bus.h"
+
+typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
+typedef struct _GSource GSource;
+
+namespace hosts::control {
+
+class HomeScreenControl {
+ public:
+  struct Handlers {
+    // Runs a home-screen command (lock, unlock, legibility, activator); why it is refused, or none.
+    std::function<std::optional<std::string>(const home_screen::Command&)> run;
+    // The Status() text.
+    std::function<std::string()> status;
+  };
+
+  // Exports the object and takes the name of `canonicalRoot`. None, with the reason in `error`, when
+  // the name is taken ("a home-screen host already runs for ROOT") or the bus refuses. `bus` must
+  // outlive the object.
+  static std::unique_ptr<HomeScreenControl> start(foundation::SessionBus& bus, const std::string& canonicalRoot,
+                                                  Handlers handlers, std::string* error);
+  // Gives the name back; calls not yet answered get an error.
+  ~HomeScreenControl();
+  HomeScreenControl(const HomeScreenControl&) = delete;
+  HomeScreenControl& operator=(const HomeScreenControl&) = delete;
+
+  // Broadcasts the signal Event(json).
+  void emitEvent(const std::string& json);
+
+  struct Call {
+    GDBusMethodInvocation* invocation;
+    std::optional<home_screen::Command> command;  // none: Status()
+  };
+  // A call that has come in from `sender` (the vtable's entry point).
+  void received(const std::string& sender, Call call);
+
+ private:
+  HomeScreenControl(foundation::SessionBus& bus, std::string name, Handlers handlers);
+  void next();
+  void whenIdle(void (HomeScreenControl::*step)());
+  void runCommand();
+  void answerCommand();
+
+  foundation::SessionBus& bus_;
+  std::string name_;
+  Handlers handlers_;
+  foundation::SameUserGate gate_;
+  unsigned registration_ = 0;
+  bool ownsName_ = false;
+  std::deque<Call> queue_;  // the front one is in progress while `idle_` is set
+  std::optional<std::string> refused_;
+  GSource* idle_ = nullptr;
+};
+
+}  // namespace hosts::control

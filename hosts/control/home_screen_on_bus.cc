@@ -1,0 +1,84 @@
+#include "hosts/control/home_screen_on_bus.h"
+
+#include "platform/foundation/time_of_day.h"
+#include "platform/springboard/home_screen_process.h"
+
+namespace hosts::control {
+namespace {
+
+// The screen codes of the wallpaper events.
+constexpr int kHomeScreen = 1;
+constexpr int kLockScreen = 2;
+
+}  // namespace
+
+HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& session, foundation::GlibRunLoop& loop,
+                                              const std::filesystem::path& root, const std::string& address) {
+  Joined joined;
+  std::unique_ptr<HomeScreenOnBus> host(new HomeScreenOnBus(session, foundation::canonicalDeviceRoot(root)));
+  host->bus_ = foundation::SessionBus::connect(loop.context(), address, &joined.error, &joined.noneConfigured);
+  if (!host->bus_) {
+    joined.noBus = true;
+    return joined;
+  }
+  HomeScreenOnBus* self = host.get();
+  host->control_ = HomeScreenControl::start(
+      *host->bus_, host->root_,
+      {[self](const home_screen::Command& command) { return self->session_.run(command); },
+       [self] { return self->status().dump(-1, ' ', false, Json::error_handler_t::replace); }},
+      &joined.error);
+  if (!host->control_) return joined;
+  // Only once the name is ours: a second host of the root must not take part in its notifications.
+  host->transport_ = std::make_unique<foundation::DarwinBusTransport>(session.process().darwin(), *host->bus_,
+                                                                      host->root_);
+  session.events().addListener([self](const Json& line) { self->heard(line); });
+  session.process().timers().addListener(
+      [self](foundation::PersistentTimers::Event e, const foundation::PersistentTimer& t) {
+        if (e == foundation::PersistentTimers::Event::Armed) {
+          self->nextTimer_ = t.fireDate();
+        } else {
+          self->nextTimer_.reset();
+        }
+      });
+  joined.host = std::move(host);
+  return joined;
+}
+
+HomeScreenOnBus::~HomeScreenOnBus() {
+  control_.reset();
+  transport_.reset();
+  bus_.reset();
+}
+
+void HomeScreenOnBus::heard(const Json& line) {
+  if (control_) control_->emitEvent(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (line.value("event", "") != "wallpaper") return;
+  Shown shown{line.value("album", ""), line.value("asset", ""),
+              (std::filesystem::path(root_) / line.value("path", "")).string()};
+  const int screen = line.value("screen", 0);
+  if (screen == kHomeScreen) homeScreen_ = shown;
+  if (screen == kLockScreen) lockScreen_ = shown;
+}
+
+Json HomeScreenOnBus::status() const {
+  auto screen = [](const std::optional<Shown>& s) -> Json {
+    if (!s) return nullptr;
+    return Json{{"album", s->album}, {"photo", s->photo}, {"file", s->file}};
+  };
+  Json state = session_.stateReport();
+  Json moments = Json::array();
+  if (state.contains("tempovue") && state["tempovue"].contains("moments") && state["tempovue"]["moments"].is_array()) {
+    moments = state["tempovue"]["moments"];
+  }
+  Json status{{"root", root_},
+              {"lockScreen", screen(lockScreen_)},
+              {"homeScreen", screen(homeScreen_)},
+              {"nextTimer", nextTimer_ ? Json(foundation::localTimestamp(*nextTimer_)) : Json(nullptr)},
+              {"pendingMoments", moments}};
+  for (const char* part : {"lumiroll", "tempovue", "switchers"}) {
+    if (state.contains(part)) status[part] = state[part];
+  }
+  return status;
+}
+
+}  // namespace hosts::control

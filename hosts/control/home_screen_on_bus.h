@@ -1,0 +1,58 @@
+// A home-screen session on the session bus: its Darwin notify center reaches the other processes of
+// its device root (the Settings app), and the control object (control_interface.h) serves it: the
+// commands of `lumiroll lock|unlock|legibility|activator`, its status, and each event line as a signal.
+//
+// Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/common/event_stream.h"
+#include "hosts/control/home_screen_control.h"
+#include "hosts/home_screen/home_screen_session.h"
+#include "platform/foundation/darwin_bus_transport.h"
+#include "platform/foundation/glib_run_loop.h"
+#include "platform/foundation/session_bus.h"
+
+namespace hosts::control {
+
+class HomeScreenOnBus {
+ public:
+  struct Joined {
+    std::unique_ptr<HomeScreenOnBus> host;
+    std::string error;  // why not, when `host` is none
+    bool noBus = false;           // no bus answers: the session may go on by itself
+    bool noneConfigured = false;  // ... because the machine names none (no desktop session)
+  };
+  // Joins the bus at `address` (empty: the session bus). The session and the loop must outlive it.
+  static Joined join(home_screen::HomeScreenSession& session, foundation::GlibRunLoop& loop,
+                     const std::filesystem::path& root, const std::string& address = "");
+  HomeScreenOnBus(const HomeScreenOnBus&) = delete;
+  HomeScreenOnBus& operator=(const HomeScreenOnBus&) = delete;
+  // Leaves the bus in order: the name first, the connection (with what it still sends) last.
+  ~HomeScreenOnBus();
+
+  // The Status() answer: what each screen shows, the timer's next firing, the pending moments, and
+  // the tweak's snapshots and switchers.
+  Json status() const;
+
+ private:
+  struct Shown {
+    std::string album, photo, file;
+  };
+  HomeScreenOnBus(home_screen::HomeScreenSession& session, std::string root) : session_(session), root_(std::move(root)) {}
+  void heard(const Json& line);
+
+  home_screen::HomeScreenSession& session_;
+  std::string root_;
+  std::optional<Shown> lockScreen_, homeScreen_;
+  std::optional<foundation::TimePoint> nextTimer_;
+  std::unique_ptr<foundation::SessionBus> bus_;
+  std::unique_ptr<foundation::DarwinBusTransport> transport_;
+  std::unique_ptr<HomeScreenControl> control_;
+};
+
+}  // namespace hosts::control
