@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/control/home_screen_client.h"
-#include "platform/foundation/bus_daemon.h"
+#include "testing/private_bus.h"
 #include "platform/foundation/glib_run_loop.h"
 
 namespace hosts::control {
@@ -20,11 +20,10 @@ using namespace std::chrono_literals;
 class HomeScreenControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(daemon_.started());
     std::string error;
-    daemon_ = foundation::BusDaemon::start(&error);
-    ASSERT_TRUE(daemon_) << error;
-    hostBus_ = foundation::SessionBus::connect(loop_.context(), daemon_->address(), &error);
-    clientBus_ = foundation::SessionBus::connect(loop_.context(), daemon_->address(), &error);
+    hostBus_ = foundation::SessionBus::connect(loop_.context(), daemon_.address(), &error);
+    clientBus_ = foundation::SessionBus::connect(loop_.context(), daemon_.address(), &error);
     ASSERT_TRUE(hostBus_ && clientBus_) << error;
     control_ = HomeScreenControl::start(*hostBus_, "/devices/a", handlers(), &error);
     ASSERT_TRUE(control_) << error;
@@ -63,7 +62,7 @@ class HomeScreenControlTest : public ::testing::Test {
   }
 
   foundation::GlibRunLoop loop_;
-  std::unique_ptr<foundation::BusDaemon> daemon_;
+  test_support::PrivateBus daemon_;
   std::unique_ptr<foundation::SessionBus> hostBus_, clientBus_;
   std::unique_ptr<HomeScreenControl> control_;
   std::vector<std::string> ran_;

@@ -22,8 +22,8 @@
 
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
-#include "platform/foundation/bus_daemon.h"
-#include "platform/imaging/test_folder.h"
+#include "testing/private_bus.h"
+#include "testing/temporary_folder.h"
 
 namespace hosts::control {
 namespace {
@@ -36,7 +36,7 @@ std::filesystem::path program() { return deliverablesFolder().parent_path() / "b
 // A child process of `lumiroll` with the bus's address in its environment.
 class Process {
  public:
-  Process(const std::string& busAddress, const std::vector<std::string>& args) {
+  Process(const test_support::PrivateBus& bus, const std::vector<std::string>& args) {
     int in[2], out[2], err[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -51,11 +51,7 @@ class Process {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + busAddress, "TZ=UTC"};
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && entry.rfind("TZ=", 0) != 0) env.push_back(entry);
-    }
+    std::vector<std::string> env = bus.childEnvironment(environ);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -126,15 +122,13 @@ class TwoProcessesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
-    std::string error;
-    bus_ = foundation::BusDaemon::start(&error);
-    ASSERT_TRUE(bus_) << error;
+    ASSERT_TRUE(bus_.started());
     ASSERT_FALSE(demo::writeSampleAlbums(root_ / "var/mobile/Media/Albums", {{"Travel", 2}, {"Family", 1}}));
   }
 
   // Runs a short-lived command to its end, its input given whole.
   Ran run(const std::vector<std::string>& args, const std::string& input = "") {
-    Process p(bus_->address(), args);
+    Process p(bus_, args);
     if (!input.empty()) p.send(input);
     p.closeInput();
     Ran ran;
@@ -163,15 +157,15 @@ class TwoProcessesTest : public ::testing::Test {
   }
   // Starts the home-screen host and waits until it answers on the bus.
   std::unique_ptr<Process> startHost() {
-    auto host = std::make_unique<Process>(bus_->address(),
+    auto host = std::make_unique<Process>(bus_,
                                           std::vector<std::string>{"springboard", "--root", root(), "--seed", "1"});
     statusWhen([](const Json& s) { return s.is_object(); });
     return host;
   }
   std::string root() const { return root_.path().string(); }
 
-  imaging::TestFolder root_;
-  std::unique_ptr<foundation::BusDaemon> bus_;
+  test_support::TemporaryFolder root_;
+  test_support::PrivateBus bus_;
 };
 
 TEST_F(TwoProcessesTest, ASettingReachesTheHostALockSwitchesAndTheTogglesWriteShowsOnTheSettingsPage) {

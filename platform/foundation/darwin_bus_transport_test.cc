@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/bus_daemon.h"
 #include "platform/foundation/glib_run_loop.h"
+#include "testing/private_bus.h"
+#include "testing/temporary_folder.h"
 #include "testing/temporary_folder.h"
 
 namespace foundation {
@@ -32,16 +33,14 @@ struct Peer {
 class DarwinBusTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    daemon_ = BusDaemon::start(&error);
-    ASSERT_TRUE(daemon_) << error;
+    ASSERT_TRUE(daemon_.started());
   }
   std::unique_ptr<Peer> peer(const std::string& root) {
-    return std::make_unique<Peer>(loop_, daemon_->address(), root);
+    return std::make_unique<Peer>(loop_, daemon_.address(), root);
   }
   bool runUntil(const std::function<bool()>& done) { return loop_.runUntil(done, 5s); }
 
-  std::unique_ptr<BusDaemon> daemon_;
+  test_support::PrivateBus daemon_;
   GlibRunLoop loop_;
 };
 
