@@ -22,15 +22,17 @@ const char* const kHostHint = "the home-screen host of a device root is `lumirol
 // Parses the command line, reaches the host and asks it; the exit status.
 int callHost(const Subcommand& command, const Args& args, bool takesListener, bool takesJson,
              const std::function<HomeScreenClient::Answer(HomeScreenClient&, const std::string& listener)>& ask,
-             const std::function<void(const std::string& value, bool json)>& show = {}) {
+             const std::function<void(const std::string& value, bool text)>& show = {}) {
   std::filesystem::path root;
-  bool json = false;
+  bool text = false;
   CommandLine line{std::string(command.name), std::string(command.summary), {rootOption(root)}};
   if (takesListener) line.positionals = {"LISTENER"};
   if (takesJson) {
-    line.options.push_back({"--json", "", "print the status as one JSON object",
-                            [&json](const std::string&) -> std::optional<std::string> {
-                              json = true;
+    line.options.push_back({"--json", "", "print the status as one JSON object (the default)",
+                            [](const std::string&) -> std::optional<std::string> { return std::nullopt; }});
+    line.options.push_back({"--text", "", "print the status for a person rather than as one JSON object",
+                            [&text](const std::string&) -> std::optional<std::string> {
+                              text = true;
                               return std::nullopt;
                             }});
   }
@@ -51,7 +53,7 @@ int callHost(const Subcommand& command, const Args& args, bool takesListener, bo
     std::cerr << prefix << *answer.error << '\n';
     return 1;
   }
-  if (show) show(answer.value, json);
+  if (show) show(answer.value, text);
   return 0;
 }
 
@@ -70,15 +72,12 @@ void printScreen(const char* label, const Json& screen) {
   std::cout << textOf(screen["album"]) << " / " << textOf(screen["photo"]) << "  " << textOf(screen["file"]) << '\n';
 }
 
-// The status for a person: screens, timer and moments first, then each snapshot a key a line.
-void printStatus(const std::string& text, bool json) {
-  if (json) {
-    std::cout << text << '\n';
-    return;
-  }
-  const Json status = Json::parse(text, nullptr, false);
-  if (status.is_discarded()) {
-    std::cout << text << '\n';
+// The status as the host's JSON object, or for a person: screens, timer and moments first, then each
+// snapshot a key a line.
+void printStatus(const std::string& json, bool forAPerson) {
+  const Json status = Json::parse(json, nullptr, false);
+  if (!forAPerson || status.is_discarded()) {
+    std::cout << json << '\n';
     return;
   }
   std::cout << "device root      " << textOf(status["root"]) << '\n';

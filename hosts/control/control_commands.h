@@ -1,5 +1,6 @@
 // `lumiroll lock|unlock|legibility|activator LISTENER|status --root DIR`: clients of the home-screen
-// host that runs for DIR (`lumiroll springboard`). Exit 0 once the host has done it, 1 when no host
+// host that runs for DIR (`lumiroll springboard`). `status` prints the host's Status() JSON object (with
+// --text, the same for a person). Exit 0 once the host has done it, 1 when no host
 // runs for the root or it refuses, 2 for a bad command line.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "hosts/control/home_screen_on_bus.h"
 
+#include "hosts/control/control_interface.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/springboard/home_screen_process.h"
 
@@ -40,6 +41,8 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
           self->nextTimer_.reset();
         }
       });
+  // Says where it can be reached, once it can: a script may wait for this line.
+  session.events().emit("control", {{"name", busNameForRoot(host->root_)}, {"root", host->root_}});
   joined.host = std::move(host);
   return joined;
 }

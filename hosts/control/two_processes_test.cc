@@ -146,7 +146,7 @@ class TwoProcessesTest : public ::testing::Test {
   Json statusWhen(const std::function<bool(const Json&)>& done) {
     Json status;
     for (int i = 0; i < 100; ++i) {
-      Ran ran = control("status", {"--json"});
+      Ran ran = control("status");
       if (ran.status == 0) {
         status = Json::parse(ran.out, nullptr, false);
         if (done(status)) return status;
@@ -213,6 +213,10 @@ TEST_F(TwoProcessesTest, ASettingReachesTheHostALockSwitchesAndTheTogglesWriteSh
   host->send("quit\n");
   EXPECT_EQ(host->finish(), 0) << host->err;
   EXPECT_NE(host->out.find("\"event\":\"wallpaper\",\"screen\":2,\"album\":\"Travel\""), std::string::npos) << host->out;
+  // Its first line says where it is reached.
+  const Json first = Json::parse(host->out.substr(0, host->out.find('\n')), nullptr, false);
+  EXPECT_EQ(first["event"], "control");
+  EXPECT_EQ(first["root"], canonical);
 }
 
 TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {

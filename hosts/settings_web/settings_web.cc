@@ -9,6 +9,7 @@
 
 #include "hosts/common/standard_options.h"
 #include "hosts/settings_web/settings_web_host.h"
+#include "hosts/settings_web/bus_device_control.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/notifications.h"
@@ -84,7 +85,10 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
     err << "settings: warning: listening on " << options.listen.authority()
         << ", not on loopback: other machines can reach this Settings app\n";
   }
-  SettingsWebHost host(options, loop, darwin, events, nullptr);
+  // The device view reaches the home-screen host of the same root through its control object.
+  std::unique_ptr<BusDeviceControl> device;
+  if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root);
+  SettingsWebHost host(options, loop, darwin, events, device.get());
   if (auto failure = host.start()) {
     err << "settings: " << *failure << '\n';
     return 1;

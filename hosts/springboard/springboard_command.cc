@@ -1,7 +1,11 @@
 // `lumiroll springboard`.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "hosts/springboard/springboard_host.h"
 
@@ -10,14 +14,36 @@ namespace {
 
 int springboardMain(const Args& args) {
   SpringboardOptions options;
-  if (auto status = parseCommandLine(springboardCommandLine(options), args, std::cout, std::cerr)) return *status;
-  return runSpringboard(options, STDIN_FILENO, std::cout, std::cerr);
+  std::string commands = "-";
+  CommandLine line = springboardCommandLine(options);
+  line.options.push_back({"--commands", "FILE",
+                          "where the commands come from as they arrive: - for standard input (the default), or a "
+                          "file or named pipe; the bus reaches the host either way",
+                          [&commands](const std::string& v) -> std::optional<std::string> {
+                            if (v.empty()) return "--commands needs - or a file";
+                            commands = v;
+                            return std::nullopt;
+                          }});
+  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
+  int input = STDIN_FILENO;
+  if (commands != "-") {
+    input = open(commands.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+      std::cerr << "lumiroll " << kSubcommand.name << ": cannot read the commands from " << commands << ": "
+                << std::strerror(errno) << '\n';
+      return 1;
+    }
+  }
+  const int status = runSpringboard(options, input, std::cout, std::cerr);
+  if (input != STDIN_FILENO) close(input);
+  return status;
 }
 
 }  // namespace
 
 const Subcommand kSubcommand{"springboard",
-                             "the home-screen process on the real clock, taking commands from standard input as they arrive",
+                             "the home-screen process on the real clock and the session bus, taking commands from "
+                             "standard input as they arrive",
                              springboardMain};
 
 }  // namespace hosts::springboard_host
