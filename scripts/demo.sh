@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the simulator on its embedded sample device and scenario.
+# Sets up, builds and runs the demo: a sample device used from the browser, until Ctrl-C.
+# (`scripts/demo.sh --script` runs the scripted story on the simulator instead.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

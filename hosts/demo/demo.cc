@@ -13,6 +13,7 @@
 
 #include "hosts/common/standard_options.h"
 #include "hosts/demo/demo_commands.h"
+#include "hosts/demo/live_demo.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/sim/simulator.h"
 #include "platform/foundation/time_of_day.h"
@@ -57,10 +58,33 @@ state
 
 int demoMain(const Args& args) {
   std::filesystem::path root;
+  bool scripted = false;
+  LiveDemoOptions live;
   CommandLine line{std::string(kDemo.name), std::string(kDemo.summary), {rootOption(root)}};
   line.options[0].required = false;
   line.options[0].help = "the device root to make the sample device in (default: a new temporary folder)";
+  line.options.push_back({"--script", "", "run the embedded scripted story on the simulator instead",
+                          [&scripted](const std::string&) -> std::optional<std::string> {
+                            scripted = true;
+                            return std::nullopt;
+                          }});
+  line.options.push_back({"--keep", "", "keep the temporary device root at the end",
+                          [&live](const std::string&) -> std::optional<std::string> {
+                            live.keep = true;
+                            return std::nullopt;
+                          }});
+  line.options.push_back({"--listen", "ADDRESS:PORT", "where the web Settings app listens (default: 127.0.0.1:0, any free port)",
+                          [&live](const std::string& v) -> std::optional<std::string> {
+                            live.listen = v;
+                            return std::nullopt;
+                          }});
+  line.details = "Without --script: the home-screen host and the web Settings app on the session bus (a private one\n"
+                 "when there is none), until Ctrl-C.";
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
+  if (!scripted) {
+    live.root = root;
+    return runLiveDemo(live, std::cout, std::cerr);
+  }
   if (root.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumiroll-demo-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -88,8 +112,8 @@ int demoMain(const Args& args) {
 }  // namespace
 
 const Subcommand kDemo{"demo",
-                       "makes a sample device and runs an embedded story: Lumiroll mode on locks, an Activator action, "
-                       "Tempovue mode over a virtual day",
+                       "a sample device used from the browser: both hosts on the session bus until Ctrl-C (--script: "
+                       "the embedded scripted story on the simulator)",
                        demoMain};
 
 }  // namespace hosts::demo

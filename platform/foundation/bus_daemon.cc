@@ -39,6 +39,10 @@ std::unique_ptr<BusDaemon> BusDaemon::start(std::string* error, std::chrono::mil
     // Only async-signal-safe calls until exec.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
+    // The caller may hold signals for itself (a demo waiting for Ctrl-C): the daemon must see them.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(pipeFds[1], STDOUT_FILENO);
     execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
            static_cast<char*>(nullptr));
