@@ -114,18 +114,20 @@ constexpr const Key* findKey(std::string_view name) {
 }
 
 // A key named in code: a name missing from the table does not compile.
+// (No pointer tests here: GCC's undefined-behaviour sanitizer cannot evaluate them at compile time.)
 consteval const Key& keyNamed(std::string_view name) {
-  const Key* key = findKey(name);
-  if (!key) throw "no such key in the preferences file";
-  return *key;
+  for (const Key& k : kKeys) {
+    if (k.name == name) return k;
+  }
+  throw "no such key in the preferences file";
 }
 
 // The built-in value of a key named in code, as the type it has; any other type does not compile.
 template <typename T>
 consteval T builtInOf(std::string_view name) {
-  const T* value = std::get_if<T>(&keyNamed(name).builtIn);
-  if (!value) throw "the key's built-in value has another type";
-  return *value;
+  const BuiltIn& value = keyNamed(name).builtIn;
+  if (!std::holds_alternative<T>(value)) throw "the key's built-in value has another type";
+  return std::get<T>(value);
 }
 
 // Every row's built-in value has its kind's type and lies in its range; choices belong to integers.
@@ -149,8 +151,9 @@ consteval bool builtInsFitTheirKinds() {
         break;
     }
     if (k.range) {
-      const std::int32_t* n = std::get_if<std::int32_t>(&k.builtIn);
-      if (!n || *n < k.range->min || *n > k.range->max) return false;
+      if (!std::holds_alternative<std::int32_t>(k.builtIn)) return false;
+      const std::int32_t n = std::get<std::int32_t>(k.builtIn);
+      if (n < k.range->min || n > k.range->max) return false;
     }
     if (!k.choices.empty() && k.kind != Kind::Integer) return false;
   }
