@@ -2,8 +2,15 @@
 # Sets up, builds and runs every test through ctest. --sanitize: the unit tests under ASan + UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: scripts/test.sh [--sanitize]"
 preset=default
-[ "${1:-}" = "--sanitize" ] && preset=asan
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) preset=asan ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    *) echo "scripts/test.sh: unknown argument '$arg'" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+done
 scripts/setup.sh
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null

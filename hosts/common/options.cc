@@ -67,6 +67,10 @@ ParsedArgs parseArgs(const CommandLine& line, const Args& args) {
   for (const Option& o : line.options) {
     if (o.required && !seen.count(o.name)) return refuse(o.name + " " + o.valueName + " is required");
   }
+  for (const Option& o : line.options) {
+    if (!o.check || !seen.count(o.name)) continue;
+    if (auto why = o.check()) return refuse(*why);
+  }
   if (parsed.positionals.size() != line.positionals.size()) {
     if (parsed.positionals.size() > line.positionals.size()) {
       return refuse("unexpected argument '" + parsed.positionals[line.positionals.size()] + "'");

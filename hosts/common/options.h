@@ -26,6 +26,9 @@ struct Option {
   std::function<std::optional<std::string>(const std::string& value)> take;
   bool required = false;
   bool repeatable = false;
+  // Run once every option is taken, when this one was given: why the command line is refused, or none
+  // (for what depends on other options, such as --create-root).
+  std::function<std::optional<std::string>()> check = {};
 };
 
 // A command as its help shows it.

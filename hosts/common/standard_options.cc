@@ -7,14 +7,35 @@
 
 namespace hosts {
 
+Option rootOption(std::filesystem::path& root, const bool& create) {
+  Option o{"--root", "DIR", "the device root: an existing folder that stands for the device's /",
+           [&root](const std::string& v) -> std::optional<std::string> {
+             if (v.empty()) return "--root needs a folder";
+             root = v;
+             return std::nullopt;
+           },
+           /*required=*/true};
+  o.check = [&root, &create]() -> std::optional<std::string> {
+    std::error_code ec;
+    if (std::filesystem::is_directory(root, ec)) return std::nullopt;
+    if (std::filesystem::exists(root, ec)) return "the device root " + root.string() + " is not a folder";
+    if (create) return std::nullopt;
+    return "the device root " + root.string() + " does not exist (give --create-root to make it)";
+  };
+  return o;
+}
+
 Option rootOption(std::filesystem::path& root) {
-  return {"--root", "DIR", "the device root: the folder that stands for the device's /",
-          [&root](const std::string& v) -> std::optional<std::string> {
-            if (v.empty()) return "--root needs a folder";
-            root = v;
+  static const bool never = false;
+  return rootOption(root, never);
+}
+
+Option createRootOption(bool& create) {
+  return {"--create-root", "", "make the device root when it does not exist",
+          [&create](const std::string&) -> std::optional<std::string> {
+            create = true;
             return std::nullopt;
-          },
-          /*required=*/true};
+          }};
 }
 
 Option photosOption(std::optional<std::filesystem::path>& photos) {

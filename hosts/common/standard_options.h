@@ -11,8 +11,13 @@
 
 namespace hosts {
 
-// --root DIR (required): the folder that stands for the device's "/".
+// --root DIR (required): the folder that stands for the device's "/". It must be an existing folder
+// unless `create` is set by the time the command line is parsed (--create-root); the one-argument
+// form always wants an existing one.
+Option rootOption(std::filesystem::path& root, const bool& create);
 Option rootOption(std::filesystem::path& root);
+// --create-root: lets --root name a folder that does not exist yet; the host makes it.
+Option createRootOption(bool& create);
 // --photos DIR: the photos folder, by default var/mobile/Media/Albums under the root.
 Option photosOption(std::optional<std::filesystem::path>& photos);
 // The years a host's clock may show: far enough from the ends of the clock's range that every timer

@@ -16,7 +16,8 @@ std::optional<std::uint64_t> parseSeed(const std::string& text) {
 
 std::vector<Option> homeScreenOptions(HomeScreenHostOptions& o) {
   return {
-      rootOption(o.root),
+      rootOption(o.root, o.createRoot),
+      createRootOption(o.createRoot),
       photosOption(o.photos),
       {"--seed", "N", "the seed of the random numbers, for runs that repeat (default: a fresh one)",
        [&o](const std::string& v) -> std::optional<std::string> {

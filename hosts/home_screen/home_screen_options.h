@@ -16,6 +16,7 @@ namespace hosts::home_screen {
 
 struct HomeScreenHostOptions {
   std::filesystem::path root;
+  bool createRoot = false;                      // the root may be missing: the host makes it
   std::optional<std::filesystem::path> photos;  // default: var/mobile/Media/Albums under the root
   std::optional<std::uint64_t> seed;            // default: a fresh one per run
   std::string bundleIdentifier{springboard::kHomeScreenBundleIdentifier};
@@ -24,7 +25,7 @@ struct HomeScreenHostOptions {
   bool warnings = true;  // a script's likely mistakes are reported (never changing what runs)
 };
 
-// --root DIR (required), --photos DIR, --seed N, --bundle-id ID, --screen WxH, --no-activator,
+// --root DIR (required), --create-root, --photos DIR, --seed N, --bundle-id ID, --screen WxH, --no-activator,
 // --no-warnings, bound to `o`.
 std::vector<Option> homeScreenOptions(HomeScreenHostOptions& o);
 

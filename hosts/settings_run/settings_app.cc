@@ -5,6 +5,7 @@
 
 #include "hosts/common/device_install.h"
 #include "hosts/settings_run/settings_run.h"
+#include "hosts/settings_run/typed_input.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "platform/preferences/table_cell.h"
 #include "platform/preferences/user_input.h"
@@ -115,7 +116,9 @@ void SettingsApp::tap(const SpecifierRef& row) {
 void SettingsApp::set(const SpecifierRef& row, std::string_view input) {
   auto keep = nav_.topViewControllerRef();
   std::string why;
-  std::optional<preferences::Value> value = preferences::valueForUserInput(*row, input, &why);
+  const std::optional<std::string> controlInput = controlInputFor(*row, input, &why);
+  if (!controlInput) throw SettingsAppError{"row '" + rowName(*row) + "': " + why};
+  std::optional<preferences::Value> value = preferences::valueForUserInput(*row, *controlInput, &why);
   if (!value) throw SettingsAppError{"row '" + rowName(*row) + "': " + why};
   if (!top().setPreferenceValue(*value, *row)) throw SettingsAppError{"the row '" + rowName(*row) + "' has no setter"};
 }

@@ -73,7 +73,7 @@ class ScriptedSettingsApp {
 
 CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
-  line.options = {rootOption(o.root), photosOption(o.photos), clockOption(o.clock), screenOption(o.screen, 100000),
+  line.options = {rootOption(o.root, o.createRoot), createRootOption(o.createRoot), photosOption(o.photos), clockOption(o.clock), screenOption(o.screen, 100000),
                   canOpenOption(o.canOpen),
                   {"--bus", "", "post over the session bus, to the home-screen host of the same root (default: within this run)",
                    [&o](const std::string&) -> std::optional<std::string> {

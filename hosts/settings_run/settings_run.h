@@ -22,6 +22,7 @@ namespace hosts::settings_run {
 
 struct SettingsRunOptions {
   std::filesystem::path root;
+  bool createRoot = false;                      // the root may be missing: the host makes it
   std::optional<std::filesystem::path> photos;  // default: /var/mobile/Media/Albums under the root
   std::optional<foundation::TimePoint> clock;   // default: the real time when the run starts
   imaging::Size screen{750, 1334};              // pixels; the screen's bounds are these over scale 2

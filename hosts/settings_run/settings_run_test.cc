@@ -21,7 +21,7 @@ std::optional<SettingsRunOptions> parse(const std::vector<std::string>& args, st
 }
 
 TEST(SettingsRunArguments, TheCommandLineContract) {
-  auto o = parse({"--root", "/r", "--photos", "/p", "--clock", "2026-01-05T08:00", "--screen", "640x1136",
+  auto o = parse({"--root", "/r", "--create-root", "--photos", "/p", "--clock", "2026-01-05T08:00", "--screen", "640x1136",
                   "--can-open", "tweetbot,twitter"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->root, "/r");
@@ -82,6 +82,36 @@ TEST_F(SettingsRun, StartsOnTheRootPageAndPrintsItsEvents) {
   EXPECT_EQ(e[1], (Json{{"t", "2026-01-05T08:00:00"}, {"event", "open-url"}, {"url", "tweetbot:///user_profile/quillorbat"}}));
   EXPECT_EQ(e[2]["name"], "com.dervaki.lumiroll/reloadLumirollSettings");
   EXPECT_EQ(e[3]["name"], "com.dervaki.lumiroll/reloadTempovueSettings");
+}
+
+TEST_F(SettingsRun, AChooserTakesATitleOrAValueAndASwitchEveryTruthWord) {
+  const struct {
+    const char* input;
+    std::int64_t stored;
+  } choices[] = {{"Lockscreen only", 2}, {"1", 1}, {"0", 0}};
+  for (const auto& c : choices) {
+    ASSERT_EQ(run("open LumirollSettingsLumirollListController\nset wallpaperModeLumiroll " + std::string(c.input) +
+                  "\ndump\n"),
+              0)
+        << c.input << ": " << err.str();
+    const Json page = events().back();
+    bool found = false;
+    for (const Json& row : page["rows"]) {
+      if (row["id"] == "wallpaperModeLumiroll") {
+        EXPECT_EQ(row["value"], c.stored) << c.input;
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << page;
+  }
+  EXPECT_EQ(run("open LumirollSettingsLumirollListController\nset wallpaperModeLumiroll 7\n"), 2);
+  EXPECT_NE(err.str().find("it takes 'Lockscreen and homescreen' (0), 'Lockscreen only' (2), 'Homescreen only' (1)"),
+            std::string::npos)
+      << err.str();
+  for (const char* word : {"yes", "no", "1", "0", "true", "false"}) {
+    EXPECT_EQ(run("open LumirollSettingsGeneralListController\nset lumirollGeneralEnabled " + std::string(word) + "\n"), 0)
+        << word << ": " << err.str();
+  }
 }
 
 TEST_F(SettingsRun, ScriptErrorsNameTheLineAndExitWithTwo) {

@@ -26,7 +26,7 @@ std::optional<SimOptions> parseSimArguments(const std::vector<std::string>& args
 
 TEST(SimArguments, TheContractedOptions) {
   std::string error;
-  auto o = parseSimArguments({"--root", "/tmp/r", "--photos", "p", "--clock", "2026-01-05T08:00", "--seed", "3",
+  auto o = parseSimArguments({"--root", "/tmp/r", "--create-root", "--photos", "p", "--clock", "2026-01-05T08:00", "--seed", "3",
                               "--bundle-id", "com.apple.Preferences", "--screen", "1242x2208", "--no-activator"},
                              &error);
   ASSERT_TRUE(o) << error;
@@ -38,7 +38,7 @@ TEST(SimArguments, TheContractedOptions) {
   EXPECT_EQ(o->screen, (imaging::Size{1242, 2208}));
   EXPECT_FALSE(o->activator);
 
-  auto defaults = parseSimArguments({"--root", "r"}, &error);
+  auto defaults = parseSimArguments({"--root", "r", "--create-root"}, &error);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->bundleIdentifier, "com.apple.springboard");
   EXPECT_EQ(defaults->screen, (imaging::Size{750, 1334}));

@@ -50,7 +50,7 @@ std::size_t countEvents(const std::vector<Json>& events, const std::string& name
 
 TEST(SpringboardArguments, TheHostsOptionsWithoutAClock) {
   std::string error;
-  auto o = parseSpringboardArguments({"--root", "r", "--photos", "p", "--seed", "3", "--bundle-id", "com.apple.Preferences",
+  auto o = parseSpringboardArguments({"--root", "r", "--create-root", "--photos", "p", "--seed", "3", "--bundle-id", "com.apple.Preferences",
                                       "--screen", "1242x2208", "--no-activator"},
                                      &error);
   ASSERT_TRUE(o) << error;
