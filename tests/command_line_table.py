@@ -28,7 +28,7 @@ ROWS = [
     (["sim", "--root", "MISSING", "--create-root", "--clock", "2026-01-05T08:00"], "state\n", 0, '{"t":"2026-01-05T08:00:00"'),
     # the real home screen
     (["springboard", "--help"], "", 0, "lumiroll springboard: "),
-    (["springboard"], "", 2, "lumiroll springboard: --root DIR is required"),
+    (["springboard", "--root"], "", 2, "lumiroll springboard: --root needs a value (--root DIR)"),
     (["springboard", "--root", "ROOT", "--clock", "2026-01-05T08:00"], "", 2, "lumiroll springboard: unknown option '--clock'"),
     (["springboard", "--root=ROOT", "--seed=1", "--seed=2"], "", 2, "lumiroll springboard: --seed is given more than once"),
     (["springboard", "--root", "MISSING"], "", 2, "lumiroll springboard: the device root MISSING does not exist"),

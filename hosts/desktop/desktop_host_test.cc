@@ -281,8 +281,8 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
     desktop::DesktopChoice choice;
     bool userRoot;
   } cases[] = {
-      {{"--root", "r"}, desktop::DesktopChoice::Files, false},
-      {{"--root", "r", "--desktop", "gnome"}, desktop::DesktopChoice::Gnome, false},
+      {{"--root", "r", "--create-root"}, desktop::DesktopChoice::Files, false},
+      {{"--root", "r", "--create-root", "--desktop", "gnome"}, desktop::DesktopChoice::Gnome, false},
       {{}, desktop::DesktopChoice::Auto, true},
       {{"--desktop", "files"}, desktop::DesktopChoice::Files, true},
   };
