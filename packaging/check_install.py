@@ -54,7 +54,7 @@ def main():
 
         # The installed program finds its deliverables and resources beside itself.
         root = os.path.join(home, "device")
-        run = subprocess.run([program, "sim", "--root", root], input="launch\nstate\n", text=True,
+        run = subprocess.run([program, "sim", "--root", root, "--create-root"], input="launch\nstate\n", text=True,
                              capture_output=True, env=env)
         if run.returncode != 0 or '"event":"state"' not in run.stdout:
             failures.append("the installed program does not run: " + run.stderr)

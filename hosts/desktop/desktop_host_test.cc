@@ -265,7 +265,7 @@ TEST(DesktopHost, OnADesktopTheHostOutlivesItsInputUntilTheSessionEnds) {
   const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=keyfile",
                                      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
                                      "XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.path().string()};
-  Child host({program().string(), "springboard", "--root", (dir / "device").string(), "--desktop", "gnome"}, env);
+  Child host({program().string(), "springboard", "--root", (dir / "device").string(), "--create-root", "--desktop", "gnome"}, env);
   ASSERT_TRUE(host.readUntil([&] { return host.err.find("locks only on command") != std::string::npos; }))
       << host.err;
   host.closeInput();
