@@ -1,5 +1,6 @@
 #include "hosts/springboard/springboard_host.h"
 
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
 #include "platform/foundation/clock_watch.h"
+#include "hosts/springboard/signal_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 
 namespace hosts::springboard_host {
@@ -99,12 +101,20 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
   session.onWarning([&](const std::string& text) {
     err << prefix << "line " << number << ": warning: " << text << '\n';
   });
+  // A host that stays up: a bad or refused line is reported and skipped.
   auto refuse = [&](const std::string& line, const std::string& why) {
     err << scriptLineError(kSubcommand.name, number, why, line) << '\n';
-    status = 2;
-    loop.quit();
-    return false;
+    return true;
   };
+  // SIGINT and SIGTERM end the host as `quit` does, and the work in hand runs first, so a switch
+  // under way writes its whole file.
+  bool signalled = false;
+  auto onSignal = [&] {
+    signalled = true;
+    loop.quit();
+  };
+  SignalWatch interrupt(loop, SIGINT, onSignal);
+  SignalWatch terminate(loop, SIGTERM, onSignal);
   InputLines lines(
       loop, input,
       // As in the simulator, the home screen's main loop runs before and after each of its own
@@ -128,16 +138,12 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
         if (auto refused = session.run(*command.command)) return refuse(line, *refused);
         return true;
       },
+      // The end of the input does not end the host: it runs on until `quit`, SIGINT or SIGTERM.
       [&](const std::optional<std::string>& error) {
-        if (error) {
-          err << prefix << "input after line " << number << ": " << *error << '\n';
-          status = 1;
-        }
-        // On a desktop the host lives as long as the session (see DesktopAttachment).
-        if (!error && desktop.outlivesInput()) return;
-        loop.quit();
+        if (error) err << prefix << "input after line " << number << ": " << *error << '\n';
       });
   loop.run();
+  if (signalled) loop.runUntilIdle();
   return status;
 }
 

@@ -103,6 +103,7 @@ class Child {
     }
   }
 
+  void signal(int number) { kill(pid_, number); }
   void send(const std::string& lines) { ASSERT_EQ(write(input_, lines.data(), lines.size()), ssize_t(lines.size())); }
   void closeInput() {
     close(input_);
@@ -181,7 +182,7 @@ struct SpringboardRunTest : ::testing::Test {
 };
 
 TEST_F(SpringboardRunTest, TheEndOfInputOrQuitComesAfterTheWorkInHand) {
-  const char* const endings[] = {"lock", "lock\nquit\nstate\n"};
+  const char* const endings[] = {"lock\nquit\n", "lock\nquit\nstate\n"};
   for (const char* ending : endings) {
     const std::string input = std::string("set albumNameLockscreenLumiroll string Travel\n"
                                           "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\n") +
@@ -194,7 +195,7 @@ TEST_F(SpringboardRunTest, TheEndOfInputOrQuitComesAfterTheWorkInHand) {
   }
 }
 
-TEST_F(SpringboardRunTest, ABadOrRefusedLineStopsWithStatus2NamingIt) {
+TEST_F(SpringboardRunTest, ABadOrRefusedLineIsReportedAndSkipped) {
   const struct {
     const char* line;
     const char* error;
@@ -207,9 +208,29 @@ TEST_F(SpringboardRunTest, ABadOrRefusedLineStopsWithStatus2NamingIt) {
   };
   for (const auto& c : cases) {
     std::string out, err;
-    EXPECT_EQ(run("state\n" + std::string(c.line) + "\nstate\n", &out, &err), 2) << c.line;
+    EXPECT_EQ(run("state\n" + std::string(c.line) + "\nstate\nquit\n", &out, &err), 0) << c.line;
     EXPECT_EQ(err, "lumiroll springboard: line 2: " + std::string(c.error) + ": " + c.line + "\n");
-    EXPECT_EQ(countEvents(parseEvents(out), "state"), 1u) << c.line;
+    EXPECT_EQ(countEvents(parseEvents(out), "state"), 2u) << c.line;
+  }
+}
+
+// Without input from the start, or after its end, the host runs until a signal, then ends cleanly
+// once the work in hand has run.
+TEST_F(SpringboardRunTest, TheEndOfInputLeavesItRunningUntilASignal) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    Child child({program().string(), "springboard", "--root", root.path().string(), "--seed", "1"});
+    child.send("set albumNameLockscreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\n"
+               "unlock\nlock\n");
+    child.closeInput();
+    ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find(R"("event":"wallpaper")") != std::string::npos; },
+                                5s))
+        << child.out << child.err;
+    EXPECT_FALSE(child.finish(300ms)) << "ended with its input";
+    child.signal(signal);
+    const std::optional<int> status = child.finish(5s);
+    ASSERT_TRUE(status) << "no end after signal " << signal;
+    EXPECT_EQ(*status, 0) << child.err;
+    EXPECT_EQ(child.err, "");
   }
 }
 
