@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/foundation/replace_file.h"
@@ -26,11 +25,16 @@ fs::path executableFolder() {
 // Installs a copy of `from` at `to` as the package manager would: the whole file replaced in one step,
 // keeping the permissions the build gave it.
 std::optional<std::string> installCopy(const fs::path& from, const fs::path& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::error_code ec;
   const auto permissions = fs::status(from, ec).permissions();
-  if (!in || in.bad() || ec) return "cannot read " + from.string();
+  const std::uintmax_t size = ec ? 0 : fs::file_size(from, ec);
+  if (ec) return "cannot read " + from.string();
+  // One read of the whole file: the sanitizer builds' libraries are tens of megabytes.
+  std::string bytes(size, '\0');
+  std::ifstream in(from, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size)) || in.peek() != std::ifstream::traits_type::eof()) {
+    return "cannot read " + from.string();
+  }
   if (auto failure = foundation::replaceFile(to, bytes, static_cast<mode_t>(permissions & fs::perms::mask))) {
     return "cannot install " + from.string() + ": " + failure->message();
   }
