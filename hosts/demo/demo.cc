@@ -15,46 +15,13 @@
 #include "hosts/demo/demo_commands.h"
 #include "hosts/demo/live_demo.h"
 #include "hosts/demo/sample_photos.h"
+#include "hosts/demo/scripted_demo.h"
 #include "hosts/sim/simulator.h"
 #include "platform/foundation/time_of_day.h"
 
 namespace hosts::demo {
 namespace {
 
-constexpr const char* kDemoScript = R"(# Lumiroll mode: once the device was unlocked, every lock switches both screens.
-set albumNameLockscreenLumiroll string Travel
-set albumNameHomescreenLumiroll string Family
-post com.dervaki.lumiroll/reloadLumirollSettings
-launch
-unlock
-lock
-unlock
-lock
-# An Activator gesture switches the lock screen, going on with the same sequence.
-activator com.dervaki.lumirollevent.switchlockscreenwallpaper
-# Blur the home screen only, at radius 12.
-set blurEnabledLumiroll bool true
-set blurStrengthLumiroll real 12
-set blurModeLumiroll int 1
-post com.dervaki.lumiroll/reloadLumirollSettings
-unlock
-lock
-# The toggle turns Lumiroll mode off: the next lock switches nothing.
-activator com.dervaki.lumirollevent.togglelumirollenabled
-unlock
-lock
-# Tempovue mode: the lock screen every two hours, and both moments of the day.
-set albumNameLockscreenTempovue string Travel
-set albumNameHomescreenTempovue string Family
-set wallpaperModeTempovue int 2
-set tempovueTime string 7200
-set tempovueEnabled bool true
-set tempovueMomentsEnabled bool true
-set moments strings 12:30,18:00
-post com.dervaki.lumiroll/reloadTempovueSettings
-advance 12h
-state
-)";
 
 int demoMain(const Args& args) {
   std::filesystem::path root;
@@ -73,6 +40,21 @@ int demoMain(const Args& args) {
                             live.keep = true;
                             return std::nullopt;
                           }});
+  bool json = false;
+  std::filesystem::path gallery;
+  line.options.push_back({"--json", "", "with --script: the simulator's JSON events instead of the story",
+                          [&json](const std::string&) -> std::optional<std::string> {
+                            json = true;
+                            return std::nullopt;
+                          }});
+  line.options.push_back({"--gallery", "DIR",
+                          "with --script: where the numbered copies of the wallpapers and their contact sheet go "
+                          "(default: lumiroll-demo-gallery)",
+                          [&gallery](const std::string& v) -> std::optional<std::string> {
+                            if (v.empty()) return "--gallery needs a folder";
+                            gallery = v;
+                            return std::nullopt;
+                          }});
   line.options.push_back({"--listen", "ADDRESS:PORT", "where the web Settings app listens (default: 127.0.0.1:0, any free port)",
                           [&live](const std::string& v) -> std::optional<std::string> {
                             live.listen = v;
@@ -85,28 +67,12 @@ int demoMain(const Args& args) {
     live.root = root;
     return runLiveDemo(live, std::cout, std::cerr);
   }
-  if (root.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumiroll-demo-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-      std::cerr << "lumiroll demo: cannot make a temporary device root\n";
-      return 1;
-    }
-    root = buffer.data();
-  }
-  if (auto err = writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 4}, {"Family", 3}})) {
-    std::cerr << "lumiroll demo: " << *err << "\n";
-    return 1;
-  }
-  sim::SimOptions options;
-  options.root = root;
-  options.clock = foundation::parseLocalTimestamp("2026-06-01T08:00");
-  options.seed = 1;
-  std::istringstream script(kDemoScript);
-  const int status = sim::runSimulator(options, script, std::cout, std::cerr);
-  std::cerr << "lumiroll demo: the device root, with the wallpapers written, is " << root.string() << "\n";
-  return status;
+  ScriptedDemoOptions story;
+  if (!root.empty()) story.root = root;
+  story.keep = live.keep;
+  story.json = json;
+  if (!gallery.empty()) story.gallery = gallery;
+  return runScriptedDemo(story, std::cout, std::cerr);
 }
 
 }  // namespace

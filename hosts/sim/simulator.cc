@@ -18,51 +18,37 @@ namespace fs = std::filesystem;
 using namespace home_screen;
 namespace {
 
-// The running simulation: the home-screen session on the virtual clock.
-class Simulation {
- public:
-  Simulation(const SimOptions& options, std::ostream& out)
-      : loop_(options.clock.value_or(std::chrono::floor<std::chrono::seconds>(foundation::Clock::now()))),
-        session_(options, loop_, out) {}
-
-  // Installs the deliverables into the root and loads the tweak from there. An error text, or none.
-  std::optional<std::string> loadTweak() {
-    if (auto error = session_.loadTweak()) return error;
-    loop_.drain();
-    return std::nullopt;
-  }
-
-  // Runs one command; an error text for a command the simulated device refuses. The home screen's main
-  // loop runs before and after each of its own commands. The commands of other processes do not run
-  // it: what they post is delivered at the next home-screen command (or the end of the script), so
-  // posts in a row may coalesce as on the device.
-  std::optional<std::string> run(const Command& command) {
-    const bool otherProcess = HomeScreenSession::isOtherProcess(command);
-    if (!otherProcess) loop_.drain();
-    std::optional<std::string> error;
-    if (const auto* advance = std::get_if<Advance>(&command)) {
-      if (advance->by > latestClock() - loop_.now()) {
-        error = "advance would take the clock past the end of " + std::to_string(kLastClockYear);
-      } else {
-        loop_.advance(advance->by);
-      }
-    } else {
-      error = session_.run(command);
-    }
-    if (!otherProcess) loop_.drain();
-    return error;
-  }
-  // The end of the script: what is still queued is delivered.
-  void finish() { loop_.drain(); }
-
-  HomeScreenSession& session() { return session_; }
-
- private:
-  foundation::VirtualRunLoop loop_;
-  HomeScreenSession session_;
-};
 
 }  // namespace
+
+Simulator::Simulator(const SimOptions& options, std::ostream& out)
+    : loop_(options.clock.value_or(std::chrono::floor<std::chrono::seconds>(foundation::Clock::now()))),
+      session_(options, loop_, out) {}
+
+std::optional<std::string> Simulator::loadTweak() {
+  if (auto error = session_.loadTweak()) return error;
+  loop_.drain();
+  return std::nullopt;
+}
+
+std::optional<std::string> Simulator::run(const Command& command) {
+  const bool otherProcess = HomeScreenSession::isOtherProcess(command);
+  if (!otherProcess) loop_.drain();
+  std::optional<std::string> error;
+  if (const auto* advance = std::get_if<Advance>(&command)) {
+    if (advance->by > latestClock() - loop_.now()) {
+      error = "advance would take the clock past the end of " + std::to_string(kLastClockYear);
+    } else {
+      loop_.advance(advance->by);
+    }
+  } else {
+    error = session_.run(command);
+  }
+  if (!otherProcess) loop_.drain();
+  return error;
+}
+
+void Simulator::finish() { loop_.drain(); }
 
 CommandLine simCommandLine(SimOptions& options) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary), homeScreenOptions(options)};
@@ -91,7 +77,7 @@ int runSimulator(const SimOptions& options, std::istream& script, std::ostream& 
     err << "lumiroll " << kSubcommand.name << ": cannot create the device root " << options.root << ": " << ec.message() << '\n';
     return 1;
   }
-  Simulation simulation(options, out);
+  Simulator simulation(options, out);
   if (auto error = simulation.loadTweak()) {
     err << "lumiroll " << kSubcommand.name << ": " << *error << '\n';
     return 1;
