@@ -108,8 +108,8 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
     VImage header = VImage::new_from_source(source, "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
     const std::int64_t pixels = static_cast<std::int64_t>(header.width()) * header.height();
     if (pixels > kMaxSourcePixels) {
-      return failure(path, "too large (" + std::to_string(header.width()) + "x" + std::to_string(header.height()) +
-                               " pixels)");
+      return failure(path, "larger than the " + std::to_string(kMaxSourcePixels / 1'000'000) + "-megapixel limit (" +
+                               std::to_string(header.width()) + "x" + std::to_string(header.height()) + ")");
     }
     VImage decoded;
     if (screen) {

@@ -97,7 +97,7 @@ TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
     EXPECT_NE(r.error.find(path.string()), std::string::npos) << name << ": " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << name << ": " << r.error;
   }
-  EXPECT_NE(decodeFullScreen(folder / "bomb.pgm", kScreen).error.find("too large"), std::string::npos);
+  EXPECT_NE(decodeFullScreen(folder / "bomb.pgm", kScreen).error.find("larger than the 100-megapixel limit ("), std::string::npos);
 }
 
 TEST(DecodeFullScreen, UnreadableFileFails) {
