@@ -13,35 +13,29 @@ std::string canonicalDeviceRoot(const std::filesystem::path& root) {
   return resolved.string();
 }
 
-// What the subscription's callback reaches: the transport, or nothing once it is gone (GDBus may
-// still hold the callback's data until the loop runs again).
-struct DarwinBusTransport::Link {
-  DarwinBusTransport* transport;
-};
-
 DarwinBusTransport::DarwinBusTransport(DarwinNotifyCenter& center, SessionBus& bus, std::string root)
-    : center_(center), bus_(bus), root_(std::move(root)), ownName_(bus.uniqueName()), gate_(bus),
-      link_(new Link{this}) {
+    : center_(center), bus_(bus), root_(std::move(root)), ownName_(bus.uniqueName()), gate_(bus) {
   ThreadDefaultContext onMainLoop(bus_.context());
   subscription_ = g_dbus_connection_signal_subscribe(
       bus_.connection(), nullptr, kNotifyInterface, kNotifySignal, kNotifyObjectPath, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
          gpointer data) {
-        auto* link = static_cast<Link*>(data);
-        if (!link->transport || !sender || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;
+        auto* transport = static_cast<DarwinBusTransport*>(data);
+        if (!sender || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;
         const gchar* root = nullptr;
         const gchar* name = nullptr;
         g_variant_get(parameters, "(&s&s)", &root, &name);
-        link->transport->received(sender, root, name);
+        transport->received(sender, root, name);
       },
-      link_, [](gpointer data) { delete static_cast<Link*>(data); });
+      // No destroy notification: GDBus queues it on the loop, which may never run again, and it does not
+      // call back after the unsubscription on this thread, so the transport itself is the callback's data.
+      this, nullptr);
   center_.setTransport(this);
 }
 
 DarwinBusTransport::~DarwinBusTransport() {
   center_.setTransport(nullptr);
-  link_->transport = nullptr;
   g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription_);
 }
 

@@ -36,7 +36,6 @@ class DarwinBusTransport final : public DarwinNotifyCenter::Transport {
   void send(const std::string& name) override;
 
  private:
-  struct Link;
   void received(const std::string& sender, const std::string& root, const std::string& name);
 
   DarwinNotifyCenter& center_;
@@ -44,7 +43,6 @@ class DarwinBusTransport final : public DarwinNotifyCenter::Transport {
   std::string root_;
   std::string ownName_;
   SameUserGate gate_;
-  Link* link_;
   unsigned subscription_ = 0;
 };
 
