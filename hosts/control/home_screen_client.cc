@@ -108,13 +108,15 @@ void HomeScreenClient::onEvent(std::function<void(const std::string&)> listener)
       bus_.connection(), busName_.c_str(), kInterface, kEventSignal, kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
          gpointer data) {
-        auto* link = static_cast<std::shared_ptr<Link>*>(data);
-        if (!(*link)->client || !(*link)->listener || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
+        const Link& link = *static_cast<HomeScreenClient*>(data)->link_;
+        if (!link.listener || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
         const gchar* json = nullptr;
         g_variant_get(parameters, "(&s)", &json);
-        (*link)->listener(json);
+        link.listener(json);
       },
-      new std::shared_ptr<Link>(link_), [](gpointer data) { delete static_cast<std::shared_ptr<Link>*>(data); });
+      // No destroy notification: GDBus queues it on the loop, which may never run again, and it does not
+      // call back after the unsubscription on this thread, so the client itself is the callback's data.
+      this, nullptr);
 }
 
 }  // namespace hosts::control
