@@ -1,7 +1,7 @@
 #include "hosts/home_screen/home_screen_session.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "hosts/check/setting_findings.h"
@@ -125,21 +125,31 @@ std::optional<std::string> HomeScreenSession::apply(const Set& s) {
       warn(finding);
     }
   }
-  if (!plist::mergeAndWrite(preferencesFile(), s.key, s.value)) return "cannot write the preferences file";
+  if (const auto outcome = plist::mergeAndWrite(preferencesFile(), s.key, s.value); !outcome) return outcome.failure();
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Unset& u) {
-  std::optional<plist::Dictionary> file = plist::readDictionaryFile(preferencesFile());
-  if (!file || !file->erase(u.key)) return std::nullopt;  // nothing to remove; a broken file stays as it is
-  if (!plist::writeDictionaryFileAtomically(preferencesFile(), *file)) return "cannot write the preferences file";
+  // Nothing to remove writes nothing, so a broken file stays as it is.
+  if (const auto outcome = plist::removeAndWrite(preferencesFile(), u.key); !outcome) return outcome.failure();
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const PrefsFile& p) {
-  std::ifstream in(p.path, std::ios::binary);
-  if (!in) return "cannot read " + p.path;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return "cannot read " + p.path;
-  if (foundation::replaceFile(preferencesFile(), bytes)) return "cannot write the preferences file";
+  // Only a regular file, read without blocking and within the size limit: a folder, FIFO or device
+  // given here is refused, never waited on or read without end.
+  const plist::FileRead source = plist::readRegularFile(p.path);
+  switch (source.kind) {
+    case plist::FileKind::Regular:
+      break;
+    case plist::FileKind::Missing:
+      return "cannot read " + p.path + ": " + std::strerror(ENOENT);
+    case plist::FileKind::NotAFile:
+      return p.path + ": not a preferences file";
+    case plist::FileKind::TooLarge:
+      return "cannot read " + p.path + ": " + std::strerror(EFBIG);
+    case plist::FileKind::Unreadable:
+      return "cannot read " + p.path + ": " + std::strerror(source.error);
+  }
+  if (const auto outcome = plist::replaceLockedFile(preferencesFile(), source.bytes); !outcome) return outcome.failure();
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Post& p) {

@@ -10,6 +10,7 @@
 #include "hosts/settings_run/page_dump.h"
 #include "hosts/settings_run/script.h"
 #include "hosts/settings_run/settings_app.h"
+#include "platform/foundation/plist.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/virtual_run_loop.h"
 
@@ -38,6 +39,9 @@ class ScriptedSettingsApp {
     return app_.start();
   }
 
+  // Whether a write of the preferences file failed during the script (each one was logged).
+  bool writesFailed() const { return foundation::plist::failedWriteCount() > failedWritesAtStart_; }
+
   // Carries out one command; why it cannot, or none.
   std::optional<std::string> run(const Command& command) {
     try {
@@ -63,6 +67,7 @@ class ScriptedSettingsApp {
   foundation::DarwinNotifyCenter darwin_;
   EventStream events_;
   SettingsApp app_;
+  std::size_t failedWritesAtStart_ = foundation::plist::failedWriteCount();
   std::filesystem::path root_;
   bool onBus_;
   // Last: gone before the center it carries.
@@ -85,7 +90,8 @@ CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
 With no `open` the script starts on the bundle's root page. Output: one JSON object per line: page
 (from dump), notification (each Darwin post), open-url and log. Exit status 0 at the end of the script,
 2 for a bad command line or a line the page cannot carry out (nothing after it runs), 1 when the
-bundle cannot be installed or loaded.
+bundle cannot be installed or loaded, 3 at the end of a script during which a write of the
+preferences file failed (each failure is a log event with its reason; nothing is posted for it).
 
 example:
   printf 'open LumirollSettingsGeneralListController\nset lumirollGeneralEnabled off\ndump\n' |
@@ -100,7 +106,13 @@ int runSettingsScript(const SettingsRunOptions& options, std::istream& script, s
     err << "lumiroll " << kSubcommand.name << ": " << *failure << '\n';
     return 1;
   }
-  return runScript(kSubcommand.name, script, err, parseLine, [&app](const Command& c, int) { return app.run(c); });
+  const int status =
+      runScript(kSubcommand.name, script, err, parseLine, [&app](const Command& c, int) { return app.run(c); });
+  if (status == 0 && app.writesFailed()) {
+    err << "lumiroll " << kSubcommand.name << ": a write of the preferences file failed\n";
+    return 3;
+  }
+  return status;
 }
 
 }  // namespace hosts::settings_run

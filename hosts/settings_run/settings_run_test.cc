@@ -135,5 +135,21 @@ TEST_F(SettingsRun, ScriptErrorsNameTheLineAndExitWithTwo) {
   }
 }
 
+// A write that fails (here a folder stands where the file goes) is a log event with the reason, posts
+// nothing, lets the script go on, and makes the exit status 3 at the end.
+TEST_F(SettingsRun, AFailedWriteIsReportedNeverShownAsSuccess) {
+  const auto prefs = root_ / "var/mobile/Library/Preferences/com.dervaki.lumiroll.plist";
+  std::filesystem::create_directories(prefs);
+  ASSERT_EQ(run("open LumirollSettingsGeneralListController\nset lumirollGeneralEnabled off\ndump\n"), 3) << err.str();
+  const auto e = events();
+  ASSERT_EQ(e.size(), 3u) << out.str();
+  EXPECT_EQ(e[0], (Json{{"t", "2026-01-05T08:00:00"}, {"event", "log"},
+                        {"text", "[Lumiroll Settings] cannot rename over " + prefs.string() + ": Is a directory"}}));
+  // The script went on and no notification was posted; the page's read says once what is in the way.
+  EXPECT_EQ(e[1]["text"], prefs.string() + ": not a preferences file");
+  EXPECT_EQ(e[2]["event"], "page");
+  EXPECT_TRUE(std::filesystem::is_directory(prefs));
+}
+
 }  // namespace
 }  // namespace hosts::settings_run

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/foundation/file_system.h"
+#include "platform/foundation/log.h"
 
 namespace foundation::plist {
 
@@ -93,25 +97,79 @@ class Value {
 inline constexpr int kMaxDepth = 100000;
 std::optional<Value> parse(std::string_view bytes);
 
-// The dictionary a file holds; none when the file is missing, unreadable, larger than 64 MiB, malformed
-// or not a dictionary.
-std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path);
+// Files larger than this are not preferences: readers never read them whole, and a write keeps them aside.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+// What reading a file found. Readers open without blocking and look (fstat) before they read, so a
+// folder, FIFO or device, or a link to one, is never read, and they read at most kMaxFileBytes.
+enum class FileKind { Missing, Regular, NotAFile, TooLarge, Unreadable };
+struct FileRead {
+  FileKind kind = FileKind::Missing;
+  std::string bytes;  // when Regular
+  int error = 0;      // when Unreadable: the errno
+};
+FileRead readRegularFile(const std::filesystem::path& path, FileSystem& files = FileSystem::real());
+
+// The dictionary a file holds; none when the file is missing, not a regular file, larger than
+// kMaxFileBytes, unreadable, malformed or not a dictionary. With a log, a path that names something
+// other than a regular file is logged once per process and path: "<path>: not a preferences file".
+std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path, Log* log = nullptr);
 
 // The XML form Apple's writer produces (header, DOCTYPE, tab indentation, keys in byte order). Dates
 // are written in whole seconds. Text XML cannot carry (control characters, malformed UTF-8) is written
 // as U+FFFD, so every document this gives can be read again.
 std::string toXml(const Value& value);
 
+// What a write did: done, or why not, as one line naming the step, the file and strerror's reason.
+class WriteOutcome {
+ public:
+  static WriteOutcome done() { return WriteOutcome(std::string()); }
+  static WriteOutcome failed(std::string why) { return WriteOutcome(std::move(why)); }
+  explicit operator bool() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  explicit WriteOutcome(std::string failure) : failure_(std::move(failure)) {}
+  std::string failure_;
+};
+
 // Writes the whole dictionary as an XML property list: a temporary file in the same folder, then a
 // rename over the old one, so readers see the old file or the new one, never a part. Creates missing
-// folders. Returns false when nothing was replaced.
-bool writeDictionaryFileAtomically(const std::filesystem::path& path, const Dictionary& dictionary);
+// folders. Takes no lock: for files only one writer touches.
+WriteOutcome writeDictionaryFileAtomically(const std::filesystem::path& path, const Dictionary& dictionary);
 
-// The write contract of every writer of the system: start from an empty dictionary, add every entry
-// the file holds now (a missing or unreadable file adds nothing), set the one key, and write the whole
-// dictionary atomically. A file that exists but holds no readable dictionary is first copied to the first
-// free name of "<name>.unreadable", "<name>.unreadable.2", ...; when that copy cannot be made, nothing
-// is written. Returns whether the file was written.
-bool mergeAndWrite(const std::filesystem::path& path, std::string_view key, Value value);
+struct WriteOptions {
+  FileSystem* files = nullptr;  // the machine's when none
+  // Only the test that shows what the lock prevents switches it off.
+  bool lock = true;
+};
+
+// The lock file every writer of `path` holds while it reads, changes and writes: ".<name>.lock" beside it
+// (never the file itself, which each write replaces).
+std::filesystem::path lockFileFor(const std::filesystem::path& path);
+
+// The write contract of every writer of the system, for one change of the dictionary: under an
+// exclusive flock of lockFileFor(path), held from the read to the rename, start from an empty dictionary,
+// add every entry the file holds now (a missing file or one that is not a regular file adds nothing),
+// apply `change`, and write the whole dictionary atomically unless `change` says there is nothing to
+// write (returns false). Readers take no lock and never wait.
+// Temporary files that a killed writer left behind are removed first. A regular file that holds no
+// readable dictionary (or is larger than kMaxFileBytes) is first kept aside, under the first free name
+// of "<name>.unreadable", "<name>.unreadable.2", ... (a second link to it, or else a copy); when that
+// cannot be done nothing is written. A failure of any step leaves the old file as it was, byte for byte.
+WriteOutcome updateFile(const std::filesystem::path& path, const std::function<bool(Dictionary&)>& change,
+                        const WriteOptions& options = {});
+// updateFile setting one key.
+WriteOutcome mergeAndWrite(const std::filesystem::path& path, std::string_view key, Value value,
+                           const WriteOptions& options = {});
+// updateFile removing one key (nothing is written when the file does not hold it).
+WriteOutcome removeAndWrite(const std::filesystem::path& path, std::string_view key, const WriteOptions& options = {});
+// How many locked writes (updateFile and the functions below) have failed in this process, for a host
+// that reports them after the fact, as the Settings app host's exit status does.
+std::size_t failedWriteCount();
+
+// Replaces the file with `bytes` as they are, under the same lock as updateFile.
+WriteOutcome replaceLockedFile(const std::filesystem::path& path, std::string_view bytes,
+                               const WriteOptions& options = {});
 
 }  // namespace foundation::plist

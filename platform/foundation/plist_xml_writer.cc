@@ -5,6 +5,7 @@
 // each malformed UTF-8 sequence) is written as U+FFFD. A carriage return is written as "&#13;": a raw
 // one would come back as a newline, since XML readers normalise line ends.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,12 +139,50 @@ bool appendOpening(std::string& out, const Value& value, int indent) {
   return false;
 }
 
+// The text a reader gets back for `s`: each character XML cannot carry becomes U+FFFD.
+bool carriedUnchanged(std::string_view s) {
+  while (!s.empty()) {
+    const auto [length, c] = decodeUtf8(s);
+    if (!c || !isXmlCharacter(*c)) return false;
+    s.remove_prefix(length);
+  }
+  return true;
+}
+std::string carried(std::string_view s) {
+  std::string out;
+  while (!s.empty()) {
+    const auto [length, c] = decodeUtf8(s);
+    out += !c || !isXmlCharacter(*c) ? kReplacement : s.substr(0, length);
+    s.remove_prefix(length);
+  }
+  return out;
+}
+
+// A dictionary's entries in the order and form a reader gets them back: keys as XML carries them, in
+// byte order, and of keys that come back equal only the last (a reader keeps the last of a repeated key).
+using Entries = std::vector<std::pair<std::string, const Value*>>;
+Entries carriedEntries(const Dictionary& d) {
+  Entries entries;
+  for (const auto& [key, value] : d) entries.emplace_back(carried(key), &value);
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Entries unique;
+  for (auto& e : entries) {
+    if (!unique.empty() && unique.back().first == e.first) {
+      unique.back() = std::move(e);
+    } else {
+      unique.push_back(std::move(e));
+    }
+  }
+  return unique;
+}
+
 // Depth-first with a heap stack: each open container remembers where its next child is.
 struct OpenContainer {
   const Array* array = nullptr;
-  Array::const_iterator nextItem;
+  std::size_t next = 0;
   const Dictionary* dictionary = nullptr;
   Dictionary::const_iterator nextEntry;
+  std::optional<Entries> carriedKeys;  // only when some key changes on the way
   int indent = 0;
 };
 
@@ -155,20 +194,30 @@ void appendValue(std::string& out, const Value& root) {
     c.indent = indent;
     if (const auto* array = value.get<Array>()) {
       c.array = array;
-      c.nextItem = array->begin();
     } else {
       c.dictionary = value.get<Dictionary>();
       c.nextEntry = c.dictionary->begin();
+      for (const auto& entry : *c.dictionary) {
+        if (!carriedUnchanged(entry.first)) {
+          c.carriedKeys = carriedEntries(*c.dictionary);
+          break;
+        }
+      }
     }
-    open.push_back(c);
+    open.push_back(std::move(c));
   };
   visit(root, 0);
   while (!open.empty()) {
     OpenContainer& top = open.back();
     const int indent = top.indent;
-    if (top.array && top.nextItem != top.array->end()) {
-      visit(*top.nextItem++, indent + 1);
-    } else if (top.dictionary && top.nextEntry != top.dictionary->end()) {
+    if (top.array && top.next < top.array->size()) {
+      visit((*top.array)[top.next++], indent + 1);
+    } else if (top.carriedKeys && top.next < top.carriedKeys->size()) {
+      const auto& [key, item] = (*top.carriedKeys)[top.next++];
+      const Value& value = *item;
+      appendLeaf(out, indent + 1, "key", key, true);
+      visit(value, indent + 1);
+    } else if (top.dictionary && !top.carriedKeys && top.nextEntry != top.dictionary->end()) {
       const auto& [key, item] = *top.nextEntry++;  // the map keeps keys in byte order
       appendLeaf(out, indent + 1, "key", key, true);
       visit(item, indent + 1);

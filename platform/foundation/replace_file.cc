@@ -8,7 +8,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/foundation/file_descriptor.h"
 
 namespace foundation {
 namespace {
@@ -30,15 +29,31 @@ const char* verb(ReplaceStep step) {
 
 // A new file beside `target`, named ".<name>.tmp-<pid>-<n>": the dot keeps it out of listings, the pid
 // and counter keep processes and threads apart, and O_EXCL makes sure nobody else's file is reused.
-int createTemporary(const fs::path& target, mode_t mode, fs::path& temporary) {
+int createTemporary(FileSystem& files, const fs::path& target, mode_t mode, fs::path& temporary) {
   static std::atomic<unsigned> counter{0};
   const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = target.parent_path() / (stem + std::to_string(counter.fetch_add(1)));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = files.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;  // errno is EEXIST
+}
+
+// Every byte, going on after short writes and interruptions; errno tells why not (EIO when the system
+// wrote nothing without saying why).
+bool writeAll(FileSystem& files, int fd, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = files.write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace
@@ -47,7 +62,8 @@ std::string ReplaceFailure::message() const {
   return std::string("cannot ") + verb(step) + " " + path.string() + ": " + std::strerror(error);
 }
 
-std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::span<const std::byte> bytes, mode_t mode) {
+std::optional<ReplaceFailure> replaceFile(FileSystem& files, const fs::path& path, std::span<const std::byte> bytes,
+                                          mode_t mode) {
   if (path.filename().empty() || path.filename() == "." || path.filename() == "..") {
     return ReplaceFailure{ReplaceStep::CreateTemporary, EISDIR, path};
   }
@@ -59,25 +75,32 @@ std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::span<const 
   }
 
   fs::path temporary;
-  FileDescriptor file(createTemporary(path, mode, temporary));
-  if (!file.valid()) return ReplaceFailure{ReplaceStep::CreateTemporary, errno, temporary};
+  int fd = createTemporary(files, path, mode, temporary);
+  if (fd < 0) return ReplaceFailure{ReplaceStep::CreateTemporary, errno, temporary};
   const auto fail = [&](ReplaceStep step, int error) {
-    file.close();
-    ::unlink(temporary.c_str());
+    if (fd >= 0) files.close(fd);
+    files.unlink(temporary);
     return ReplaceFailure{step, error, step == ReplaceStep::Rename ? path : temporary};
   };
-  if (!writeAll(file.get(), bytes)) return fail(ReplaceStep::Write, errno);
-  if (::fsync(file.get()) != 0) return fail(ReplaceStep::SyncFile, errno);
-  if (!file.close()) return fail(ReplaceStep::CloseFile, errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(ReplaceStep::Rename, errno);
+  if (!writeAll(files, fd, bytes)) return fail(ReplaceStep::Write, errno);
+  if (files.fsync(fd) != 0) return fail(ReplaceStep::SyncFile, errno);
+  const int closed = files.close(fd);
+  fd = -1;
+  if (closed != 0) return fail(ReplaceStep::CloseFile, errno);
+  if (files.rename(temporary, path) != 0) return fail(ReplaceStep::Rename, errno);
 
   // The rename is durable only once the folder is synced.
-  FileDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int directory = files.open(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   // EINVAL: the file system cannot sync folders at all, so there is nothing more to do.
-  if (!directory.valid() || (::fsync(directory.get()) != 0 && errno != EINVAL)) {
-    return ReplaceFailure{ReplaceStep::SyncFolder, errno, folder};
-  }
+  const bool synced = directory >= 0 && (files.fsync(directory) == 0 || errno == EINVAL);
+  const int error = errno;
+  if (directory >= 0) files.close(directory);
+  if (!synced) return ReplaceFailure{ReplaceStep::SyncFolder, error, folder};
   return std::nullopt;
+}
+
+std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::span<const std::byte> bytes, mode_t mode) {
+  return replaceFile(FileSystem::real(), path, bytes, mode);
 }
 
 std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::string_view bytes, mode_t mode) {

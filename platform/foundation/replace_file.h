@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/file_system.h"
+
 namespace foundation {
 
 // The steps of a replacement, in the order they run.
@@ -36,5 +38,8 @@ struct ReplaceFailure {
                                                         mode_t mode = 0666);
 [[nodiscard]] std::optional<ReplaceFailure> replaceFile(const std::filesystem::path& path,
                                                         std::span<const std::uint8_t> bytes, mode_t mode = 0666);
+// The same through `files` (tests hand in a wrapper that fails chosen calls).
+[[nodiscard]] std::optional<ReplaceFailure> replaceFile(FileSystem& files, const std::filesystem::path& path,
+                                                        std::span<const std::byte> bytes, mode_t mode = 0666);
 
 }  // namespace foundation

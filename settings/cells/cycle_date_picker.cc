@@ -35,7 +35,7 @@ foundation::TimePoint CycleDatePicker::getDateFromPreferences() const {
 }
 
 void CycleDatePicker::saveDateToPreferences() {
-  bundle_.writePreference(key_, timeTextFromDate(datePicker_->date()));
+  if (!bundle_.writePreference(key_, timeTextFromDate(datePicker_->date()))) return;
   bundle_.post(preferences_file::kReloadLumirollNotification);
 }
 

@@ -19,7 +19,7 @@ LumirollDatePicker::~LumirollDatePicker() = default;
 void LumirollDatePicker::saveDateToPreferences() {
   foundation::plist::Array moments = storedMoments(bundle_.readPreferences()).value_or(foundation::plist::Array{});
   moments.emplace_back(timeTextFromDate(datePicker_->date()));
-  bundle_.writePreference("moments", std::move(moments));
+  if (!bundle_.writePreference("moments", std::move(moments))) return;
   bundle_.post(preferences_file::kReloadTempovueNotification);
 }
 

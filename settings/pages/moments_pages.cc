@@ -68,7 +68,7 @@ void LumirollSettingsTempovueMomentsListController::removeSpecifier(const Specif
   auto it = std::find_if(moments->begin(), moments->end(),
                          [&](const Value& v) { return *v.get<std::string>() == deleted; });
   if (it != moments->end()) moments->erase(it);
-  bundle_.writePreference("moments", std::move(*moments));
+  (void)bundle_.writePreference("moments", std::move(*moments));  // a deletion posts nothing either way
 }
 
 LumirollSettingsTempovueMomentsAddListController::LumirollSettingsTempovueMomentsAddListController(SettingsBundle&) {}

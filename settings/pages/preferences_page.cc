@@ -67,7 +67,7 @@ std::optional<Value> PreferencesPage::getValueForSpecifier(Specifier& row) {
 }
 
 void PreferencesPage::setValueForSpecifier(const Value& value, Specifier& row) {
-  if (const ValueKey* k = keyFor(row)) bundle_.writePreference(k->key, value);
+  if (const ValueKey* k = keyFor(row); k && !bundle_.writePreference(k->key, value)) return;
   for (std::string_view name : notifications_) bundle_.post(name);
 }
 

@@ -11,11 +11,13 @@ SettingsBundle::SettingsBundle(preferences::BundleEnvironment& env, ContactLinks
     : env_(env), contact_(std::move(contact)), preferencesFile_(env.root.resolve(preferences_file::kPath)) {}
 
 std::optional<foundation::plist::Dictionary> SettingsBundle::readPreferences() const {
-  return foundation::plist::readDictionaryFile(preferencesFile_);
+  return foundation::plist::readDictionaryFile(preferencesFile_, &env_.log);
 }
 
-void SettingsBundle::writePreference(std::string_view key, foundation::plist::Value value) const {
-  foundation::plist::mergeAndWrite(preferencesFile_, key, std::move(value));
+bool SettingsBundle::writePreference(std::string_view key, foundation::plist::Value value) const {
+  const auto outcome = foundation::plist::mergeAndWrite(preferencesFile_, key, std::move(value));
+  if (!outcome) env_.log.log("[Lumiroll Settings] " + outcome.failure());
+  return static_cast<bool>(outcome);
 }
 
 void SettingsBundle::post(std::string_view notification) const { env_.darwin.post(std::string(notification)); }

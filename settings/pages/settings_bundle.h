@@ -23,8 +23,9 @@ class SettingsBundle {
   // The preferences file read anew: none when it is missing, unreadable or not a dictionary.
   std::optional<foundation::plist::Dictionary> readPreferences() const;
   // The merge-and-write of one key: every entry the file holds now, the key set, written atomically.
-  // The result is not examined by any caller; a failed write changes nothing on disk.
-  void writePreference(std::string_view key, foundation::plist::Value value) const;
+  // A failed write changes nothing on disk and is logged with its reason; false then, and the caller
+  // posts no notification.
+  [[nodiscard]] bool writePreference(std::string_view key, foundation::plist::Value value) const;
   // CFNotificationCenterPostNotification on the Darwin center: no object, no user information.
   void post(std::string_view notification) const;
   // A file of the bundle's folder, under the device root.

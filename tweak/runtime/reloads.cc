@@ -83,7 +83,7 @@ void reload(Tweak& tweak, Snapshot& snapshot, Switcher& switcher, std::span<cons
 }  // namespace
 
 std::optional<plist::Dictionary> readPreferences(const Tweak& tweak) {
-  return plist::readDictionaryFile(tweak.preferencesFile());
+  return plist::readDictionaryFile(tweak.preferencesFile(), &tweak.env.log);
 }
 
 void applyAlbumName(const std::string& name, std::optional<std::string>& held, Switcher& switcher) {

@@ -86,7 +86,12 @@ void switchHomeScreenWallpaperAction(Tweak& tweak) {
 
 void toggleLumirollEnabledAction(Tweak& tweak) {
   const bool flipped = !tweak.lumiroll.enabled;
-  foundation::plist::mergeAndWrite(tweak.preferencesFile(), "lumirollEnabled", flipped);
+  // The snapshot follows the file: a write that fails leaves both as they were.
+  const auto outcome = foundation::plist::mergeAndWrite(tweak.preferencesFile(), "lumirollEnabled", flipped);
+  if (!outcome) {
+    tweak.env.log.log("[Lumiroll] " + outcome.failure());
+    return;
+  }
   tweak.lumiroll.enabled = flipped;
 }
 
