@@ -21,7 +21,7 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-void applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode) {
+bool applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode) {
   springboard::Environment& env = applier.env;
   const ModeSettings& settings = applier.settings;
 
@@ -29,8 +29,10 @@ void applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::in
   imaging::ImageRef image = asset.fullScreenImage(env.screen, &why);
   if (!image) {
     const std::string name = asset.fileName();
-    env.log.log(oneLine(foundation::formatObjects(kSkippedPhotoFormat, {name, why.empty() ? "unknown" : why})));
-    return;
+    if (!applier.loggedUnreadable || applier.loggedUnreadable->insert(name).second) {
+      env.log.log(oneLine(foundation::formatObjects(kSkippedPhotoFormat, {name, why.empty() ? "unknown" : why})));
+    }
+    return false;
   }
   if (settings.blurEnabled && blurRuleApplies(settings.blurMode, screenCode)) {
     image = blurPhoto(image, clampedBlurStrength(settings.blurStrength));
@@ -38,9 +40,9 @@ void applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::in
 
   objc::Runtime& runtime = env.runtime;
   auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
-  if (!allocated || !*allocated) return;
+  if (!allocated || !*allocated) return true;
   auto initialised = objc::as<ObjectRef>(runtime.send(allocated->get(), "initWithUIImage:", {image}));
-  if (!initialised || !*initialised) return;  // a failed init has freed the allocation
+  if (!initialised || !*initialised) return true;  // a failed init has freed the allocation
   objc::Object* controller = initialised->get();
 
   runtime.send(controller, "setSaveWallpaperData:", {true});
@@ -49,6 +51,7 @@ void applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::in
   runtime.send(controller, "_savePhoto");
   applier.origins.forget(controller);
   runtime.send(controller, "release");
+  return true;
 }
 
 }  // namespace tweak

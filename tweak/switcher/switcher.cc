@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "preferences_file/keys.h"
 #include "tweak/switcher/apply_photo.h"
@@ -10,6 +11,7 @@ namespace tweak {
 namespace {
 
 constexpr const char* kLibraryErrorFormat = "\n\n [Lumiroll] Following error occured: %@";
+constexpr const char* kNoReadablePhotoFormat = " [Lumiroll] The album %@ has no photo that can be read; nothing switched";
 constexpr std::int32_t kHomeScreen = preferences_file::valueOf(preferences_file::ScreenCode::Home);
 constexpr std::int32_t kLockScreen = preferences_file::valueOf(preferences_file::ScreenCode::Lock);
 
@@ -55,26 +57,60 @@ void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
       });
 }
 
-void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode) {
-  // An album that lost photos would leave the index past its end and the screen frozen on its last
-  // wallpaper: start again at the first photo.
-  if (const std::int64_t count = group.numberOfAssets(); count > 0 && (index < 0 || index >= count)) index = 0;
-
-  const PhotoApplier applier{env_, settings_, mode_, origins_};
-  group.enumerateAssets([&](const photos::Asset* asset, std::int64_t at, bool& stop) {
-    if (!asset || at != static_cast<std::int64_t>(index)) return;
-    applyPhoto(applier, *asset, screenCode);
-    const std::int64_t n = group.numberOfAssets();
-    std::int32_t next;
-    if (settings_.shuffle) {
-      next = static_cast<std::int32_t>(env_.random.uniform(static_cast<std::uint32_t>(n)));
-    } else {
-      next = index + 1;
-      if (next == n) next = 0;
-    }
-    index = next;
+Switcher::Attempt Switcher::applyAt(const photos::Group& group, std::int64_t at, std::int32_t screenCode) {
+  const PhotoApplier applier{env_, settings_, mode_, origins_, &loggedUnreadable_};
+  Attempt attempt = Attempt::Missing;
+  group.enumerateAssets([&](const photos::Asset* asset, std::int64_t i, bool& stop) {
+    if (!asset || i != at) return;
+    attempt = applyPhoto(applier, *asset, screenCode) ? Attempt::Applied : Attempt::Unreadable;
     stop = true;
   });
+  return attempt;
+}
+
+std::int32_t Switcher::indexAfter(std::int64_t applied, std::int64_t count) {
+  if (settings_.shuffle) return static_cast<std::int32_t>(env_.random.uniform(static_cast<std::uint32_t>(count)));
+  return applied + 1 == count ? 0 : static_cast<std::int32_t>(applied + 1);
+}
+
+void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode) {
+  const std::int64_t count = group.numberOfAssets();
+  if (count <= 0) return;  // what the scan left out it has logged
+  const std::string album = group.name().value_or("");
+  {
+    // An album that lost photos would leave the index past its end and the screen frozen on its last
+    // wallpaper: start again at the first photo.
+    if (index < 0 || index >= count) index = 0;
+    std::vector<bool> tried(static_cast<std::size_t>(count), false);
+    std::int64_t left = count;
+    std::int64_t at = index;
+    while (left > 0) {
+      const Attempt attempt = applyAt(group, at, screenCode);
+      if (attempt == Attempt::Applied) {
+        index = indexAfter(at, count);
+        albumsUnreadable_.erase(album);
+        return;
+      }
+      tried[static_cast<std::size_t>(at)] = true;
+      --left;
+      if (left == 0) break;
+      if (settings_.shuffle) {
+        // Draw again among the photos not tried yet.
+        std::int64_t r = env_.random.uniform(static_cast<std::uint32_t>(left));
+        for (at = 0;; ++at) {
+          if (tried[static_cast<std::size_t>(at)]) continue;
+          if (r == 0) break;
+          --r;
+        }
+      } else {
+        do at = at + 1 == count ? 0 : at + 1;
+        while (tried[static_cast<std::size_t>(at)]);
+      }
+    }
+  }
+  if (albumsUnreadable_.insert(album).second) {
+    env_.log.log(foundation::formatObjects(kNoReadablePhotoFormat, {album}));
+  }
 }
 
 void dispatchWallpaperMode(Switcher& switcher, std::int32_t wallpaperMode) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "platform/photos/library.h"
 #include "platform/springboard/environment.h"
@@ -44,7 +46,13 @@ class Switcher {
 
  private:
   void walk(bool home, bool lock, std::int32_t lockScreenCode);
+  // Applies the photo at `index`, or when it cannot be read the next one (album order) or another
+  // drawn at random (shuffle), trying each photo of the album at most once; then moves `index` on
+  // from the photo applied. An album without a readable photo switches nothing and says so once.
   void pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode);
+  enum class Attempt { Applied, Unreadable, Missing };
+  Attempt applyAt(const photos::Group& group, std::int64_t at, std::int32_t screenCode);
+  std::int32_t indexAfter(std::int64_t applied, std::int64_t count);
 
   springboard::Environment& env_;
   const ModeSettings& settings_;
@@ -54,6 +62,8 @@ class Switcher {
   std::unique_ptr<photos::Library> library_;
   std::int32_t homeIndex_ = 0;
   std::int32_t lockIndex_ = 0;
+  std::set<std::string> loggedUnreadable_;   // files whose skip was logged
+  std::set<std::string> albumsUnreadable_;   // albums whose lack of a readable photo was logged
 };
 
 // The wallpaper mode dispatch: 0 switchBothWallpapers, 1 switchHomeScreenWallpaper, any other value

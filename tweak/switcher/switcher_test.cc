@@ -135,18 +135,52 @@ TEST_F(SwitcherTest, AnIndexPastTheEndOfItsAlbumStartsAgainAtTheFirstPhoto) {
   EXPECT_EQ(switcher.lockIndex(), 1);
 }
 
-TEST_F(SwitcherTest, APhotoThatCannotBeReadIsSkippedWithOneLogLine) {
+// A photo that cannot be read never costs a switch: the same switch goes on to the next photo, and
+// each such file is logged once however often it is passed over.
+TEST_F(SwitcherTest, AnUnreadablePhotoIsPassedOverWithinTheSameSwitch) {
   library.addGroup("Mixed", {photo("good0.jpg"), {"broken.jpg", nullptr}, photo("good2.jpg")});
   settings.lockAlbum = "Mixed";
   Lines all;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     switcher.switchLockScreenWallpaper(2);
     for (auto& line : takeSaved()) all.push_back(line);
   }
-  EXPECT_EQ(all, (Lines{"2 Mixed#0 good0.jpg", "2 Mixed#2 good2.jpg"}));
+  EXPECT_EQ(all, (Lines{"2 Mixed#0 good0.jpg", "2 Mixed#2 good2.jpg", "2 Mixed#0 good0.jpg", "2 Mixed#2 good2.jpg",
+                        "2 Mixed#0 good0.jpg"}));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find("broken.jpg"), std::string::npos) << log.lines[0];
   EXPECT_EQ(log.lines[0].find('\n'), std::string::npos);
+  EXPECT_EQ(switcher.lockIndex(), 1);
+}
+
+TEST_F(SwitcherTest, ShuffleDrawsAgainAmongThePhotosNotTried) {
+  library.addGroup("Mixed", {{"bad0.jpg", nullptr}, {"bad1.jpg", nullptr}, photo("good.jpg"), {"bad3.jpg", nullptr}});
+  settings.homeAlbum = "Mixed";
+  settings.shuffle = true;
+  // The first switch starts at photo 0 (bad); draw 0 of the 3 left is bad1, draw 0 of the 2 left is
+  // good; then the next index is drawn as usual.
+  random.values = {0, 0, 3};
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Mixed#2 good.jpg"}));
+  EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 2, 4}));
+  EXPECT_EQ(switcher.homeIndex(), 3);
+  EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// Once around the album at most; an album with no readable photo switches nothing and is logged
+// once, not once per lock, until it has a readable photo again.
+TEST_F(SwitcherTest, AnAlbumWithoutAReadablePhotoIsLoggedOnce) {
+  library.addGroup("Broken", {{"x.jpg", nullptr}, {"y.jpg", nullptr}});
+  settings.lockAlbum = "Broken";
+  for (bool shuffle : {false, true}) {
+    settings.shuffle = shuffle;
+    random.values = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) switcher.switchLockScreenWallpaper(2);
+  }
+  EXPECT_TRUE(takeSaved().empty());
+  EXPECT_EQ(log.lines.size(), 3u);  // x.jpg, y.jpg, and the album
+  EXPECT_NE(log.lines.back().find("The album Broken has no photo that can be read"), std::string::npos)
+      << log.lines.back();
   EXPECT_EQ(switcher.lockIndex(), 0);
 }
 
