@@ -17,7 +17,7 @@ LumirollDatePicker::LumirollDatePicker(SettingsBundle& bundle, const preferences
 LumirollDatePicker::~LumirollDatePicker() = default;
 
 void LumirollDatePicker::saveDateToPreferences() {
-  foundation::plist::Array moments = storedMoments(bundle_.readPreferences()).value_or(foundation::plist::Array{});
+  foundation::plist::Array moments = storedMoments(bundle_.readPreferences().get()).value_or(foundation::plist::Array{});
   moments.emplace_back(timeTextFromDate(datePicker_->date()));
   if (!bundle_.writePreference("moments", std::move(moments))) return;
   bundle_.post(preferences_file::kReloadTempovueNotification);

@@ -2,7 +2,7 @@
 
 namespace settings {
 
-std::optional<foundation::plist::Array> storedMoments(const std::optional<foundation::plist::Dictionary>& file) {
+std::optional<foundation::plist::Array> storedMoments(const foundation::plist::Dictionary* file) {
   if (!file) return foundation::plist::Array{};
   auto it = file->find("moments");
   if (it == file->end()) return foundation::plist::Array{};

@@ -27,7 +27,7 @@ const std::vector<SpecifierRef>& LumirollSettingsTempovueMomentsListController::
       rows::link(this, "Add moment", std::nullopt, "LumirollSettingsTempovueMomentsAddListController"),
       rows::group(std::nullopt),
   };
-  const std::optional<foundation::plist::Array> moments = storedMoments(bundle_.readPreferences());
+  const std::optional<foundation::plist::Array> moments = storedMoments(bundle_.readPreferences().get());
   if (!moments) {
     if (!loggedBadMoments_) {
       bundle_.env().log.log("\n\n [Lumiroll Settings] The stored moments are not a list of times; none are shown.");
@@ -61,7 +61,7 @@ void LumirollSettingsTempovueMomentsListController::removeSpecifier(const Specif
   // A copy: `given` may be the list's own element, which the superclass's erase overwrites.
   const SpecifierRef row = given;
   preferences::EditableListController::removeSpecifier(row, animated);
-  std::optional<foundation::plist::Array> moments = storedMoments(bundle_.readPreferences());
+  std::optional<foundation::plist::Array> moments = storedMoments(bundle_.readPreferences().get());
   if (!moments) return;
   const std::string deleted = row->identifier().value_or("");
   // One entry only: the other equal moments stay, as their rows do.

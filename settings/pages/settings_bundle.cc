@@ -8,14 +8,16 @@
 namespace settings {
 
 SettingsBundle::SettingsBundle(preferences::BundleEnvironment& env, ContactLinks contact)
-    : env_(env), contact_(std::move(contact)), preferencesFile_(env.root.resolve(preferences_file::kPath)) {}
+    : env_(env), contact_(std::move(contact)), preferencesFile_(env.root.resolve(preferences_file::kPath)),
+      preferences_(preferencesFile_, &env.log) {}
 
-std::optional<foundation::plist::Dictionary> SettingsBundle::readPreferences() const {
-  return foundation::plist::readDictionaryFile(preferencesFile_, &env_.log);
+std::shared_ptr<const foundation::plist::Dictionary> SettingsBundle::readPreferences() const {
+  return preferences_.read();
 }
 
 bool SettingsBundle::writePreference(std::string_view key, foundation::plist::Value value) const {
   const auto outcome = foundation::plist::mergeAndWrite(preferencesFile_, key, std::move(value));
+  preferences_.forget();
   if (!outcome) env_.log.log("[Lumiroll Settings] " + outcome.failure());
   return static_cast<bool>(outcome);
 }

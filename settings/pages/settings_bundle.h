@@ -4,10 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/foundation/plist.h"
+#include "platform/foundation/plist_file_cache.h"
 #include "platform/preferences/bundle_environment.h"
 #include "settings/pages/contact_links.h"
 
@@ -20,8 +22,9 @@ class SettingsBundle {
   preferences::BundleEnvironment& env() const { return env_; }
   const ContactLinks& contact() const { return contact_; }
 
-  // The preferences file read anew: none when it is missing, unreadable or not a dictionary.
-  std::optional<foundation::plist::Dictionary> readPreferences() const;
+  // The preferences file as it is now: none when it is missing, unreadable or not a dictionary. Read
+  // again only when the file has changed, so the getters of one page refresh share one read.
+  std::shared_ptr<const foundation::plist::Dictionary> readPreferences() const;
   // The merge-and-write of one key: every entry the file holds now, the key set, written atomically.
   // A failed write changes nothing on disk and is logged with its reason; false then, and the caller
   // posts no notification.
@@ -35,6 +38,7 @@ class SettingsBundle {
   preferences::BundleEnvironment& env_;
   ContactLinks contact_;
   std::filesystem::path preferencesFile_;
+  mutable foundation::plist::DictionaryFileCache preferences_;
 };
 
 }  // namespace settings
