@@ -102,6 +102,7 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
   if (!S_ISREG(st.st_mode)) return failure(path, "not a regular file");
   if (st.st_size == 0) return failure(path, "the file is empty");
 
+  const detail::QuietVips quiet;
   try {
     vips::VSource source = vips::VSource::new_from_descriptor(fd.get());
     // The header alone: no pixel is decoded here.

@@ -92,7 +92,11 @@ TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
   const char* names[] = {"empty.jpg", "notes.jpg", "truncated.jpg", "bomb.pgm", "folder.jpg", "missing.jpg"};
   for (const char* name : names) {
     const auto path = folder / name;
+    // The image library's own warnings (one per broken tile) stay out of standard error: the result
+    // is the one report.
+    ::testing::internal::CaptureStderr();
     DecodeResult r = decodeFullScreen(path, kScreen);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << name;
     EXPECT_FALSE(r.image) << name;
     EXPECT_NE(r.error.find(path.string()), std::string::npos) << name << ": " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << name << ": " << r.error;

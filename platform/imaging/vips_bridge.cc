@@ -1,9 +1,24 @@
 #include "platform/imaging/vips_bridge.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 namespace imaging::detail {
+namespace {
+
+std::atomic<int> quietDecodes{0};
+
+void onVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  if (quietDecodes.load() > 0 || !message) return;
+  std::fprintf(stderr, "lumiroll: image library: %s\n", message);
+}
+
+}  // namespace
+
+QuietVips::QuietVips() { quietDecodes.fetch_add(1); }
+QuietVips::~QuietVips() { quietDecodes.fetch_sub(1); }
 
 bool startVips(std::string* why) {
   static std::once_flag once;
@@ -11,6 +26,10 @@ bool startVips(std::string* why) {
   std::call_once(once, [] {
     started = VIPS_INIT("lumiroll") == 0;
     if (started) {
+      g_log_set_handler("VIPS",
+                        static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                                    G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_CRITICAL),
+                        onVipsMessage, nullptr);
       // Nothing is reused between switches, and a photo file replaced under the same name must be read
       // afresh: the operation cache would keep both old pixels and memory.
       vips_cache_set_max(0);

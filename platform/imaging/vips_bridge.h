@@ -14,6 +14,18 @@ namespace imaging::detail {
 // Starts libvips once per process. False (with the reason) when it cannot start.
 bool startVips(std::string* why = nullptr);
 
+// While one lives (on any thread), what libvips says through GLib's log (its warnings about a broken
+// file, often one per tile and from its own worker threads) is held back: the decode that caused it
+// reports once, with the file's name, as its result. Outside a decode such a message is one line on
+// standard error, "lumiroll: image library: ...".
+class QuietVips {
+ public:
+  QuietVips();
+  ~QuietVips();
+  QuietVips(const QuietVips&) = delete;
+  QuietVips& operator=(const QuietVips&) = delete;
+};
+
 // A vips image over a copy of the pixels; its interpretation is sRGB.
 vips::VImage toVips(const Image& image);
 
