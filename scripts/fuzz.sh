@@ -10,6 +10,7 @@ cmake --preset fuzz >/dev/null
 targets=(plist_xml plist_binary merge_and_write image_decode sim_script)
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/fuzz-corpus/$t"

@@ -6,10 +6,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libvips-dev libglib2.0-dev nlohmann-json3-dev
   python3 dbus
-  libsoup-3.0-dev nodejs npm chromium
+  libsoup-3.0-dev chromium
   clang libclang-rt-14-dev
   gsettings-desktop-schemas xdg-utils
 )
+# Node.js and npm (for the browser test) only where the machine has none: a Node.js from elsewhere
+# (NodeSource's bundles npm) conflicts with Debian's npm package.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
