@@ -1,5 +1,7 @@
 #include "platform/photos/folder_library.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 #include <vector>
 
@@ -15,14 +17,40 @@ struct FolderLibrary::Config {
   std::filesystem::path folder;
   imaging::Size screen;
   std::shared_ptr<AlbumListing> listing;
+  std::weak_ptr<const Config> self;  // lets an asset made during a walk keep the configuration alive
 };
 
 namespace {
+
+// The asset a detached() copy is: everything it reads owned by itself.
+struct OwnedAssetData {
+  std::shared_ptr<const FolderLibrary::Config> config;
+  std::string album;
+  ScannedPhoto photo;
+};
 
 class FolderAsset final : public Asset {
  public:
   FolderAsset(const FolderLibrary::Config& config, const std::string& album, std::int64_t index, const ScannedPhoto& photo)
       : config_(config), album_(album), index_(index), photo_(photo) {}
+  FolderAsset(std::shared_ptr<const OwnedAssetData> owned, std::int64_t index)
+      : config_(*owned->config), album_(owned->album), index_(index), photo_(owned->photo), owned_(std::move(owned)) {}
+
+  std::shared_ptr<const Asset> detached() const override {
+    auto owned = std::make_shared<const OwnedAssetData>(
+        OwnedAssetData{std::shared_ptr<const FolderLibrary::Config>(config_.self), album_, photo_});
+    return std::make_shared<FolderAsset>(std::move(owned), index_);
+  }
+
+  std::optional<std::string> contentVersion() const override {
+    std::optional<std::filesystem::path> path = resolveInside(config_.folder, photo_.path);
+    struct stat st {};
+    if (!path || ::stat(path->c_str(), &st) != 0) return std::nullopt;
+    return path->string() + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "|" +
+           std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec);
+  }
 
   std::string fileName() const override { return photo_.fileName; }
 
@@ -52,6 +80,7 @@ class FolderAsset final : public Asset {
   const std::string& album_;
   std::int64_t index_;
   const ScannedPhoto& photo_;
+  std::shared_ptr<const OwnedAssetData> owned_;  // what a detached copy refers into
 };
 
 class FolderGroup final : public Group {
@@ -114,9 +143,10 @@ class FolderLibraryObject final : public Library {
 }  // namespace
 
 FolderLibrary::FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen)
-    : loop_(loop),
-      config_(std::make_shared<const Config>(
-          Config{photosFolder, screen, std::make_shared<AlbumListing>(photosFolder)})) {
+    : loop_(loop) {
+  auto config = std::make_shared<Config>(Config{photosFolder, screen, std::make_shared<AlbumListing>(photosFolder), {}});
+  config->self = config;
+  config_ = std::move(config);
   // The first walk after start finds the folder read already, off the main thread. On the real loop
   // the folder is watched, and read again ahead whenever it changes.
   if (auto* real = dynamic_cast<foundation::GlibRunLoop*>(&loop)) {

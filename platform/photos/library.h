@@ -35,6 +35,13 @@ class Asset {
   // inside `screen` (aspect kept, never enlarged), with its provenance filled in. None when the photo
   // cannot be decoded; `why` then says what failed.
   virtual imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why = nullptr) const = 0;
+
+  // For work done ahead on another thread: a copy of the asset that stays valid after the walk and may
+  // be read from any thread, and what the photo's content is now (a file's identity, size and
+  // modification time), which changes whenever the photo may decode differently. Either is empty
+  // when the library cannot tell; nothing is then prepared ahead for the asset.
+  virtual std::shared_ptr<const Asset> detached() const { return nullptr; }
+  virtual std::optional<std::string> contentVersion() const { return std::nullopt; }
 };
 
 // ALAssetsGroup

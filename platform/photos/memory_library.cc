@@ -25,6 +25,12 @@ class MemoryAsset final : public Asset {
 
   std::string fileName() const override { return photo_.fileName; }
 
+  std::shared_ptr<const Asset> detached() const override { return std::make_shared<MemoryAsset>(*this); }
+  // The photo is its image object: replaced, never changed in place.
+  std::optional<std::string> contentVersion() const override {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(photo_.image.get())) + "/" + photo_.fileName;
+  }
+
   imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why) const override {
     if (!photo_.image) {
       if (why) *why = "The photo " + photo_.fileName + " cannot be decoded";

@@ -21,21 +21,51 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
+std::optional<std::int32_t> blurFor(const ModeSettings& settings, std::int32_t screenCode) {
+  if (!settings.blurEnabled || !blurRuleApplies(settings.blurMode, screenCode)) return std::nullopt;
+  return clampedBlurStrength(settings.blurStrength);
+}
+
+std::optional<PreparedKey> preparedKeyFor(const photos::Asset& asset, const std::string& album, std::int64_t index,
+                                          imaging::Size screen, std::optional<std::int32_t> blur) {
+  std::optional<std::string> version = asset.contentVersion();
+  if (!version) return std::nullopt;
+  return PreparedKey{*version, asset.fileName(), album, index, screen, blur};
+}
+
+imaging::ImageRef wallpaperImage(const photos::Asset& asset, imaging::Size screen, std::optional<std::int32_t> blur,
+                                 std::string* why, bool* unreadable) {
+  imaging::ImageRef image = asset.fullScreenImage(screen, why);
+  if (!image) {
+    if (unreadable) *unreadable = true;
+    return nullptr;
+  }
+  if (blur) image = blurPhoto(image, *blur);
+  return image;
+}
+
 bool applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode) {
   springboard::Environment& env = applier.env;
   const ModeSettings& settings = applier.settings;
 
-  std::string why;
-  imaging::ImageRef image = asset.fullScreenImage(env.screen, &why);
-  if (!image) {
-    const std::string name = asset.fileName();
-    if (!applier.loggedUnreadable || applier.loggedUnreadable->insert(name).second) {
-      env.log.log(oneLine(foundation::formatObjects(kSkippedPhotoFormat, {name, why.empty() ? "unknown" : why})));
+  const std::optional<std::int32_t> blur = blurFor(settings, screenCode);
+  imaging::ImageRef image;
+  if (applier.prepared) {
+    if (auto key = preparedKeyFor(asset, applier.album, applier.index, env.screen, blur)) {
+      image = applier.prepared->take(screenCode, *key);
     }
-    return false;
   }
-  if (settings.blurEnabled && blurRuleApplies(settings.blurMode, screenCode)) {
-    image = blurPhoto(image, clampedBlurStrength(settings.blurStrength));
+  if (!image) {
+    std::string why;
+    bool unreadable = false;
+    image = wallpaperImage(asset, env.screen, blur, &why, &unreadable);
+    if (unreadable) {
+      const std::string name = asset.fileName();
+      if (!applier.loggedUnreadable || applier.loggedUnreadable->insert(name).second) {
+        env.log.log(oneLine(foundation::formatObjects(kSkippedPhotoFormat, {name, why.empty() ? "unknown" : why})));
+      }
+      return false;
+    }
   }
 
   objc::Runtime& runtime = env.runtime;

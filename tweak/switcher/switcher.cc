@@ -24,7 +24,13 @@ bool sameName(const std::optional<std::string>& group, const std::optional<std::
 
 Switcher::Switcher(springboard::Environment& env, const ModeSettings& settings, SwitcherMode mode,
                    ControllerOrigins& origins)
-    : env_(env), settings_(settings), mode_(mode), origins_(origins) {}
+    : env_(env),
+      settings_(settings),
+      mode_(mode),
+      origins_(origins),
+      prepared_([](const photos::Asset& asset, const PreparedKey& key) {
+        return wallpaperImage(asset, key.screen, key.blur, nullptr, nullptr);
+      }) {}
 
 void Switcher::createHandle() {
   if (ready_) return;
@@ -39,6 +45,7 @@ void Switcher::switchLockScreenWallpaper(std::int32_t screenCode) { walk(false, 
 void Switcher::resetIndices() {
   homeIndex_ = 0;
   lockIndex_ = 0;
+  prepared_.drop();
 }
 
 void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
@@ -57,8 +64,9 @@ void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
       });
 }
 
-Switcher::Attempt Switcher::applyAt(const photos::Group& group, std::int64_t at, std::int32_t screenCode) {
-  const PhotoApplier applier{env_, settings_, mode_, origins_, &loggedUnreadable_};
+Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::string& album, std::int64_t at,
+                                    std::int32_t screenCode) {
+  const PhotoApplier applier{env_, settings_, mode_, origins_, &loggedUnreadable_, &prepared_, album, at};
   Attempt attempt = Attempt::Missing;
   group.enumerateAssets([&](const photos::Asset* asset, std::int64_t i, bool& stop) {
     if (!asset || i != at) return;
@@ -85,10 +93,11 @@ void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_
     std::int64_t left = count;
     std::int64_t at = index;
     while (left > 0) {
-      const Attempt attempt = applyAt(group, at, screenCode);
+      const Attempt attempt = applyAt(group, album, at, screenCode);
       if (attempt == Attempt::Applied) {
         index = indexAfter(at, count);
         albumsUnreadable_.erase(album);
+        prepareNext(group, album, index, screenCode);
         return;
       }
       tried[static_cast<std::size_t>(at)] = true;
@@ -111,6 +120,19 @@ void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_
   if (albumsUnreadable_.insert(album).second) {
     env_.log.log(foundation::formatObjects(kNoReadablePhotoFormat, {album}));
   }
+}
+
+void Switcher::prepareNext(const photos::Group& group, const std::string& album, std::int32_t index,
+                           std::int32_t screenCode) {
+  // The next switch of this screen takes the photo at `index` (drawn already under shuffle): make its
+  // image now, with the blur as the settings are now. If anything differs by then, it goes unused.
+  group.enumerateAssets([&](const photos::Asset* asset, std::int64_t at, bool& stop) {
+    if (!asset || at != static_cast<std::int64_t>(index)) return;
+    stop = true;
+    std::shared_ptr<const photos::Asset> copy = asset->detached();
+    std::optional<PreparedKey> key = preparedKeyFor(*asset, album, at, env_.screen, blurFor(settings_, screenCode));
+    if (copy && key) prepared_.prepare(screenCode, std::move(*key), std::move(copy));
+  });
 }
 
 void dispatchWallpaperMode(Switcher& switcher, std::int32_t wallpaperMode) {

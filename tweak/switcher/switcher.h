@@ -15,6 +15,7 @@
 #include "tweak/runtime/snapshots.h"
 #include "tweak/switcher/mode.h"
 #include "tweak/switcher/motion.h"
+#include "tweak/switcher/prepared_photos.h"
 
 namespace tweak {
 
@@ -41,8 +42,11 @@ class Switcher {
 
   std::int32_t homeIndex() const { return homeIndex_; }
   std::int32_t lockIndex() const { return lockIndex_; }
-  // Both indices to 0 (the album-name rule of the reloads).
+  // Both indices to 0 (the album-name rule of the reloads); what was prepared ahead is dropped.
   void resetIndices();
+
+  // The next photos, prepared ahead after each pick.
+  const PreparedPhotos& prepared() const { return prepared_; }
 
  private:
   void walk(bool home, bool lock, std::int32_t lockScreenCode);
@@ -51,8 +55,9 @@ class Switcher {
   // from the photo applied. An album without a readable photo switches nothing and says so once.
   void pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode);
   enum class Attempt { Applied, Unreadable, Missing };
-  Attempt applyAt(const photos::Group& group, std::int64_t at, std::int32_t screenCode);
+  Attempt applyAt(const photos::Group& group, const std::string& album, std::int64_t at, std::int32_t screenCode);
   std::int32_t indexAfter(std::int64_t applied, std::int64_t count);
+  void prepareNext(const photos::Group& group, const std::string& album, std::int32_t index, std::int32_t screenCode);
 
   springboard::Environment& env_;
   const ModeSettings& settings_;
@@ -64,6 +69,7 @@ class Switcher {
   std::int32_t lockIndex_ = 0;
   std::set<std::string> loggedUnreadable_;   // files whose skip was logged
   std::set<std::string> albumsUnreadable_;   // albums whose lack of a readable photo was logged
+  PreparedPhotos prepared_;
 };
 
 // The wallpaper mode dispatch: 0 switchBothWallpapers, 1 switchHomeScreenWallpaper, any other value

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/tweak_home_screen.h"
+#include "tweak/switcher/blur_photo.h"
 
 namespace tweak {
 namespace {
@@ -251,6 +252,65 @@ TEST(SwitcherHandle, ResetIndicesPutsBothScreensBackAtTheFirstPhoto) {
   switcher.resetIndices();
   EXPECT_EQ(switcher.homeIndex(), 0);
   EXPECT_EQ(switcher.lockIndex(), 0);
+}
+
+}  // namespace
+}  // namespace tweak
+
+namespace tweak {
+namespace {
+
+// The next photo of each screen is made ahead; a switch takes it only when it still matches, and the
+// wallpaper is the very same image either way.
+struct PreparedAheadTest : SwitcherTest {
+  std::vector<std::vector<std::uint8_t>> pixels;
+  PreparedAheadTest() {
+    store.onSaved([this](int, const std::string&, const imaging::Image& image) { pixels.push_back(image.pixels); });
+    addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+    settings.lockAlbum = "Trips";
+    settings.blurEnabled = true;
+    settings.blurStrength = 3;
+  }
+  // What the switch makes of photo `seed` of the album without anything prepared.
+  static std::vector<std::uint8_t> expected(std::uint32_t seed, std::int32_t radius) {
+    return blurPhoto(photo("x", seed).image, radius)->pixels;
+  }
+};
+
+TEST_F(PreparedAheadTest, TheNextSwitchTakesThePreparedImageUnchanged) {
+  switcher.switchLockScreenWallpaper(2);
+  switcher.switchLockScreenWallpaper(2);
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg blur 3", "2 Trips#1 b.jpg blur 3", "2 Trips#2 c.jpg blur 3"}));
+  EXPECT_EQ(switcher.prepared().used(), 2);
+  ASSERT_EQ(pixels.size(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(pixels[i], expected(i, 3)) << i;
+}
+
+TEST_F(PreparedAheadTest, AChangedBlurOrReloadLeavesItUnused) {
+  switcher.switchLockScreenWallpaper(2);
+  loop.drain();
+  settings.blurStrength = 7;  // a reload changed the blur since it was prepared
+  switcher.switchLockScreenWallpaper(2);
+  loop.drain();
+  EXPECT_EQ(switcher.prepared().used(), 0);
+  ASSERT_EQ(pixels.size(), 2u);
+  EXPECT_EQ(pixels[1], expected(1, 7));
+  switcher.resetIndices();  // the album-name rule: what was prepared for index 2 is dropped
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg blur 3", "2 Trips#1 b.jpg blur 7", "2 Trips#0 a.jpg blur 7"}));
+  EXPECT_EQ(switcher.prepared().used(), 0);
+}
+
+TEST_F(PreparedAheadTest, UnderShuffleTheDrawStaysAtTheSwitch) {
+  settings.shuffle = true;
+  random.values = {2, 1};
+  switcher.switchLockScreenWallpaper(2);
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg blur 3", "2 Trips#2 c.jpg blur 3"}));
+  EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 3}));  // one draw per switch, as without
+  EXPECT_EQ(switcher.prepared().used(), 1);
+  EXPECT_EQ(pixels[1], expected(2, 3));
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "tweak/switcher/prepared_photos.h"
+
+namespace tweak {
+
+PreparedPhotos::PreparedPhotos(Make make) : make_(std::move(make)), worker_([this] { serve(); }) {}
+
+PreparedPhotos::~PreparedPhotos() {
+  {
+    std::lock_guard lock(mutex_);
+    quitting_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void PreparedPhotos::prepare(std::int32_t screenCode, PreparedKey key, std::shared_ptr<const photos::Asset> asset) {
+  {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t ticket = ++tickets_;
+    // A job still queued for this screen is not worth making any more.
+    std::erase_if(jobs_, [&](const Job& job) { return job.screenCode == screenCode; });
+    slots_[screenCode] = Slot{key, ticket, false, nullptr};
+    jobs_.push_back(Job{screenCode, ticket, std::move(key), std::move(asset)});
+    ++started_;
+  }
+  wake_.notify_all();
+}
+
+imaging::ImageRef PreparedPhotos::take(std::int32_t screenCode, const PreparedKey& key) {
+  std::unique_lock lock(mutex_);
+  auto it = slots_.find(screenCode);
+  if (it == slots_.end()) return nullptr;
+  if (!(it->second.key == key)) {
+    slots_.erase(it);
+    return nullptr;
+  }
+  const std::uint64_t ticket = it->second.ticket;
+  finished_.wait(lock, [&] {
+    auto s = slots_.find(screenCode);
+    return s == slots_.end() || s->second.ticket != ticket || s->second.done;
+  });
+  it = slots_.find(screenCode);
+  if (it == slots_.end() || it->second.ticket != ticket) return nullptr;
+  imaging::ImageRef image = std::move(it->second.image);
+  slots_.erase(it);
+  if (image) ++used_;
+  return image;
+}
+
+void PreparedPhotos::drop() {
+  std::lock_guard lock(mutex_);
+  jobs_.clear();
+  slots_.clear();
+  finished_.notify_all();
+}
+
+int PreparedPhotos::started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+int PreparedPhotos::used() const {
+  std::lock_guard lock(mutex_);
+  return used_;
+}
+
+void PreparedPhotos::serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return quitting_ || !jobs_.empty(); });
+    if (quitting_) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    imaging::ImageRef image = make_(*job.asset, job.key);
+    job.asset.reset();
+    lock.lock();
+    auto it = slots_.find(job.screenCode);
+    if (it != slots_.end() && it->second.ticket == job.ticket) {
+      it->second.image = std::move(image);
+      it->second.done = true;
+    }
+    finished_.notify_all();
+  }
+}
+
+}  // namespace tweak
