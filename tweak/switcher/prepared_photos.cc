@@ -55,6 +55,11 @@ void PreparedPhotos::drop() {
   finished_.notify_all();
 }
 
+void PreparedPhotos::waitIdle() const {
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] { return jobs_.empty() && !working_; });
+}
+
 int PreparedPhotos::started() const {
   std::lock_guard lock(mutex_);
   return started_;
@@ -72,10 +77,12 @@ void PreparedPhotos::serve() {
     if (quitting_) return;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    working_ = true;
     lock.unlock();
     imaging::ImageRef image = make_(*job.asset, job.key);
     job.asset.reset();
     lock.lock();
+    working_ = false;
     auto it = slots_.find(job.screenCode);
     if (it != slots_.end() && it->second.ticket == job.ticket) {
       it->second.image = std::move(image);

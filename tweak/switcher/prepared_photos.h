@@ -51,6 +51,9 @@ class PreparedPhotos {
   // Forgets everything prepared (a reload or an album change).
   void drop();
 
+  // Returns once nothing is queued or being made (for benchmarks).
+  void waitIdle() const;
+
   // Preparations started and those taken, for tests and benchmarks.
   int started() const;
   int used() const;
@@ -72,11 +75,13 @@ class PreparedPhotos {
 
   Make make_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_, finished_;
+  std::condition_variable wake_;
+  mutable std::condition_variable finished_;
   std::map<std::int32_t, Slot> slots_;
   std::deque<Job> jobs_;
   std::uint64_t tickets_ = 0;
   bool quitting_ = false;
+  bool working_ = false;
   int started_ = 0;
   int used_ = 0;
   std::thread worker_;  // last: starts once everything above exists
