@@ -5,7 +5,7 @@
 # the blur's accuracy against an exact float64 Gaussian is printed in dB and levels, and the switch's
 # peak memory from /usr/bin/time. Not part of the test run.
 #
-#   bench/compare.sh            # REPS=5, THREADS=$(nproc) for "all threads"
+#   bench/compare.sh            # REPS=5, THREADS=$(nproc) for "all threads", JOBS=6 build jobs
 # The command-line peers pay for reading and writing files: their figures are the command minus the
 # same command copying the file (vips copy, convert without the blur).
 set -euo pipefail
@@ -26,7 +26,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target lumiroll_measure imaging_bench switch_bench >/dev/null
+cmake --build --preset bench -j "${JOBS:-6}" --target lumiroll_measure imaging_bench switch_bench >/dev/null
 measure=build/bench/bin/lumiroll_measure
 
 work=$(mktemp -d)
