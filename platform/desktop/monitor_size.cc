@@ -18,8 +18,8 @@ std::vector<Monitor> currentModes(GVariant* monitors) {
   std::vector<Monitor> found;
   for (gsize i = 0; i < g_variant_n_children(monitors); ++i) {
     VariantRef monitor(g_variant_get_child_value(monitors, i));
-    VariantRef spec(g_variant_get_child_value(monitor.get(), 0));
-    VariantRef connector(g_variant_get_child_value(spec.get(), 0));
+    VariantRef identity(g_variant_get_child_value(monitor.get(), 0));
+    VariantRef connector(g_variant_get_child_value(identity.get(), 0));
     VariantRef modes(g_variant_get_child_value(monitor.get(), 1));
     for (gsize m = 0; m < g_variant_n_children(modes.get()); ++m) {
       VariantRef mode(g_variant_get_child_value(modes.get(), m));

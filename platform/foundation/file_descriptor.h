@@ -1,10 +1,8 @@
-// An owned file descriptor, and writing a whole buffer through one.
+// An owned file descriptor.
 #pragma once
 
 #include <unistd.h>
 
-#include <cstddef>
-#include <span>
 
 namespace foundation {
 
@@ -27,9 +25,5 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-// Writes every byte, going on after short writes and interruptions. On failure errno tells why (EIO
-// when the system wrote nothing without saying why).
-bool writeAll(int fd, std::span<const std::byte> bytes);
 
 }  // namespace foundation
