@@ -12,7 +12,7 @@ for arg in "$@"; do
   esac
 done
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS: fewer on a shared machine
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 ctest --preset "$preset" -j "$jobs"
