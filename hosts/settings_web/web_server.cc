@@ -1,5 +1,7 @@
 #include "hosts/settings_web/web_server.h"
 
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -204,6 +206,24 @@ struct WebServer::Impl {
     return true;
   }
 
+  // libsoup keeps a connection open for its next request only while it has a listener of its own;
+  // ours it does not know. So it gets one nobody can reach: a local socket whose name is gone.
+  void holdKeepAlive() {
+    gchar* folder = g_dir_make_tmp("lumiroll-web-XXXXXX", nullptr);
+    if (!folder) return;
+    const std::string path = std::string(folder) + "/unreachable";
+    GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+    if (socket && g_socket_bind(socket, address, FALSE, nullptr) && g_socket_listen(socket, nullptr)) {
+      soup_server_listen_socket(server, socket, static_cast<SoupServerListenOptions>(0), nullptr);
+    }
+    g_unlink(path.c_str());
+    g_rmdir(folder);
+    if (socket) g_object_unref(socket);
+    g_object_unref(address);
+    g_free(folder);
+  }
+
   void startAccepting() {
     accepting = g_socket_create_source(listener, G_IO_IN, nullptr);
     g_source_set_callback(accepting, reinterpret_cast<GSourceFunc>(+[](GSocket*, GIOCondition, gpointer self) -> gboolean {
@@ -257,12 +277,16 @@ struct WebServer::Impl {
     const std::string peer = remote ? peerOf(remote) : "?";
     if (remote && local && makeRoom(peer)) {
       GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
+      // Known before libsoup takes it: it may read the request, and run the handlers, at once.
+      connections.push_back(Connection{G_SOCKET(g_object_ref(socket)), peer, connectionKey(remote), now()});
       // libsoup attaches the connection to the thread's default context.
       g_main_context_push_thread_default(context);
       const bool taken = soup_server_accept_iostream(server, G_IO_STREAM(stream), local, remote, nullptr);
       g_main_context_pop_thread_default(context);
-      if (taken) {
-        connections.push_back(Connection{G_SOCKET(g_object_ref(socket)), peer, connectionKey(remote), now()});
+      if (!taken) {
+        forget(connections.back());
+        connections.pop_back();
+        g_socket_close(socket, nullptr);
       }
       g_object_unref(stream);
     } else {
@@ -343,9 +367,33 @@ struct WebServer::Impl {
   // Before the body is read: a refused request is answered at once and its body never read.
   static void early(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self) {
     auto* impl = static_cast<Impl*>(self);
-    if (auto refusal = checkRequest(impl->facts(msg, path, query), impl->owner->address(), impl->token)) {
-      respond(msg, errorResponse(refusal->status, refusal->reason));
+    const RequestFacts facts = impl->facts(msg, path, query);
+    if (auto refusal = checkRequest(facts, impl->owner->address(), impl->token)) {
+      const Response answer = errorResponse(refusal->status, refusal->reason);
+      respond(msg, answer);
+      const bool hasBody = facts.lengthUnknown || (facts.contentLength && *facts.contentLength > 0);
+      if (hasBody) impl->refuseUnread(msg, answer);
     }
+  }
+
+  // libsoup reads a body whole before it answers, even a refused one. So the refusal is written at
+  // once, the connection's sending side shut, and what libsoup still reads of the body is dropped as
+  // it comes: the client hears at once, and the body costs no memory.
+  void refuseUnread(SoupServerMessage* msg, const Response& answer) {
+    Connection* c = connectionOf(msg);
+    if (!c) return;
+    soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
+    const auto status = static_cast<guint>(answer.status);
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) + "\r\n";
+    soup_message_headers_foreach(
+        soup_server_message_get_response_headers(msg),
+        [](const char* name, const char* value, gpointer into) {
+          *static_cast<std::string*>(into) += std::string(name) + ": " + value + "\r\n";
+        },
+        &head);
+    head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+    g_socket_send(c->socket, head.data(), head.size(), nullptr, nullptr);
+    g_socket_shutdown(c->socket, FALSE, TRUE, nullptr);
   }
 
   static void main(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self) {
@@ -511,6 +559,7 @@ std::optional<std::string> WebServer::listen(const ListenAddress& address) {
       const std::size_t usable = limit.rlim_cur > kReservedDescriptors * 2 ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2;
       impl_->maxConnections = std::min(kMaxConnections, usable);
     }
+    impl_->holdKeepAlive();
     impl_->startAccepting();
     impl_->sweep = g_timeout_source_new_seconds(1);
     g_source_set_callback(impl_->sweep, +[](gpointer self) -> gboolean {
