@@ -66,6 +66,8 @@ std::string connectionKey(GSocketAddress* address) {
 
 gint64 now() { return g_get_monotonic_time(); }
 constexpr gint64 kSecond = G_USEC_PER_SEC;
+// What a new connection has to send its request before it may be closed to make room.
+constexpr gint64 kGrace = kSecond / 5;
 
 // One accepted connection, as far as the bounds care.
 struct Connection {
@@ -172,37 +174,42 @@ struct WebServer::Impl {
   }
 
   // The connection that has waited longest for its request, among those `from` the peer (any when
-  // empty); none when every one is answering or streaming.
-  Connection* longestWaiting(const std::string& from) {
+  // empty) that have had `grace` to send it; none when every one is answering, streaming or new.
+  Connection* longestWaiting(const std::string& from, gint64 grace) {
     Connection* oldest = nullptr;
+    const gint64 t = now();
     for (Connection& c : connections) {
       if (c.closing || c.answering || c.stream || (!from.empty() && c.peer != from)) continue;
+      if (t - c.since < grace) continue;
       if (!oldest || c.since < oldest->since) oldest = &c;
     }
     return oldest;
   }
 
-  // Room for one more connection from `peer`: counts what is open, makes room by closing the one
-  // waiting longest when a bound is reached; false when there is none to close.
-  bool makeRoom(const std::string& peer) {
+  std::size_t open(const std::string& from) const {
+    std::size_t n = 0;
+    for (const Connection& c : connections) n += !c.closing && (from.empty() || c.peer == from);
+    return n;
+  }
+
+  // Room for one more connection: at the bound, the one waiting longest for its request (a moment
+  // at least) gives way. False when none can yet.
+  bool roomInAll() {
     prune();
-    std::size_t all = 0, fromPeer = 0;
-    for (const Connection& c : connections) {
-      if (c.closing) continue;
-      ++all;
-      fromPeer += c.peer == peer;
-    }
-    if (fromPeer >= kMaxConnectionsPerPeer) {
-      Connection* c = longestWaiting(peer);
-      if (!c) return false;
-      c->shutDown();
-      --all;
-    }
-    if (all >= maxConnections) {
-      Connection* c = longestWaiting("");
-      if (!c) return false;
-      c->shutDown();
-    }
+    if (open("") < maxConnections) return true;
+    Connection* c = longestWaiting("", kGrace);
+    if (!c) return false;
+    c->shutDown();
+    return true;
+  }
+  // The same for one peer. On loopback every local user is the same peer, so there only the bound in
+  // all holds, with its room made by the longest waiting.
+  bool roomFor(const std::string& peer) {
+    if (peer.starts_with("127.") || peer == "::1") return true;
+    if (open(peer) < kMaxConnectionsPerPeer) return true;
+    Connection* c = longestWaiting(peer, kGrace);
+    if (!c) return false;
+    c->shutDown();
     return true;
   }
 
@@ -233,13 +240,11 @@ struct WebServer::Impl {
     g_source_attach(accepting, context);
   }
 
-  // Out of descriptors: close the connection waiting longest, and try again in a moment, when libsoup
-  // has let it go. The pending connections wait in the backlog meanwhile.
-  void pauseAccepting() {
-    if (Connection* c = longestWaiting("")) c->shutDown();
+  // Stops accepting for `milliseconds`: the pending connections wait in the backlog meanwhile.
+  void pauseAccepting(guint milliseconds) {
     g_source_unref(accepting);
     accepting = nullptr;
-    resume = g_timeout_source_new(50);
+    resume = g_timeout_source_new(milliseconds);
     g_source_set_callback(resume, +[](gpointer self) -> gboolean {
       auto* impl = static_cast<Impl*>(self);
       g_source_unref(impl->resume);
@@ -253,6 +258,11 @@ struct WebServer::Impl {
   gboolean acceptReady() {
     // A few at a time, so the requests of those accepted are read between batches.
     for (int i = 0; i < 32; ++i) {
+      if (!roomInAll()) {
+        // Every connection is busy or new: the next ones wait until one frees.
+        pauseAccepting(20);
+        return G_SOURCE_REMOVE;
+      }
       GError* error = nullptr;
       GSocket* socket = g_socket_accept(listener, nullptr, &error);
       if (!socket) {
@@ -260,7 +270,10 @@ struct WebServer::Impl {
         const bool wouldBlock = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
         g_error_free(error);
         if (outOfDescriptors) {
-          pauseAccepting();
+          // Other files took the room: the longest waiting gives way, and accepting goes on once
+          // libsoup has let it go.
+          if (Connection* c = longestWaiting("", 0)) c->shutDown();
+          pauseAccepting(50);
           return G_SOURCE_REMOVE;
         }
         if (wouldBlock) break;
@@ -275,7 +288,7 @@ struct WebServer::Impl {
     GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
     GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
     const std::string peer = remote ? peerOf(remote) : "?";
-    if (remote && local && makeRoom(peer)) {
+    if (remote && local && roomFor(peer)) {
       GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
       // Known before libsoup takes it: it may read the request, and run the handlers, at once.
       connections.push_back(Connection{G_SOCKET(g_object_ref(socket)), peer, connectionKey(remote), now()});

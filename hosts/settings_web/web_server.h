@@ -3,11 +3,12 @@
 // request_rules.h on every request, from the headers before any body is read, and gives every
 // response the same protective headers.
 //
-// It owns its accept loop, so no client can stop it serving: connections are bounded per peer and
-// in all (below the descriptor limit); a connection that has not sent a whole request within
-// kRequestTimeout is closed, and when a bound is reached the connection waiting longest for its
-// request makes room for the new one; running out of descriptors pauses accepting for a moment,
-// never for good; an event stream whose browser went away is closed at once.
+// It owns its accept loop, so no client can stop it serving: connections are bounded in all (below
+// the descriptor limit) and per peer (off loopback, where every local user is one peer); a
+// connection that has not sent a whole request within kRequestTimeoutSeconds is closed; at a bound
+// the connection that has waited longest for its request makes room for the new one, and when every
+// one is busy the new ones wait in the backlog; running out of descriptors pauses accepting for a
+// moment, never for good; an event stream whose browser went away is closed at once.
 #pragma once
 
 #include <functional>
@@ -26,7 +27,7 @@ namespace hosts::web {
 inline constexpr int kRequestTimeoutSeconds = 10;
 // How long an answer may take to be written to a client that does not read it.
 inline constexpr int kAnswerTimeoutSeconds = 60;
-// Connections at most, in all and from one peer address; fewer when the descriptor limit is low.
+// Connections at most, in all (fewer when the descriptor limit is low) and from one peer address.
 inline constexpr std::size_t kMaxConnections = 512;
 inline constexpr std::size_t kMaxConnectionsPerPeer = 256;
 // Descriptors kept free of connections for the app's own files, images and bus.
