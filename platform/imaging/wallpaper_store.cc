@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "platform/imaging/encode.h"
 
@@ -46,7 +47,8 @@ bool WallpaperStore::save(int screenCode, const Image& image) {
   const std::filesystem::path file = root_.resolve(*devicePath);
   std::optional<WallpaperSaveFailure> failure;
   if (auto bytes = encodeImage(image, ImageFormat::Jpeg, {kWallpaperQuality, 1})) {
-    failure = wallpaperWriteFailure(screenCode, *devicePath, foundation::replaceFile(file, *bytes));
+    failure = wallpaperWriteFailure(screenCode, *devicePath,
+                                    foundation::replaceFile(files_, file, std::as_bytes(std::span(*bytes))));
   } else {
     failure = WallpaperSaveFailure{screenCode, std::string(*devicePath), "encode", 0,
                                    "cannot encode the wallpaper for " + file.string()};
@@ -63,7 +65,7 @@ bool WallpaperStore::save(int screenCode, const Image& image) {
 std::size_t WallpaperStore::removeLeftTemporaries() {
   std::size_t removed = 0;
   for (std::string_view devicePath : {kHomeWallpaperPath, kLockWallpaperPath}) {
-    removed += foundation::removeLeftTemporaries(foundation::FileSystem::real(), root_.resolve(devicePath));
+    removed += foundation::removeLeftTemporaries(files_, root_.resolve(devicePath));
   }
   return removed;
 }

@@ -46,7 +46,9 @@ class WallpaperStore {
   using MotionListener = std::function<void(bool enabled)>;
   using FailedListener = std::function<void(const WallpaperSaveFailure& failure)>;
 
-  explicit WallpaperStore(const foundation::DeviceRoot& root) : root_(root) {}
+  // Files are written through `files` (tests hand in one that fails chosen calls).
+  explicit WallpaperStore(const foundation::DeviceRoot& root, foundation::FileSystem& files = foundation::FileSystem::real())
+      : root_(root), files_(files) {}
   WallpaperStore(const WallpaperStore&) = delete;
   WallpaperStore& operator=(const WallpaperStore&) = delete;
 
@@ -82,6 +84,7 @@ class WallpaperStore {
 
  private:
   const foundation::DeviceRoot& root_;
+  foundation::FileSystem& files_;
   std::vector<SavedListener> saved_;
   std::vector<MotionListener> motion_;
   std::vector<FailedListener> failed_;
