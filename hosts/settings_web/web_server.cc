@@ -79,6 +79,7 @@ struct Connection {
   bool stream = false;        // an event stream: open for good, closed when its browser goes
   bool closing = false;       // shut down by us; libsoup closes it on its next turn
   GSource* hangupWatch = nullptr;
+  SoupServerMessage* streamMessage = nullptr;  // the event stream it carries, while it does
 
   bool closed() const { return g_socket_is_closed(socket); }
   // Ends it from our side: libsoup's pending read sees the end, its pending write fails, and it closes.
@@ -165,6 +166,7 @@ struct WebServer::Impl {
     }
   }
 
+  // The open connection `msg` came on.
   Connection* connectionOf(SoupServerMessage* msg) {
     const std::string key = connectionKey(soup_server_message_get_remote_address(msg));
     for (Connection& c : connections) {
@@ -340,6 +342,7 @@ struct WebServer::Impl {
     Connection* c = connectionOf(msg);
     if (!c) return;
     c->stream = true;
+    c->streamMessage = msg;
     c->hangupWatch = g_socket_create_source(c->socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
     struct Watch {
       Impl* impl;
@@ -347,6 +350,8 @@ struct WebServer::Impl {
     };
     g_source_set_callback(c->hangupWatch, reinterpret_cast<GSourceFunc>(+[](GSocket* socket, GIOCondition, gpointer data) -> gboolean {
                             auto* w = static_cast<Watch*>(data);
+                            const auto& open = w->impl->streams;
+                            if (std::find(open.begin(), open.end(), w->msg) == open.end()) return G_SOURCE_REMOVE;
                             g_socket_shutdown(socket, TRUE, TRUE, nullptr);
                             // The write that now fails makes libsoup finish the message and close.
                             static const char bye[] = ": closed\n\n";
@@ -460,10 +465,12 @@ struct WebServer::Impl {
     for (auto it = streams.begin(); it != streams.end(); ++it) {
       if (*it == msg) {
         streams.erase(it);
-        if (Connection* c = connectionOf(msg); c && c->hangupWatch) {
-          g_source_destroy(c->hangupWatch);
-          g_source_unref(c->hangupWatch);
-          c->hangupWatch = nullptr;
+        for (Connection& c : connections) {
+          if (c.streamMessage != msg || !c.hangupWatch) continue;
+          g_source_destroy(c.hangupWatch);
+          g_source_unref(c.hangupWatch);
+          c.hangupWatch = nullptr;
+          c.streamMessage = nullptr;
         }
         g_signal_handlers_disconnect_by_data(msg, this);
         g_object_unref(msg);
