@@ -201,6 +201,39 @@ def main():
             grown = status_of(pid, "VmHWM") - base_rss
             check("the huge bodies leave memory flat", grown < 64 << 20, f"peak {grown >> 20} MiB above the start")
 
+            for what, head in (("two Host headers, a foreign one first", b"Host: evil.example\r\nHost: 127.0.0.1:%d\r\n" % port),
+                               ("two Content-Lengths", b"Host: 127.0.0.1:%d\r\nContent-Length: 0\r\nContent-Length: 5\r\n" % port)):
+                with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+                    s.sendall(b"GET / HTTP/1.1\r\n" + head + b"\r\n")
+                    answer = s.recv(100)
+                check(f"{what}: 400", answer.startswith(b"HTTP/1.1 400"), answer[:20])
+
+            # One connection says nothing, one sends its headers a byte a second: both are closed.
+            silent = socket.create_connection(("127.0.0.1", port))
+            slow = socket.create_connection(("127.0.0.1", port))
+            start = time.monotonic()
+            closed = {}
+            trickle = b"GET / HTTP/1.1\r\nX-Slow: " + b"a" * 100
+            while len(closed) < 2 and time.monotonic() - start < 20:
+                for name, s in (("silent", silent), ("slow", slow)):
+                    if name in closed:
+                        continue
+                    try:
+                        if name == "slow":
+                            s.send(trickle[:1])
+                            trickle = trickle[1:]
+                        s.settimeout(0.5)
+                        if s.recv(100) == b"":
+                            closed[name] = time.monotonic() - start
+                    except socket.timeout:
+                        pass
+                    except OSError:
+                        closed[name] = time.monotonic() - start
+            check("an idle connection and a slow request are closed within 15 s",
+                  len(closed) == 2 and max(closed.values()) < 15, closed)
+            silent.close()
+            slow.close()
+
             streams = []
             for _ in range(100):
                 s = socket.create_connection(("127.0.0.1", port), timeout=10)
