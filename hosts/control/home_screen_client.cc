@@ -27,22 +27,35 @@ GVariant* askBus(GDBusConnection* connection, const char* method, const std::str
 
 }  // namespace
 
-std::optional<std::uint32_t> busUserOf(GDBusConnection* connection, const std::string& name) {
-  GVariant* reply = askBus(connection, "GetConnectionUnixUser", name, "(u)");
+namespace {
+
+std::optional<std::uint32_t> askBusNumber(GDBusConnection* connection, const char* method, const std::string& name) {
+  GVariant* reply = askBus(connection, method, name, "(u)");
   if (!reply) return std::nullopt;
-  guint32 uid = 0;
-  g_variant_get(reply, "(u)", &uid);
+  guint32 number = 0;
+  g_variant_get(reply, "(u)", &number);
   g_variant_unref(reply);
-  return uid;
+  return number;
+}
+
+}  // namespace
+
+std::optional<std::string> busOwnerOf(GDBusConnection* connection, const std::string& name) {
+  GVariant* reply = askBus(connection, "GetNameOwner", name, "(s)");
+  if (!reply) return std::nullopt;
+  const gchar* unique = nullptr;
+  g_variant_get(reply, "(&s)", &unique);
+  std::string owner = unique;
+  g_variant_unref(reply);
+  return owner;
+}
+
+std::optional<std::uint32_t> busUserOf(GDBusConnection* connection, const std::string& name) {
+  return askBusNumber(connection, "GetConnectionUnixUser", name);
 }
 
 std::optional<std::uint32_t> busProcessOf(GDBusConnection* connection, const std::string& name) {
-  GVariant* reply = askBus(connection, "GetConnectionUnixProcessID", name, "(u)");
-  if (!reply) return std::nullopt;
-  guint32 pid = 0;
-  g_variant_get(reply, "(u)", &pid);
-  g_variant_unref(reply);
-  return pid;
+  return askBusNumber(connection, "GetConnectionUnixProcessID", name);
 }
 
 std::string holderOf(GDBusConnection* connection, const std::string& name) {
@@ -102,15 +115,12 @@ HomeScreenClient::Answer HomeScreenClient::answerOf(void* replyPointer, void* er
 }
 
 std::optional<std::string> HomeScreenClient::trustedOwner(std::string* error) {
-  GVariant* reply = askBus(bus_.connection(), "GetNameOwner", busName_, "(s)");
-  if (!reply) {
+  const std::optional<std::string> found = busOwnerOf(bus_.connection(), busName_);
+  if (!found) {
     *error = "no home-screen host runs for " + root_;
     return std::nullopt;
   }
-  const gchar* unique = nullptr;
-  g_variant_get(reply, "(&s)", &unique);
-  std::string owner = unique;
-  g_variant_unref(reply);
+  const std::string& owner = *found;
   if (owner == trusted_) return owner;
   // A bus that admits other users lets any of them take the name first: believe only our own user.
   const auto uid = busUserOf(bus_.connection(), owner);

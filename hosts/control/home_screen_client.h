@@ -18,7 +18,9 @@ typedef struct _GDBusConnection GDBusConnection;
 
 namespace hosts::control {
 
-// The user and the process behind a bus name, as the bus tells them; none when it cannot.
+// The unique name owning a well-known one; the user and the process behind a bus name, as the bus
+// tells them; none when it cannot.
+std::optional<std::string> busOwnerOf(GDBusConnection* connection, const std::string& name);
 std::optional<std::uint32_t> busUserOf(GDBusConnection* connection, const std::string& name);
 std::optional<std::uint32_t> busProcessOf(GDBusConnection* connection, const std::string& name);
 // "a process of uid 1001 (pid 4711)": who holds `name`, for a message.

@@ -89,17 +89,7 @@ std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionB
   g_variant_unref(reply);
   if (answer != kPrimaryOwner) {
     // Said as it is: another user's process holding the name is no host of this root.
-    GVariant* owner = g_dbus_connection_call_sync(
-        bus.connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-        g_variant_new("(s)", control->name_.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-        nullptr);
-    std::string holder;
-    if (owner) {
-      const gchar* unique = nullptr;
-      g_variant_get(owner, "(&s)", &unique);
-      holder = unique;
-      g_variant_unref(owner);
-    }
+    const std::string holder = busOwnerOf(bus.connection(), control->name_).value_or("");
     const auto uid = holder.empty() ? std::nullopt : busUserOf(bus.connection(), holder);
     if (!uid || *uid == static_cast<std::uint32_t>(getuid())) {
       *error = "a home-screen host already runs for " + canonicalRoot;
