@@ -185,8 +185,11 @@ void HomeScreenClient::onEvent(std::function<void(const std::string&)> listener)
         auto* client = static_cast<HomeScreenClient*>(data);
         const Link& link = *client->link_;
         if (!link.listener || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
-        std::string ignored;
-        if (const auto owner = client->trustedOwner(&ignored); !owner || *owner != sender) return;
+        // A unique name is never given again, so one found to be the host's own stays believed.
+        if (sender != client->trusted_) {
+          std::string ignored;
+          if (const auto owner = client->trustedOwner(&ignored); !owner || *owner != sender) return;
+        }
         const gchar* json = nullptr;
         g_variant_get(parameters, "(&s)", &json);
         link.listener(json);
