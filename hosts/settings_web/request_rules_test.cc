@@ -69,7 +69,9 @@ TEST(CheckRequest, OwnHostAlwaysOwnOriginAndTokenForChanges) {
   for (const auto& c : cases) {
     auto refusal = checkRequest(c.request, own, token);
     EXPECT_EQ(refusal ? refusal->status : 0, c.status) << c.what;
-    if (refusal) EXPECT_FALSE(refusal->reason.empty()) << c.what;
+    if (refusal) {
+      EXPECT_FALSE(refusal->reason.empty()) << c.what;
+    }
   }
   // Not on loopback, a name is never the server's own.
   const ListenAddress lan{"192.168.1.5", 80};
@@ -96,7 +98,9 @@ TEST(FramingAmbiguity, HeadersThatTwoReadersCouldTakeDifferently) {
   for (const auto& c : cases) {
     const auto why = framingAmbiguity(c.headers);
     EXPECT_EQ(why.has_value(), c.ambiguous) << c.what;
-    if (why) EXPECT_FALSE(why->empty()) << c.what;
+    if (why) {
+      EXPECT_FALSE(why->empty()) << c.what;
+    }
   }
 }
 

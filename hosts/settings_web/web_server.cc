@@ -235,7 +235,7 @@ struct WebServer::Impl {
 
   void startAccepting() {
     accepting = g_socket_create_source(listener, G_IO_IN, nullptr);
-    g_source_set_callback(accepting, reinterpret_cast<GSourceFunc>(+[](GSocket*, GIOCondition, gpointer self) -> gboolean {
+    g_source_set_callback(accepting, G_SOURCE_FUNC(+[](GSocket*, GIOCondition, gpointer self) -> gboolean {
                             return static_cast<Impl*>(self)->acceptReady();
                           }),
                           this, nullptr);
@@ -348,7 +348,7 @@ struct WebServer::Impl {
       Impl* impl;
       SoupServerMessage* msg;
     };
-    g_source_set_callback(c->hangupWatch, reinterpret_cast<GSourceFunc>(+[](GSocket* socket, GIOCondition, gpointer data) -> gboolean {
+    g_source_set_callback(c->hangupWatch, G_SOURCE_FUNC(+[](GSocket* socket, GIOCondition, gpointer data) -> gboolean {
                             auto* w = static_cast<Watch*>(data);
                             const auto& open = w->impl->streams;
                             if (std::find(open.begin(), open.end(), w->msg) == open.end()) return G_SOURCE_REMOVE;

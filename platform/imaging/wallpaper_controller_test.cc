@@ -153,7 +153,7 @@ TEST_F(WallpaperFixture, TemporariesOfProcessesGoneAreRemovedAtStartARunningWrit
   saveAsWallpaper(photo({40, 30}, "old"), kLockScreenCode);
   const auto folder = fileOf(kLockWallpaperPath).parent_path();
   const std::string mine = ".LockBackground.jpg.tmp-" + std::to_string(::getpid()) + "-3";
-  for (const std::string name : {std::string(".LockBackground.jpg.tmp-999999999-0"), std::string(".HomeBackground.jpg.tmp-x"),
+  for (const std::string& name : {std::string(".LockBackground.jpg.tmp-999999999-0"), std::string(".HomeBackground.jpg.tmp-x"),
                                  mine, std::string(".other.jpg.tmp-1-0")}) {
     std::ofstream(folder / name) << "part";
   }
