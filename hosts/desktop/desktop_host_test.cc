@@ -3,10 +3,7 @@
 // GSettings' keyfile backend in a temporary config folder.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -21,6 +18,7 @@
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/desktop/xdg_places.h"
+#include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
 namespace hosts::desktop_host {
@@ -30,81 +28,10 @@ using namespace std::chrono_literals;
 
 fs::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
 
-// A child with its own environment; reads what it prints until a condition holds.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<gchar*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<gchar*>(e.c_str()));
-    envp.push_back(nullptr);
-    GPid pid = 0;
-    EXPECT_TRUE(g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                         nullptr, &pid, &input_, &output_, &errors_, nullptr));
-    pid_ = pid;
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_, errors_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void send(const std::string& text) { ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size())); }
-  bool readUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (output_ < 0 && errors_ < 0) {
-        usleep(20000);  // nothing more to read; what is awaited may be outside the child's outputs
-        continue;
-      }
-      pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-      if (poll(fds, 2, 100) <= 0) continue;
-      int* ends[2] = {&output_, &errors_};
-      std::string* into[2] = {&out, &err};
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          into[i]->append(buffer, static_cast<std::size_t>(n));
-        } else {
-          close(*ends[i]);
-          *ends[i] = -1;
-        }
-      }
-    }
-    return true;
-  }
-  void closeInput() {
-    close(input_);
-    input_ = -1;
-  }
-  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void signal(int number) { kill(pid_, number); }
-  int finish() {
-    if (input_ >= 0) closeInput();
-    readUntil([this] { return output_ < 0 && errors_ < 0; });
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  std::size_t count(const std::string& text) const {
-    std::size_t n = 0;
-    for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  std::string out, err;
-
- private:
-  GPid pid_ = -1;
-  int input_ = -1, output_ = -1, errors_ = -1;
+// A child with its own environment.
+struct Child : test_support::ChildProcess {
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env)
+      : ChildProcess(args, {.environment = env}) {}
 };
 
 // The keyfile backend's file: one group per schema path, values in GVariant text.
