@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "hosts/demo/sample_photos.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
+#include "platform/desktop/kde_wallpaper.h"
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/desktop/xdg_places.h"
@@ -128,7 +130,9 @@ TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
   desktop::testing::ServiceThread services;
   desktop::testing::FakeScreenSaver saver(services, bus, "org.freedesktop.ScreenSaver");
   desktop::testing::FakePlasmaShell shell(services, bus);
-  shell.setPrinted(R"([{"id":"1","plugin":"org.kde.image","image":"file:///home/u/mine.jpg"}])");
+  desktop::GRef<GDBusConnection> client = bus.connect();
+  shell.setDesktops(R"([{"id":"1","screen":0,"x":0,"y":0,"width":320,"height":200,"plugin":"org.kde.image",)"
+                    R"("image":"file:///home/u/mine.jpg","preview":"","fillMode":""}])");
 
   test_support::TemporaryFolder dir;
   const fs::path root = dir / "device";
@@ -138,24 +142,25 @@ TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
                                      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
                                      "XDG_CURRENT_DESKTOP=KDE", "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                      "HOME=" + dir.path().string()};
-  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "auto", "--screen", "320x200"},
-             env);
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "auto"}, env);
   host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
             "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nstate\n");
   ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
-  EXPECT_NE(host.err.find("shown on the KDE Plasma desktop"), std::string::npos) << host.err;
   saver.setActive(true);
+  const std::string homePrefix = "file://" + (root / "desktop" / "wallpapers" / "home-").string();
+  std::string uri;
   ASSERT_TRUE(host.readUntil([&] {
     std::ifstream in(locker);
-    return host.count("\"event\":\"wallpaper\"") == 2 && shell.scripts().size() == 2 && in.good();
+    auto printed = desktop::evaluatePlasmaScript(client.get(), desktop::plasmaReadScript(), nullptr);
+    const auto desktops = nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
+    if (desktops.is_array() && !desktops.empty()) uri = desktops[0].value("image", "");
+    return host.count("\"event\":\"wallpaper\"") == 2 && uri.rfind(homePrefix, 0) == 0 && in.good() &&
+           host.err.find("shown on the KDE Plasma desktop") != std::string::npos;
   })) << host.out << host.err;
+  EXPECT_NE(host.err.find("the screen is the monitor's, 320x200"), std::string::npos) << host.err;
   host.send("quit\n");
   EXPECT_EQ(host.finish(), 0) << host.err;
 
-  const std::string script = shell.scripts()[1];
-  const auto named = script.find("file://" + (root / "desktop" / "wallpapers" / "home-").string());
-  ASSERT_NE(named, std::string::npos) << script;
-  const std::string uri = script.substr(named, script.find('"', named) - named);
   const imaging::DecodeResult shown = imaging::decodeFile(fileFromUri(uri));
   ASSERT_TRUE(shown.image) << uri;
   EXPECT_EQ(shown.image->size(), (imaging::Size{320, 200}));
