@@ -98,13 +98,15 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   const auto lock = shownAfter(2, "org/gnome/desktop/screensaver", std::nullopt);
   ASSERT_TRUE(home && lock && *home != "file:///home/u/mine.jpg") << host.out << host.err;
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), home);
-  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-options"), "zoom");
-  for (const auto& uri : {*home, *lock}) {
+  // Two monitors side by side: one picture spans them; the locker's is the primary's size.
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-options"), "spanned");
+  const std::pair<std::string, imaging::Size> shownSizes[] = {{*home, {640 + 1920, 1080}}, {*lock, {640, 400}}};
+  for (const auto& [uri, size] : shownSizes) {
     const fs::path shown = fileFromUri(uri);
     EXPECT_EQ(shown.parent_path(), root / "desktop" / "wallpapers") << uri;
     const imaging::DecodeResult decoded = imaging::decodeFile(shown);
     ASSERT_TRUE(decoded.image) << uri << ": " << decoded.error;
-    EXPECT_EQ(decoded.image->size(), (imaging::Size{640, 400})) << uri;
+    EXPECT_EQ(decoded.image->size(), size) << uri;
   }
 
   // The unlock and the next lock: a new file under a new name.
