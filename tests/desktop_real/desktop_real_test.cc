@@ -99,6 +99,8 @@ struct GnomeCase {
   imaging::Size span;
 };
 
+void PrintTo(const GnomeCase& c, std::ostream* os) { *os << c.name << " monitor(s)"; }
+
 class GnomeShellReal : public ::testing::TestWithParam<GnomeCase> {};
 
 TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesTheUsersBack) {
@@ -128,7 +130,7 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), c.monitors.size() > 1 ? "spanned" : "zoom");
   EXPECT_EQ(sizeOf(fileFromUri(*first)), c.span);
   // GNOME 43 draws its lock screen from the background: no lock-screen copy is made.
-  EXPECT_TRUE(host.said("draws its lock screen from the blurred desktop background")) << host.child().err;
+  EXPECT_TRUE(host.waitSaid("draws its lock screen from the blurred desktop background")) << host.child().err;
   for (const auto& e : fs::directory_iterator(host.root() / "desktop/wallpapers")) {
     EXPECT_NE(e.path().filename().string().rfind("lock-", 0), 0u) << e.path();
   }
@@ -150,7 +152,7 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   std::string seen;
   // The shell fades the background in: a few screenshots may come before it settles.
   for (int attempt = 0; attempt < 20 && !matched; ++attempt) {
-    auto shot = shell.screenshot("unlocked-" + std::string(c.name));
+    auto shot = shell.screenshot("gnome-" + std::string(c.name) + "-unlocked");
     ASSERT_TRUE(shot) << shell.error();
     const imaging::DecodeResult screen = imaging::decodeFile(*shot);
     ASSERT_TRUE(screen.image) << screen.error;
@@ -236,6 +238,8 @@ TEST(PlasmaReal, FirstLockSwitchesTheLockScreenAndDesktopFillTheScreenAndRestore
   EXPECT_EQ(shown[0].value("preview", ""), home);
   EXPECT_EQ(shown[0].value("fillMode", ""), "2");
   EXPECT_EQ(sizeOf(fileFromUri(home)), (imaging::Size{1920, 1080}));
+  const std::string lockPrefix = "file://" + (host.root() / "desktop/wallpapers/lock-").string();
+  ASSERT_TRUE(shell.waitFor([&] { return lockImage().rfind(lockPrefix, 0) == 0; })) << lockImage();
   const std::string lock = lockImage();
   EXPECT_EQ(sizeOf(fileFromUri(lock)), (imaging::Size{1920, 1080})) << lock;
 
@@ -246,7 +250,7 @@ TEST(PlasmaReal, FirstLockSwitchesTheLockScreenAndDesktopFillTheScreenAndRestore
   ASSERT_TRUE(lockNow()) << shell.error();
   ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
   ASSERT_TRUE(shell.waitFor([&] { return plasmaDesktops(shell)[0].value("image", "") != home; }));
-  EXPECT_NE(lockImage(), lock);
+  EXPECT_TRUE(shell.waitFor([&] { return lockImage() != lock; })) << host.child().out;
   auto shot = shell.screenshot("plasma-locked");
   EXPECT_TRUE(shot) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;

@@ -285,6 +285,15 @@ bool ShellSession::restartLocker() {
 }
 
 std::optional<fs::path> ShellSession::screenshot(const std::string& name) {
+  auto file = takeScreenshot(name);
+  // Kept in the build tree for a person to look at.
+  std::error_code ec;
+  fs::create_directories(LUMIROLL_SCREENSHOTS_DIR, ec);
+  if (file) fs::copy_file(*file, fs::path(LUMIROLL_SCREENSHOTS_DIR) / file->filename(), fs::copy_options::overwrite_existing, ec);
+  return file;
+}
+
+std::optional<fs::path> ShellSession::takeScreenshot(const std::string& name) {
   const fs::path file = home_ / (name + ".png");
   if (plasmaSession_) {
     if (!run({"import", "-window", "root", file.string()})) return std::nullopt;

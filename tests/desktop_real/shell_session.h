@@ -55,7 +55,8 @@ class ShellSession {
   std::optional<std::string> run(const std::vector<std::string>& args);
   // A GSettings key as `gsettings get` prints it, its string value unquoted.
   std::optional<std::string> gsetting(const std::string& schema, const std::string& key);
-  // The whole screen, through the shell's own screenshot (GNOME) or the X screen (Plasma); the PNG's path.
+  // The whole screen, through the shell's own screenshot (GNOME) or the X screen (Plasma); the PNG's
+  // path. A copy is kept under build/<preset>/desktop-real-screenshots.
   std::optional<std::filesystem::path> screenshot(const std::string& name);
   // Waits for `done`, iterating this thread's default context meanwhile.
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
@@ -65,6 +66,7 @@ class ShellSession {
  private:
   std::unique_ptr<test_support::ChildProcess> startLogged(const std::vector<std::string>& args, const char* log);
   bool gnomeUp();
+  std::optional<std::filesystem::path> takeScreenshot(const std::string& name);
 
   test_support::TemporaryFolder home_;
   std::vector<std::string> env_;
