@@ -176,5 +176,33 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   EXPECT_EQ(after.err, "lumiroll status: no home-screen host runs for " + canonical + "\n");
 }
 
+// Without --root, the control commands talk to the user's own device, the one `lumiroll springboard`
+// runs by default.
+TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
+  const std::filesystem::path data = root_ / "data";
+  std::vector<std::string> env = bus_.childEnvironment(environ);
+  for (const std::string& e : {"XDG_DATA_HOME=" + data.string(), "HOME=" + root_.path().string(),
+                               "XDG_CONFIG_HOME=" + (root_ / "config").string(), std::string("XDG_CURRENT_DESKTOP=")}) {
+    env.push_back(e);
+  }
+  const auto command = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> words{program().string()};
+    words.insert(words.end(), args.begin(), args.end());
+    return std::make_unique<test_support::ChildProcess>(words, test_support::ChildProcess::Options{.environment = env});
+  };
+  auto host = command({"springboard", "--desktop", "files"});
+  Json status;
+  for (int i = 0; i < 100 && !status.is_object(); ++i) {
+    auto ask = command({"status"});
+    if (ask->finish() == 0) status = Json::parse(ask->out, nullptr, false);
+    if (!status.is_object()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(status.is_object()) << host->err;
+  EXPECT_EQ(status["root"], std::filesystem::canonical(data / "lumiroll" / "device").string());
+  EXPECT_EQ(command({"lock"})->finish(), 0);
+  host->send("quit\n");
+  EXPECT_EQ(host->finish(), 0) << host->err;
+}
+
 }  // namespace
 }  // namespace hosts::control
