@@ -64,7 +64,6 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   desktop::testing::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
-  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {1920, 1080});
 
   test_support::TemporaryFolder dir;
@@ -80,10 +79,17 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
 
   Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
   host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
-            "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nstate\n");
+            "post com.dervaki.lumiroll/reloadLumirollSettings\nstate\n");
   ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
-  EXPECT_NE(host.err.find("session locks come from org.gnome.ScreenSaver"), std::string::npos) << host.err;
   EXPECT_NE(host.err.find("the screen is the monitor's, 640x400"), std::string::npos) << host.err;
+  // The screensaver service starts after the host (GNOME starts it on demand): it is heard from then
+  // on, and its unlocked session unlocks the device, so the first lock switches.
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos; }))
+      << host.err;
+  // The state asked then is taken before the next command runs.
+  host.send("state\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 2; })) << host.out << host.err;
 
   // Each file is shown on the desktop right after the host reports it saved.
   auto shownAfter = [&](std::size_t wallpapers, const char* group, const std::optional<std::string>& before) {
@@ -123,6 +129,37 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"), "file:///home/u/mine.jpg");
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), std::nullopt);
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/screensaver", "picture-uri"), std::nullopt);
+}
+
+// From ssh, a TTY or sudo there is no session bus for dconf, or GSettings has only its memory: a
+// restore that cannot reach the desktop says why, fails, and keeps the saved values for another try.
+TEST(DesktopRestore, ARestoreThatCannotReachTheDesktopKeepsTheSavedValues) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path saved = desktop::originalSettingsFile(root);
+  fs::create_directories(saved.parent_path());
+  const std::string values =
+      R"({"values":[{"store":"gsettings","where":"org.gnome.desktop.background","key":"picture-uri","value":"'file:///home/u/mine.jpg'"}]})";
+  std::ofstream(saved) << values;
+  const struct {
+    const char* backend;
+    const char* reason;
+  } cases[] = {{"memory", "no dconf"}, {"dconf", "no session bus"}};
+  for (const auto& c : cases) {
+    Child restore({program().string(), "desktop", "restore", "--root", root.string()},
+                  {std::string("GSETTINGS_BACKEND=") + c.backend,
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(), "HOME=" + dir.path().string(),
+                   "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_RUNTIME_DIR=" + dir.path().string()});
+    EXPECT_EQ(restore.finish(), 1) << c.backend << ": " << restore.out << restore.err;
+    EXPECT_NE(restore.err.find(c.reason), std::string::npos) << c.backend << ": " << restore.err;
+    EXPECT_NE(restore.out.find("restored 0 desktop settings; 1 could not be"), std::string::npos) << restore.out;
+    EXPECT_TRUE(fs::exists(saved)) << c.backend;
+    Child again({program().string(), "desktop", "restore", "--root", root.string()},
+                {std::string("GSETTINGS_BACKEND=") + c.backend, "HOME=" + dir.path().string()});
+    again.finish();
+    EXPECT_EQ(again.out.find("nothing to restore"), std::string::npos) << again.out;
+  }
 }
 
 TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {

@@ -65,6 +65,10 @@ TEST_F(SessionLockWatchTest, SourcesAreFollowedAsTheyAppearAndVanish) {
   ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.gnome.ScreenSaver"; }));
   ASSERT_TRUE(waitFor(1));
   EXPECT_EQ(changes_, std::vector<bool>{false});
+  service->setActive(true);
+  ASSERT_TRUE(waitFor(2));
+  EXPECT_EQ(changes_, (std::vector<bool>{false, true}));
+  changes_.pop_back();
 
   // The shell's own shield comes first; once there, the service's signals are no longer heard.
   auto shield = std::make_unique<FakeScreenSaver>(services_, bus_, "org.gnome.Shell.ScreenShield");
