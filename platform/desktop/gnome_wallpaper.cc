@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/desktop/bus_names.h"
 #include "platform/desktop/gnome_shell.h"
 
 namespace desktop {
@@ -91,7 +92,11 @@ std::unique_ptr<GnomeWallpaper> GnomeWallpaper::open(OriginalValues& originals, 
 GnomeWallpaper::GnomeWallpaper(OriginalValues& originals, GSettingsBackend* backend, GDBusConnection* session)
     : originals_(originals),
       backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr),
-      session_(session ? G_DBUS_CONNECTION(g_object_ref(session)) : nullptr) {}
+      session_(session ? G_DBUS_CONNECTION(g_object_ref(session)) : nullptr) {
+  // Read while the shell is idle, before any lock.
+  std::string why;
+  showsLockScreenPicture(&why);
+}
 
 GSettings* GnomeWallpaper::settings(const char* schema) {
   auto found = settings_.find(schema);
@@ -102,8 +107,14 @@ GSettings* GnomeWallpaper::settings(const char* schema) {
 MonitorLayout GnomeWallpaper::monitors() { return mutterMonitors(session_.get()); }
 
 bool GnomeWallpaper::showsLockScreenPicture(std::string* why) {
-  // Asked each time: the shell may have started, or been updated and restarted, since the last lock.
-  const std::optional<std::string> version = gnomeShellVersion(session_.get());
+  // Asked of each shell once: one may have started, or been updated and restarted, since the last
+  // lock. A shell busy drawing its lock screen answers slowly, so its answer is kept while it runs.
+  const std::string owner = nameOwner(session_.get(), "org.gnome.Shell");
+  if (owner != shellOwner_) {
+    shellOwner_ = owner;
+    shellVersion_ = owner.empty() ? std::nullopt : gnomeShellVersion(session_.get());
+  }
+  const std::optional<std::string>& version = shellVersion_;
   if (!version || !shellDrawsLockFromBackground(*version)) return true;
   if (why) {
     *why = "GNOME Shell " + *version +

@@ -59,6 +59,8 @@ class GnomeWallpaper final : public DesktopWallpaper {
   GRef<GSettingsBackend> backend_;
   GRef<GDBusConnection> session_;
   std::map<std::string, GRef<GSettings>> settings_;
+  std::string shellOwner_;                  // the shell whose version is kept
+  std::optional<std::string> shellVersion_;
 };
 
 // Puts one recorded GSettings value back (a value the user had not set is reset to the schema's

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -77,7 +79,13 @@ class Host {
   }
   int quit() {
     child_->send("quit\n");
-    return child_->finish(30s).value_or(-1);
+    const int status = child_->finish(30s).value_or(-1);
+    // Nothing but the host's own lines reaches standard error (the journal): no image library chatter.
+    std::istringstream lines(child_->err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("lumiroll springboard: ", 0), 0u) << line;
+    }
+    return status;
   }
 
  private:
@@ -205,16 +213,31 @@ nlohmann::json plasmaDesktops(ShellSession& shell) {
   return nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
 }
 
-TEST(PlasmaReal, FirstLockSwitchesTheLockScreenAndDesktopFillTheScreenAndRestoreGivesAllBack) {
+struct PlasmaCase {
+  const char* name;
+  imaging::Size screen;
+  std::vector<imaging::Size> monitors;  // RandR monitors on the screen; none: the screen is one
+};
+
+void PrintTo(const PlasmaCase& c, std::ostream* os) { *os << c.name << " monitor(s)"; }
+
+class PlasmaReal : public ::testing::TestWithParam<PlasmaCase> {};
+
+TEST_P(PlasmaReal, FirstLockSwitchesEachScreensDesktopFillsItAndRestoreGivesAllBack) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  const PlasmaCase& c = GetParam();
   ShellSession shell;
   ASSERT_TRUE(shell.ready()) << shell.error();
-  ASSERT_TRUE(shell.startPlasma({1920, 1080})) << shell.error();
+  ASSERT_TRUE(shell.startPlasma(c.screen, c.monitors)) << shell.error();
+  const std::size_t screens = std::max<std::size_t>(1, c.monitors.size());
   const nlohmann::json before = plasmaDesktops(shell);
   ASSERT_TRUE(before.is_array() && !before.empty()) << before.dump();
   Host host(shell, "kde");
   ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
-  EXPECT_TRUE(host.said("the screen is the monitor's, 1920x1080")) << host.child().err;
+  const imaging::Size primary = c.monitors.empty() ? c.screen : c.monitors.front();
+  EXPECT_TRUE(host.said("the screen is the monitor's, " + std::to_string(primary.width) + "x" +
+                        std::to_string(primary.height)))
+      << host.child().err;
 
   const fs::path locker = shell.home() / "config" / "kscreenlockerrc";
   const auto lockImage = [&]() -> std::string {
@@ -229,19 +252,30 @@ TEST(PlasmaReal, FirstLockSwitchesTheLockScreenAndDesktopFillTheScreenAndRestore
     return shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock", nullptr) !=
            nullptr;
   };
+  const std::string homePrefix = "file://" + (host.root() / "desktop/wallpapers/home-").string();
+  // Each screen's desktop shows a copy of its own, the size of its screen, scaled and cropped.
+  const auto desktopsShown = [&](const std::set<std::string>& notThese) {
+    std::set<std::string> images;
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) < 0) continue;
+      const std::string image = d.value("image", "");
+      if (image.rfind(homePrefix, 0) != 0 || notThese.count(image)) return std::set<std::string>{};
+      EXPECT_EQ(d.value("preview", ""), image);
+      EXPECT_EQ(d.value("fillMode", ""), "2");
+      EXPECT_EQ(sizeOf(fileFromUri(image)), (imaging::Size{d.value("width", 0), d.value("height", 0)})) << d.dump();
+      images.insert(image);
+    }
+    return images;
+  };
   ASSERT_TRUE(lockNow()) << shell.error();
   ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
   ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
-  const nlohmann::json shown = plasmaDesktops(shell);
-  const std::string home = shown[0].value("image", "");
-  ASSERT_EQ(home.rfind("file://" + (host.root() / "desktop/wallpapers/home-").string(), 0), 0u) << shown.dump();
-  EXPECT_EQ(shown[0].value("preview", ""), home);
-  EXPECT_EQ(shown[0].value("fillMode", ""), "2");
-  EXPECT_EQ(sizeOf(fileFromUri(home)), (imaging::Size{1920, 1080}));
+  std::set<std::string> first;
+  ASSERT_TRUE(shell.waitFor([&] { return (first = desktopsShown({})).size() == screens; })) << plasmaDesktops(shell).dump();
   const std::string lockPrefix = "file://" + (host.root() / "desktop/wallpapers/lock-").string();
   ASSERT_TRUE(shell.waitFor([&] { return lockImage().rfind(lockPrefix, 0) == 0; })) << lockImage();
   const std::string lock = lockImage();
-  EXPECT_EQ(sizeOf(fileFromUri(lock)), (imaging::Size{1920, 1080})) << lock;
+  EXPECT_EQ(sizeOf(fileFromUri(lock)), primary) << lock;
 
   // The locker restarts while locked: it comes back unlocked, the host takes that state, and the
   // next lock switches again.
@@ -249,21 +283,28 @@ TEST(PlasmaReal, FirstLockSwitchesTheLockScreenAndDesktopFillTheScreenAndRestore
   ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver", 2)) << host.child().err;
   ASSERT_TRUE(lockNow()) << shell.error();
   ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
-  ASSERT_TRUE(shell.waitFor([&] { return plasmaDesktops(shell)[0].value("image", "") != home; }));
+  ASSERT_TRUE(shell.waitFor([&] { return desktopsShown(first).size() == screens; })) << plasmaDesktops(shell).dump();
   EXPECT_TRUE(shell.waitFor([&] { return lockImage() != lock; })) << host.child().out;
-  auto shot = shell.screenshot("plasma-locked");
-  EXPECT_TRUE(shot) << shell.error();
+  EXPECT_TRUE(shell.screenshot("plasma-" + std::string(c.name) + "-locked")) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
   std::string said;
   EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
   const nlohmann::json after = plasmaDesktops(shell);
-  EXPECT_EQ(after[0].value("image", ""), before[0].value("image", ""));
-  EXPECT_EQ(after[0].value("preview", ""), before[0].value("preview", ""));
-  EXPECT_EQ(after[0].value("plugin", ""), before[0].value("plugin", ""));
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    for (const char* key : {"image", "preview", "plugin"}) {
+      EXPECT_EQ(after[i].value(key, ""), before[i].value(key, "")) << key << " of " << before[i].dump();
+    }
+  }
   EXPECT_EQ(lockImage(), "");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Monitors, PlasmaReal,
+                         ::testing::Values(PlasmaCase{"one", {1920, 1080}, {}},
+                                           PlasmaCase{"two", {3000, 1920}, {{1920, 1080}, {1080, 1920}}}),
+                         [](const ::testing::TestParamInfo<PlasmaCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace desktop_real
