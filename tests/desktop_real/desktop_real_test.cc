@@ -213,28 +213,19 @@ nlohmann::json plasmaDesktops(ShellSession& shell) {
   return nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
 }
 
-struct PlasmaCase {
-  const char* name;
-  imaging::Size screen;
-  std::vector<imaging::Size> monitors;  // RandR monitors on the screen; none: the screen is one
-};
-
-void PrintTo(const PlasmaCase& c, std::ostream* os) { *os << c.name << " monitor(s)"; }
-
-class PlasmaReal : public ::testing::TestWithParam<PlasmaCase> {};
-
-TEST_P(PlasmaReal, FirstLockSwitchesEachScreensDesktopFillsItAndRestoreGivesAllBack) {
+// One screen: Xvfb gives Qt one (see ShellSession::startPlasma); several screens' desktops are the
+// unit tests' (kde_wallpaper_test.cc).
+TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
-  const PlasmaCase& c = GetParam();
   ShellSession shell;
   ASSERT_TRUE(shell.ready()) << shell.error();
-  ASSERT_TRUE(shell.startPlasma(c.screen, c.monitors)) << shell.error();
-  const std::size_t screens = std::max<std::size_t>(1, c.monitors.size());
+  const imaging::Size primary{1920, 1080};
+  ASSERT_TRUE(shell.startPlasma(primary)) << shell.error();
+  const std::size_t screens = 1;
   const nlohmann::json before = plasmaDesktops(shell);
   ASSERT_TRUE(before.is_array() && !before.empty()) << before.dump();
   Host host(shell, "kde");
   ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
-  const imaging::Size primary = c.monitors.empty() ? c.screen : c.monitors.front();
   EXPECT_TRUE(host.said("the screen is the monitor's, " + std::to_string(primary.width) + "x" +
                         std::to_string(primary.height)))
       << host.child().err;
@@ -285,7 +276,7 @@ TEST_P(PlasmaReal, FirstLockSwitchesEachScreensDesktopFillsItAndRestoreGivesAllB
   ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
   ASSERT_TRUE(shell.waitFor([&] { return desktopsShown(first).size() == screens; })) << plasmaDesktops(shell).dump();
   EXPECT_TRUE(shell.waitFor([&] { return lockImage() != lock; })) << host.child().out;
-  EXPECT_TRUE(shell.screenshot("plasma-" + std::string(c.name) + "-locked")) << shell.error();
+  EXPECT_TRUE(shell.screenshot("plasma-locked")) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
   std::string said;
@@ -300,11 +291,6 @@ TEST_P(PlasmaReal, FirstLockSwitchesEachScreensDesktopFillsItAndRestoreGivesAllB
   EXPECT_EQ(lockImage(), "");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Monitors, PlasmaReal,
-                         ::testing::Values(PlasmaCase{"one", {1920, 1080}, {}},
-                                           PlasmaCase{"two", {3000, 1920}, {{1920, 1080}, {1080, 1920}}}),
-                         [](const ::testing::TestParamInfo<PlasmaCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace desktop_real

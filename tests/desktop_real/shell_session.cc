@@ -205,7 +205,7 @@ bool ShellSession::restartGnome() {
   return gnomeUp();
 }
 
-bool ShellSession::startPlasma(imaging::Size screen, const std::vector<imaging::Size>& monitors) {
+bool ShellSession::startPlasma(imaging::Size screen) {
   if (!ready()) return false;
   plasmaSession_ = true;
   xserver_ = std::make_unique<ChildProcess>(
@@ -221,17 +221,6 @@ bool ShellSession::startPlasma(imaging::Size screen, const std::vector<imaging::
   for (const char* e : {"XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
                         "QT_QPA_PLATFORM=xcb", "XDG_SESSION_TYPE=x11"}) {
     env_.push_back(e);
-  }
-  int x = 0;
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const auto& m = monitors[i];
-    const std::string geometry = std::to_string(m.width) + "/" + std::to_string(m.width / 4) + "x" +
-                                 std::to_string(m.height) + "/" + std::to_string(m.height / 4) + "+" +
-                                 std::to_string(x) + "+0";
-    if (!run({"xrandr", "--setmonitor", "Virtual-" + std::to_string(i + 1), geometry, i == 0 ? "screen" : "none"})) {
-      return false;
-    }
-    x += m.width;
   }
   // Services the bus starts for Plasma (the activity manager) need the display.
   GVariantBuilder activation;
@@ -253,7 +242,7 @@ bool ShellSession::startPlasma(imaging::Size screen, const std::vector<imaging::
     if (!reply) return !plasma_->running();
     const gchar* count = nullptr;
     g_variant_get(reply.get(), "(&s)", &count);
-    return std::atoi(count) >= static_cast<int>(std::max<std::size_t>(1, monitors.size()));
+    return std::atoi(count) >= 1;
   }, 90s);
   if (!up || !plasma_->running()) {
     error_ = "plasmashell did not come up with its desktops:\n" + shellLog();

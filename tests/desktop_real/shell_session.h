@@ -35,9 +35,10 @@ class ShellSession {
   bool startGnome(const std::vector<imaging::Size>& monitors);
   // Ends the shell and starts it again, as a shell restart (or update) does.
   bool restartGnome();
-  // Plasma on an Xvfb screen of `screen`, with `monitors` RandR monitors laid out left to right on it
-  // (none: the screen is one monitor), and ksmserver for the real screen locker.
-  bool startPlasma(imaging::Size screen, const std::vector<imaging::Size>& monitors = {});
+  // Plasma on an Xvfb screen of `screen`, and ksmserver for the real screen locker. One monitor only:
+  // Qt's X11 screens are RandR outputs, and Xvfb has one (monitors added with `xrandr --setmonitor`
+  // are no Qt screens; Xvfb's Xinerama heads all sit at the origin).
+  bool startPlasma(imaging::Size screen);
   // Ends the screen locker (ksmserver) and starts it again.
   bool restartLocker();
 
