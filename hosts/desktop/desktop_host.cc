@@ -134,9 +134,9 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
 
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
-      [this, &device](int screenCode, const std::string& devicePath, const imaging::Image& image) {
+      [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {
         const auto screen = screenCode == imaging::kLockScreenCode ? desktop::Screen::Lock : desktop::Screen::Home;
-        wallpapers_->saved(screen, device.resolve(devicePath), image.provenance);
+        wallpapers_->saved(screen, device.resolve(devicePath), image.provenance, session.process().platform().locked());
       });
 }
 

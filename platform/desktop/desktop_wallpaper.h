@@ -33,6 +33,9 @@ class DesktopWallpaper {
   // Whether its lock screen shows a picture of its own (GNOME Shell 3.36 and later draw theirs from
   // the desktop background); `why` says so when not.
   virtual bool showsLockScreenPicture(std::string* why) = 0;
+  // Whether the lock screen reads its picture as it locks (Plasma's greeter starts then): a picture
+  // written after a lock shows at the next one.
+  virtual bool readsLockPictureAsItLocks() const = 0;
   // Shows the background: one file per monitor of `layout`, or one file spanning them all. Each file
   // is an absolute path to an image that stays in place. Before its first change of a user's setting,
   // the desktop records the setting's value for `lumiroll desktop restore`.

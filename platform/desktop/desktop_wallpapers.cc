@@ -94,9 +94,9 @@ DesktopWallpapers::~DesktopWallpapers() {
   if (monitorsSignal_) g_dbus_connection_signal_unsubscribe(session_.get(), monitorsSignal_);
 }
 
-void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging::Provenance& made) {
+void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging::Provenance& made, bool locked) {
   if (!desktop_) return;
-  Saved s{file, made};
+  Saved s{file, made, screen == Screen::Lock && locked && desktop_->readsLockPictureAsItLocks()};
   if (screen == Screen::Home) home_ = s;
   show(screen, s);
 }
@@ -108,7 +108,7 @@ void DesktopWallpapers::monitorsChanged() {
 std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const MonitorLayout& layout) const {
   const std::vector<fs::path> deviceFile(layout.size(), saved.file);
   if (saved.made.album.empty() || saved.made.asset.empty() || showing_.photos.empty()) return deviceFile;
-  if (layout.size() == 1) {
+  if (layout.size() == 1 && !saved.ahead) {
     // Only what lies inside the photos folder is read.
     auto photo = photos::resolveInside(showing_.photos, showing_.photos / saved.made.album / saved.made.asset);
     return photo ? std::vector<fs::path>{*photo} : deviceFile;
@@ -123,6 +123,7 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
       paths.push_back(p.path);
     }
     if (!shown) break;
+    if (saved.ahead) return {paths[(*shown + 1) % paths.size()]};
     auto chosen = photosForMonitors(paths, *shown, layout, showing_.samePhotoOnEveryMonitor,
                                     [](const fs::path& p) { return imaging::photoSize(p); });
     if (chosen.size() == layout.size()) return chosen;

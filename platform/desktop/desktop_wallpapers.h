@@ -61,7 +61,10 @@ class DesktopWallpapers {
   DesktopWallpapers& operator=(const DesktopWallpapers&) = delete;
 
   // A wallpaper file the store has written, made of the photo `made` names: copies are made and shown.
-  void saved(Screen screen, const std::filesystem::path& file, const imaging::Provenance& made);
+  // `locked`: the device is locked as it saves (a lock switched it). A lock screen that reads its
+  // picture as it locks has read it already: it is given the album's next photo ahead, the one the
+  // next lock switches to.
+  void saved(Screen screen, const std::filesystem::path& file, const imaging::Provenance& made, bool locked = false);
   // The monitors changed (or the compositor restarted): the background is made again for them.
   void monitorsChanged();
 
@@ -71,8 +74,10 @@ class DesktopWallpapers {
   struct Saved {
     std::filesystem::path file;
     imaging::Provenance made;
+    bool ahead = false;  // show the album's next photo rather than this one
   };
-  // The photo of `made` in the photos folder, with the album it is in (in order); none when not there.
+  // What each monitor's copy is made from: the photos chosen from the photos folder, else the
+  // device's file.
   std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout) const;
   void show(Screen screen, const Saved& saved);
 

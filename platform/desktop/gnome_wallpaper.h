@@ -44,6 +44,7 @@ class GnomeWallpaper final : public DesktopWallpaper {
   MonitorLayout monitors() override;
   bool spansOnePicture() const override { return true; }
   bool showsLockScreenPicture(std::string* why) override;
+  bool readsLockPictureAsItLocks() const override { return false; }
   DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) override;
   DesktopOutcome showLockScreen(const std::filesystem::path& file) override;
 

@@ -41,6 +41,7 @@ class KdeWallpaper final : public DesktopWallpaper {
   MonitorLayout monitors() override;
   bool spansOnePicture() const override { return false; }
   bool showsLockScreenPicture(std::string*) override { return true; }
+  bool readsLockPictureAsItLocks() const override { return true; }
   DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) override;
   DesktopOutcome showLockScreen(const std::filesystem::path& file) override;
 

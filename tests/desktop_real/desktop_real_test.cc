@@ -15,6 +15,7 @@
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/desktop/kde_wallpaper.h"
+#include "platform/desktop/monitor_copy.h"
 #include "platform/imaging/decode.h"
 #include "shell_session.h"
 
@@ -45,6 +46,13 @@ double meanLevel(const imaging::Image& image, int left, int top, int width, int 
     for (int x = left; x < left + width; ++x) sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.bands];
   }
   return sum / (static_cast<double>(width) * height);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> all;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) all.push_back(line);
+  return all;
 }
 
 // The host on the session, its albums generated: landscape and portrait photos.
@@ -276,6 +284,26 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
   ASSERT_TRUE(shell.waitFor([&] { return desktopsShown(first).size() == screens; })) << plasmaDesktops(shell).dump();
   EXPECT_TRUE(shell.waitFor([&] { return lockImage() != lock; })) << host.child().out;
+  // The greeter read its picture as this lock began: the one written ahead at the last lock, which
+  // is the copy of the photo this lock switched to (copies are named by their content).
+  std::string photo;
+  for (const std::string& line : lines(host.child().out)) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    if (event.is_object() && event.value("event", "") == "wallpaper" && event.value("screen", 0) == 2) {
+      photo = event.value("asset", "");
+    }
+  }
+  std::string why;
+  const auto expected = desktop::monitorImage(host.root() / "var/mobile/Media/Albums/Travel" / photo, primary,
+                                              std::nullopt, &why);
+  ASSERT_TRUE(expected) << why;
+  const auto bytes = desktop::wallpaperJpeg(*expected, &why);
+  ASSERT_TRUE(bytes) << why;
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
+                                              bytes->size());
+  EXPECT_EQ(fs::path(fileFromUri(lock)).filename(), "lock-" + std::string(digest, 16) + ".jpg")
+      << "the lock screen showed another photo than " << photo << ", the one the device switched to";
+  g_free(digest);
   EXPECT_TRUE(shell.screenshot("plasma-locked")) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
