@@ -136,7 +136,14 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
   session.process().wallpapers().onSaved(
       [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {
         const auto screen = screenCode == imaging::kLockScreenCode ? desktop::Screen::Lock : desktop::Screen::Home;
-        wallpapers_->saved(screen, device.resolve(devicePath), image.provenance, session.process().platform().locked());
+        desktop::SaveContext context;
+        context.locked = session.process().platform().locked();
+        // A switch while locked is Lumiroll mode's (its lock); else Tempovue's, whose shuffle then counts.
+        const auto state = session.stateReport();
+        const char* mode = context.locked ? "lumiroll" : "tempovue";
+        const char* key = context.locked ? "shuffleLumiroll" : "shuffleTempovue";
+        context.shuffled = state.contains(mode) && state[mode].value(key, false);
+        wallpapers_->saved(screen, device.resolve(devicePath), image.provenance, context);
       });
 }
 

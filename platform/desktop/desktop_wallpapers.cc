@@ -94,9 +94,12 @@ DesktopWallpapers::~DesktopWallpapers() {
   if (monitorsSignal_) g_dbus_connection_signal_unsubscribe(session_.get(), monitorsSignal_);
 }
 
-void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging::Provenance& made, bool locked) {
+void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging::Provenance& made,
+                              SaveContext context) {
   if (!desktop_) return;
-  Saved s{file, made, screen == Screen::Lock && locked && desktop_->readsLockPictureAsItLocks()};
+  const bool ahead =
+      screen == Screen::Lock && context.locked && !context.shuffled && desktop_->readsLockPictureAsItLocks();
+  Saved s{file, made, ahead, context.shuffled};
   if (screen == Screen::Home) home_ = s;
   show(screen, s);
 }
@@ -105,7 +108,7 @@ void DesktopWallpapers::monitorsChanged() {
   if (desktop_ && home_) show(Screen::Home, *home_);
 }
 
-std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const MonitorLayout& layout) const {
+std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const MonitorLayout& layout) {
   const std::vector<fs::path> deviceFile(layout.size(), saved.file);
   if (saved.made.album.empty() || saved.made.asset.empty() || showing_.photos.empty()) return deviceFile;
   if (layout.size() == 1 && !saved.ahead) {
@@ -124,8 +127,12 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
     }
     if (!shown) break;
     if (saved.ahead) return {paths[(*shown + 1) % paths.size()]};
+    Draw draw;
+    if (saved.shuffled) {
+      draw = [this](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); };
+    }
     auto chosen = photosForMonitors(paths, *shown, layout, showing_.samePhotoOnEveryMonitor,
-                                    [](const fs::path& p) { return imaging::photoSize(p); });
+                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw);
     if (chosen.size() == layout.size()) return chosen;
     break;
   }

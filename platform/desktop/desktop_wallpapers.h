@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "platform/desktop/applied_files.h"
@@ -50,6 +51,15 @@ DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDB
 // not say.
 MonitorLayout desktopMonitors(DesktopKind kind, GDBusConnection* session);
 
+struct SaveContext {
+  // The device is locked as it saves (a lock switched it). A lock screen that reads its picture as
+  // it locks has read it already: it is given the album's next photo ahead, the one the next lock
+  // switches to, unless the album is shuffled (then the next is drawn at the lock).
+  bool locked = false;
+  // The album is shuffled: the other monitors' photos are drawn too.
+  bool shuffled = false;
+};
+
 class DesktopWallpapers {
  public:
   // `session` may be null (no session bus). Signals (the monitors changing) are delivered on
@@ -60,11 +70,10 @@ class DesktopWallpapers {
   DesktopWallpapers(const DesktopWallpapers&) = delete;
   DesktopWallpapers& operator=(const DesktopWallpapers&) = delete;
 
+
   // A wallpaper file the store has written, made of the photo `made` names: copies are made and shown.
-  // `locked`: the device is locked as it saves (a lock switched it). A lock screen that reads its
-  // picture as it locks has read it already: it is given the album's next photo ahead, the one the
-  // next lock switches to.
-  void saved(Screen screen, const std::filesystem::path& file, const imaging::Provenance& made, bool locked = false);
+  void saved(Screen screen, const std::filesystem::path& file, const imaging::Provenance& made,
+             SaveContext context = {});
   // The monitors changed (or the compositor restarted): the background is made again for them.
   void monitorsChanged();
 
@@ -75,10 +84,11 @@ class DesktopWallpapers {
     std::filesystem::path file;
     imaging::Provenance made;
     bool ahead = false;  // show the album's next photo rather than this one
+    bool shuffled = false;
   };
   // What each monitor's copy is made from: the photos chosen from the photos folder, else the
   // device's file.
-  std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout) const;
+  std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout);
   void show(Screen screen, const Saved& saved);
 
   foundation::Log& log_;
@@ -89,6 +99,7 @@ class DesktopWallpapers {
   std::unique_ptr<DesktopWallpaper> desktop_;
   DesktopKind kind_ = DesktopKind::Files;
   std::optional<Saved> home_;
+  std::mt19937 random_{std::random_device{}()};
   bool toldShown_ = false;
   bool toldLockScreen_ = false;
   GRef<GDBusConnection> session_;

@@ -19,12 +19,15 @@ inline constexpr std::size_t kOrientationLookahead = 32;
 
 using PhotoSizeOf = std::function<std::optional<imaging::Size>(const std::filesystem::path&)>;
 
+// A number drawn below `n` (n > 0), for an album under shuffle.
+using Draw = std::function<std::size_t(std::size_t n)>;
+
 // One photo per monitor of `layout` (primary first), from `album` (in its order) where the device
-// shows album[shown]. `sameForAll`: every monitor shows album[shown]. A photo is used once while the
-// album has others; a photo whose size cannot be read fits any monitor. Empty for an empty album or
-// an index outside it.
+// shows album[shown]: the next ones in order, or in an order drawn with `draw` when given (shuffle).
+// `sameForAll`: every monitor shows album[shown]. A photo is used once while the album has others; a
+// photo whose size cannot be read fits any monitor. Empty for an empty album or an index outside it.
 std::vector<std::filesystem::path> photosForMonitors(const std::vector<std::filesystem::path>& album, std::size_t shown,
                                                      const MonitorLayout& layout, bool sameForAll,
-                                                     const PhotoSizeOf& sizeOf);
+                                                     const PhotoSizeOf& sizeOf, const Draw& draw = {});
 
 }  // namespace desktop

@@ -57,6 +57,16 @@ TEST(PhotoChoice, ThePrimaryShowsTheDevicesPhotoEachOtherTheAlbumsNextOfItsOrien
   }
 }
 
+TEST(PhotoChoice, UnderShuffleTheOtherMonitorsPhotosAreDrawn) {
+  // Draws of 0 turn the photos after the device's, [L2 L3 P4], into [L3 P4 L2].
+  const auto first = [](std::size_t) { return std::size_t{0}; };
+  EXPECT_EQ(photosForMonitors(album({"L1", "L2", "L3", "P4"}), 0, {kLandscape, kWide}, false, sizeFromName, first),
+            album({"L1", "L3"}));
+  EXPECT_EQ(photosForMonitors(album({"L1", "L2", "L3", "P4"}), 0, {kLandscape, kPortrait, kWide, kWide}, false,
+                              sizeFromName, first),
+            album({"L1", "P4", "L3", "L2"}));
+}
+
 TEST(PhotoChoice, ALargeAlbumCostsAFewHeaderReads) {
   std::vector<fs::path> many;
   for (int i = 0; i < 10000; ++i) many.emplace_back("L" + std::to_string(i));
