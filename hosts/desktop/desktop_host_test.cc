@@ -115,10 +115,16 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
     EXPECT_EQ(decoded.image->size(), size) << uri;
   }
 
+  // A new layout: the background is made again for it, from the same photos.
+  display.change({800, 600}, {800, 600});
+  const auto relaid = shownAfter(2, "org/gnome/desktop/background", home);
+  ASSERT_TRUE(relaid && relaid != home) << host.err;
+  EXPECT_EQ(imaging::decodeFile(fileFromUri(*relaid)).image->size(), (imaging::Size{1600, 600}));
+
   // The unlock and the next lock: a new file under a new name.
   saver.setActive(false);
   saver.setActive(true);
-  const auto nextHome = shownAfter(4, "org/gnome/desktop/background", home);
+  const auto nextHome = shownAfter(4, "org/gnome/desktop/background", relaid);
   EXPECT_NE(nextHome, home) << host.out << host.err;
   host.send("quit\n");
   EXPECT_EQ(host.finish(), 0) << host.err;

@@ -54,8 +54,7 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   if (wanted == DesktopKind::Gnome) {
     desktop_ = GnomeWallpaper::open(originals_, places.gsettings, session, &why);
   } else if (wanted == DesktopKind::Kde) {
-    if (!session) why = "there is no session bus";
-    else desktop_ = KdeWallpaper::open(originals_, session, places.screenLockerConfig, &why);
+    desktop_ = KdeWallpaper::open(originals_, session, places.screenLockerConfig, &why);
   }
   if (!desktop_) {
     if (wanted != DesktopKind::Files) {

@@ -111,7 +111,11 @@ std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const 
                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kScriptTimeoutMs, nullptr, &raw));
   ErrorRef error(raw);
   if (!reply) {
-    if (why) *why = "the Plasma shell refused the wallpaper script: " + errorText(error.get());
+    if (why) {
+      *why = nameHasOwner(session, kPlasmaShellName)
+                 ? "the Plasma shell refused the wallpaper script: " + errorText(error.get())
+                 : std::string("no Plasma shell (") + kPlasmaShellName + ") is on the session bus";
+    }
     return std::nullopt;
   }
   if (g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(s)"))) {
@@ -124,8 +128,9 @@ std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const 
 
 std::unique_ptr<KdeWallpaper> KdeWallpaper::open(OriginalValues& originals, GDBusConnection* session,
                                                  fs::path screenLockerConfig, std::string* why) {
-  if (!nameHasOwner(session, kPlasmaShellName)) {
-    if (why) *why = std::string("no Plasma shell (") + kPlasmaShellName + ") is on the session bus";
+  // The shell itself may start after the host (both at login): it is reached at each write.
+  if (!session) {
+    if (why) *why = "there is no session bus";
     return nullptr;
   }
   return std::unique_ptr<KdeWallpaper>(new KdeWallpaper(originals, session, std::move(screenLockerConfig)));

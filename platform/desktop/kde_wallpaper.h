@@ -32,8 +32,8 @@ std::string plasmaReadScript();
 
 class KdeWallpaper final : public DesktopWallpaper {
  public:
-  // `screenLockerConfig`: the kscreenlockerrc file. None, with the reason in `why`, when no Plasma
-  // shell is on the session bus.
+  // `screenLockerConfig`: the kscreenlockerrc file. None, with the reason in `why`, without a session
+  // bus; the shell itself is reached at each write, so one that starts after the host is found.
   static std::unique_ptr<KdeWallpaper> open(OriginalValues& originals, GDBusConnection* session,
                                             std::filesystem::path screenLockerConfig, std::string* why);
 

@@ -111,11 +111,21 @@ TEST_F(KdeWallpaperTest, ALockScreenEntryTheUserNeverHadIsRemovedOnRestore) {
   EXPECT_EQ(kconfigEntry(readFile(locker_), kLockImage, "Image"), std::nullopt);
 }
 
-TEST_F(KdeWallpaperTest, NoPlasmaShellIsNoKdeDesktop) {
+// At login the host may start before the shell: a write without it says so; the shell is found once
+// it runs.
+TEST_F(KdeWallpaperTest, AShellThatStartsLaterIsReachedAtTheNextWrite) {
   ASSERT_TRUE(client_) << "no private bus";
+  auto kde = open();
+  const MonitorLayout one{{"1", 0, 0, {10, 10}, true}};
+  const auto outcome = kde->showBackground(one, {"/tmp/home-1.jpg"});
+  ASSERT_TRUE(outcome);
+  EXPECT_NE(outcome->find("no Plasma shell (org.kde.plasmashell)"), std::string::npos) << *outcome;
+  FakePlasmaShell shell(services_, bus_);
+  shell.setDesktops(R"([{"id":"1","screen":0,"x":0,"y":0,"width":10,"height":10,"plugin":"org.kde.image"}])");
+  EXPECT_EQ(kde->showBackground(one, {"/tmp/home-1.jpg"}), std::nullopt);
   std::string why;
-  EXPECT_FALSE(KdeWallpaper::open(originals_, client_.get(), locker_, &why));
-  EXPECT_NE(why.find("org.kde.plasmashell"), std::string::npos) << why;
+  EXPECT_FALSE(KdeWallpaper::open(originals_, nullptr, locker_, &why));
+  EXPECT_EQ(why, "there is no session bus");
 }
 
 TEST_F(KdeWallpaperTest, AShellThatCannotSayItsWallpapersIsLeftUnchanged) {

@@ -215,6 +215,7 @@ FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bu
                     "<arg type='a{sv}' direction='out'/></method></interface>"),
                [this](const std::string& method, GVariant*) -> GVariant* {
                  if (method != "GetCurrentState") return nullptr;
+                 std::lock_guard<std::mutex> lock(mutex_);
                  GVariant* monitors[] = {monitorState("HDMI-1", other_), monitorState("eDP-1", primary_)};
                  GVariant* logical[] = {logicalMonitor("HDMI-1", false, primary_.width), logicalMonitor("eDP-1", true, 0)};
                  GVariantBuilder props;
@@ -224,6 +225,15 @@ FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bu
                      g_variant_new_array(G_VARIANT_TYPE("((ssss)a(siiddada{sv})a{sv})"), monitors, 2),
                      g_variant_new_array(G_VARIANT_TYPE("(iiduba(ssss)a{sv})"), logical, 2), &props);
                }) {}
+
+void FakeDisplayConfig::change(imaging::Size primary, imaging::Size other) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    primary_ = primary;
+    other_ = other;
+  }
+  service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
+}
 
 FakeGnomeShell::FakeGnomeShell(ServiceThread& thread, const PrivateBus& bus, const std::string& version)
     : version_(version),

@@ -104,8 +104,11 @@ class FakeDisplayConfig {
   // Two monitors: a secondary one of `other` first, then the primary one of `primary`; in the layout
   // the primary at the origin, the other at its right.
   FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bus, imaging::Size primary, imaging::Size other);
+  // A new layout, signalled as Mutter does (MonitorsChanged).
+  void change(imaging::Size primary, imaging::Size other);
 
  private:
+  std::mutex mutex_;
   imaging::Size primary_;
   imaging::Size other_;
   FakeService service_;
