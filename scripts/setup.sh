@@ -11,7 +11,7 @@ packages=(
   gsettings-desktop-schemas xdg-utils
   # The real desktops the desktop-real tests run headless: GNOME Shell on Wayland, Plasma under Xvfb.
   gnome-shell mutter gjs dconf-cli dconf-gsettings-backend libglib2.0-bin
-  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 kwin-x11 xvfb xauth x11-xserver-utils
+  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb
   imagemagick
 )
 # Node.js and npm (for the browser test) only where the machine has none: a Node.js from elsewhere
