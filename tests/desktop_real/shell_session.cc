@@ -61,25 +61,22 @@ ShellSession::ShellSession() {
           "NO_AT_BRIDGE=1",
           std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
 
-  systemBus_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-daemon", "--config-file=" + (home_ / "system-bus.conf").string(), "--nofork",
-                               "--nopidfile", "--print-address=1"},
-      ChildProcess::Options{.environment = env_});
-  const std::string system = firstLine(*systemBus_);
-  if (system.empty()) {
-    error_ = "the private system bus did not start: " + systemBus_->err;
-    return;
-  }
-  env_.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + system);
-  sessionBus_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
-      ChildProcess::Options{.environment = env_});
-  const std::string address = firstLine(*sessionBus_);
-  if (address.empty()) {
-    error_ = "the private session bus did not start: " + sessionBus_->err;
-    return;
-  }
-  env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+  // Each bus a dbus-daemon of its own, its address the first line it prints.
+  const auto startBus = [this](std::unique_ptr<ChildProcess>& daemon, const std::string& kind,
+                               const std::string& variable) {
+    daemon = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"dbus-daemon", kind, "--nofork", "--nopidfile", "--print-address=1"},
+        ChildProcess::Options{.environment = env_});
+    const std::string address = firstLine(*daemon);
+    if (address.empty()) error_ = "a private bus (" + kind + ") did not start: " + daemon->err;
+    else env_.push_back(variable + "=" + address);
+    return address;
+  };
+  const std::string system =
+      startBus(systemBus_, "--config-file=" + (home_ / "system-bus.conf").string(), "DBUS_SYSTEM_BUS_ADDRESS");
+  if (system.empty()) return;
+  const std::string address = startBus(sessionBus_, "--session", "DBUS_SESSION_BUS_ADDRESS");
+  if (address.empty()) return;
   systemBusRef_ = std::make_unique<desktop::testing::PrivateBus>(system);
   services_ = std::make_unique<desktop::testing::ServiceThread>();
   session_.reset(g_dbus_connection_new_for_address_sync(
@@ -168,14 +165,20 @@ bool ShellSession::gnomeUp() {
     error_ = "gnome-shell cannot be run (is the gnome-shell package installed?)";
     return false;
   }
+  return answersGetActive(*shell_, "org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                          "GNOME Shell did not come up with its screen shield");
+}
+
+bool ShellSession::answersGetActive(ChildProcess& program, const char* name, const char* path, const char* interface,
+                                    const std::string& otherwise) {
   const bool up = waitFor([&] {
-    desktop::VariantRef reply(g_dbus_connection_call_sync(
-        session_.get(), "org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "GetActive",
-        nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr));
-    return reply != nullptr || !shell_->running();
+    desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), name, path, interface, "GetActive", nullptr,
+                                                          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr,
+                                                          nullptr));
+    return reply != nullptr || !program.running();
   }, 90s);
-  if (!up || !shell_->running()) {
-    error_ = "GNOME Shell did not come up with its screen shield:\n" + shellLog();
+  if (!up || !program.running()) {
+    error_ = otherwise + ":\n" + shellLog();
     return false;
   }
   return true;
@@ -260,17 +263,8 @@ bool ShellSession::restartLocker() {
     }, 20s);
   }
   locker_ = startLogged({"ksmserver"}, "ksmserver.log");
-  const bool up = waitFor([&] {
-    desktop::VariantRef reply(g_dbus_connection_call_sync(
-        session_.get(), "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "GetActive",
-        nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr));
-    return reply != nullptr || !locker_->running();
-  }, 60s);
-  if (!up || !locker_->running()) {
-    error_ = "ksmserver's screen locker did not come up:\n" + shellLog();
-    return false;
-  }
-  return true;
+  return answersGetActive(*locker_, "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver",
+                          "ksmserver's screen locker did not come up");
 }
 
 std::optional<fs::path> ShellSession::screenshot(const std::string& name) {

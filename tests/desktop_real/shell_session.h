@@ -67,6 +67,10 @@ class ShellSession {
  private:
   std::unique_ptr<test_support::ChildProcess> startLogged(const std::vector<std::string>& args, const char* log);
   bool gnomeUp();
+  // Waits until `name` answers GetActive while `program` runs; false, with `otherwise` and the logs
+  // in error(), when it does not.
+  bool answersGetActive(test_support::ChildProcess& program, const char* name, const char* path, const char* interface,
+                        const std::string& otherwise);
   std::optional<std::filesystem::path> takeScreenshot(const std::string& name);
 
   test_support::TemporaryFolder home_;
