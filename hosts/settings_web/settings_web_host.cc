@@ -122,7 +122,15 @@ std::optional<std::string> SettingsWebHost::start() {
   const std::filesystem::path file = app_.root().resolve(preferences_file::kPath);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_.context(), file, [this] { server_.broadcast("prefs", "{}"); });
+  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_.context(), file, [this] {
+    // A moments list builds its rows from the file when it comes into view: in a tab that shows
+    // one, the file's change brings it into view again.
+    tabs_.forEach([](TabSession& tab) {
+      uikit::ViewController* top = tab.pages->navigation().topViewController();
+      if (top && dynamic_cast<preferences::EditableListController*>(top)) top->viewWillAppear(false);
+    });
+    server_.broadcast("prefs", "{}");
+  });
   return server_.listen(options_.listen);
 }
 

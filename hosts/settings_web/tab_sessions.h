@@ -52,6 +52,10 @@ class TabSessions {
     return found->second;
   }
   std::size_t size() const { return tabs_.size(); }
+  template <typename Visit>
+  void forEach(Visit visit) {
+    for (auto& [id, tab] : tabs_) visit(tab);
+  }
 
  private:
   void dropLongestUnused();

@@ -76,19 +76,20 @@
   // A change to a row of the page shown; the reply is the page as it is afterwards. Resolves with
   // the host's refusal, or null.
   function act(op, row, value) {
+    const body = {tab, path: current.path, op};
+    if (row) { body.row = row.index; body.id = row.id; }
+    if (value !== undefined) body.value = value;
     return enqueue(async () => {
-      const body = {tab, path: current.path, op};
-      if (row) { body.row = row.index; body.id = row.id; }
-      if (value !== undefined) body.value = value;
       try {
         const reply = await post('/api/act', body);
         showProblem(null);
         if (reply.open) openLink(reply.open);
-        const before = current.path;
+        // The person went elsewhere meanwhile: that page draws itself.
+        if (!samePath(body.path, wanted)) return null;
         wanted = reply.page.path;
         draw(reply.page);
         // The page closed itself (Save): the address follows, within this app.
-        if (reply.page.path.length < before.length) leaveTo(reply.page.path);
+        if (reply.page.path.length < body.path.length) leaveTo(reply.page.path);
         return null;
       } catch (error) {
         return error;
@@ -159,6 +160,9 @@
 
   function two(n) { return String(n).padStart(2, '0'); }
 
+  // The element of that key now in the page: a handler drawn before a redraw finds the live one.
+  function live(key, fallback) { return pageNode.querySelector(`[data-key="${CSS.escape(key)}"]`) || fallback; }
+
   // A 24-hour time picker in the phone's manner: an hour wheel and a minute wheel, and the time as
   // text to type. Turning a wheel settles after a moment; a typed time is sent as typed, and the
   // host refuses what is no time.
@@ -173,7 +177,7 @@
     const send = () => {
       clearTimeout(settle);
       settle = null;
-      return act('pick', row, field.value).then((error) => { if (error) refuse(error); });
+      return act('pick', row, fieldNow().value).then((error) => { if (error) refuse(error); });
     };
     const wheels = [
       {label: `${name} hours`, count: 24, get: () => hours, set: (v) => { hours = v; }},
@@ -196,7 +200,7 @@
         const v = to !== undefined ? to : (w.get() + by + w.count * 100) % w.count;
         w.set(v);
         paint();
-        field.value = `${two(hours)}:${two(minutes)}`;
+        fieldNow().value = `${two(hours)}:${two(minutes)}`;
         clearProblem();
         clearTimeout(settle);
         settle = setTimeout(send, 400);
@@ -223,15 +227,16 @@
     let note = refused ? noteFor(key, refused.message, true) : null;
     if (note) field.setAttribute('aria-invalid', 'true');
     field.setAttribute('aria-describedby', noteId);
-    const holder = el('div', {class: 'row-note-holder'}, note);
+    const holder = el('div', {class: 'row-note-holder', 'data-key': key + ':note'}, note);
+    const fieldNow = () => live(key + ':field', field);
     function refuse(error) {
       note = noteFor(key, String(error.message || error), true);
-      holder.replaceChildren(note);
-      field.setAttribute('aria-invalid', 'true');
+      live(key + ':note', holder).replaceChildren(note);
+      fieldNow().setAttribute('aria-invalid', 'true');
     }
     function clearProblem() {
-      holder.replaceChildren();
-      field.removeAttribute('aria-invalid');
+      live(key + ':note', holder).replaceChildren();
+      fieldNow().removeAttribute('aria-invalid');
     }
     field.addEventListener('input', clearProblem);
     field.addEventListener('change', send);
@@ -300,7 +305,7 @@
         const stored = typeof row.value === 'string' ? row.value : (row.value == null ? '' : String(row.value));
         const noteText = problem ? problem.message : row.note;
         const note = noteText ? noteFor(key, noteText, !!problem) : null;
-        const holder = el('div', {class: 'row-note-holder'}, note);
+        const holder = el('div', {class: 'row-note-holder', 'data-key': key + ':note'}, note);
         const field = el('input', {type: 'text', class: 'field', placeholder: row.placeholder || '', 'aria-label': label || name,
                                    'data-key': key, value: problem ? problem.typed : stored,
                                    'aria-invalid': problem ? 'true' : null,
@@ -309,14 +314,14 @@
                                           if (!fieldProblems.has(key)) return;
                                           fieldProblems.delete(key);
                                           field.removeAttribute('aria-invalid');
-                                          holder.replaceChildren();
+                                          live(key + ':note', holder).replaceChildren();
                                         },
                                         change: () => {
                                           const typed = field.value;
                                           act('set', row, typed).then((error) => {
                                             if (!error) return;
                                             fieldProblems.set(key, {typed, message: String(error.message || error)});
-                                            holder.replaceChildren(noteFor(key, fieldProblems.get(key).message, true));
+                                            live(key + ':note', holder).replaceChildren(noteFor(key, fieldProblems.get(key).message, true));
                                             field.setAttribute('aria-invalid', 'true');
                                           });
                                         }}});
@@ -498,44 +503,14 @@
 
     const active = document.activeElement;
     const activeKey = active && pageNode.contains(active) ? active.getAttribute('data-key') : null;
-    const typing = active && active.matches && active.matches('input[type="text"]') && pageNode.contains(active);
+    // A field typed in, a slider or a wheel being moved: a reply to an earlier step must not put it back.
+    const typing = active && active.matches && pageNode.contains(active) &&
+                   active.matches('input[type="text"], input[type="range"], [role="spinbutton"]');
     const sections = buildSections(page);
     if (samePage && typing && activeKey) {
-      // Keep the field: put it where its new copy would be.
-      const fresh = sections.map((s) => s.querySelector(`[data-key="${CSS.escape(activeKey)}"]`)).find(Boolean);
-      if (fresh) {
-        const keep = active;
-        // Rows around it are redrawn; the field itself (its text, its caret) stays in the document.
-        const oldSections = [...pageNode.children];
-        const holderOf = (node) => node.closest('[data-row]');
-        const oldRow = holderOf(keep);
-        const newRow = holderOf(fresh);
-        for (const node of oldSections) if (!node.contains(keep)) node.remove();
-        const keepSection = pageNode.firstElementChild;
-        const newSection = sections.find((s) => s.contains(newRow));
-        // Sections before and after the kept one are replaced; inside it, every other row is.
-        const at = sections.indexOf(newSection);
-        pageNode.prepend(...sections.slice(0, at));
-        pageNode.append(...sections.slice(at + 1));
-        for (const node of [...keepSection.querySelectorAll('[data-row]')]) {
-          if (node !== oldRow) node.remove();
-        }
-        const newRows = [...newSection.querySelectorAll('[data-row]')];
-        const cells = keepSection.querySelector('.cells');
-        const rowAt = newRows.indexOf(newRow);
-        cells.prepend(...newRows.slice(0, rowAt));
-        cells.append(...newRows.slice(rowAt + 1));
-        // The kept row's note follows the new page (a note under a field).
-        const newNote = newRow.querySelector('.row-note-holder');
-        const oldNote = oldRow.querySelector('.row-note-holder');
-        if (newNote && oldNote && !oldNote.querySelector('.refused')) oldNote.replaceWith(newNote);
-        for (const part of ['header', 'footer']) {
-          const a = keepSection.querySelector('.' + part);
-          const b = newSection.querySelector('.' + part);
-          if (a && b) a.replaceWith(b);
-        }
-        return;
-      }
+      // Keep the field being typed in: every part of the page around it is replaced.
+      const fresh = el('div', {}, sections);
+      if (patchAround(pageNode, fresh, active)) return;
     }
     pageNode.replaceChildren(...sections);
     if (samePage) {
@@ -550,6 +525,18 @@
       if (opener) { opener.focus(); return; }
     }
     if (previous) focusFirstRow();
+  }
+
+  // Replaces every part of `old` that does not hold `keep` with its counterpart in `fresh`, where
+  // both have the same shape down to `keep`; false (nothing changed) where they differ.
+  function patchAround(old, fresh, keep) {
+    const before = [...old.children], after = [...fresh.children];
+    if (before.length !== after.length) return false;
+    const at = before.findIndex((n) => n.contains(keep));
+    if (at < 0 || before[at].tagName !== after[at].tagName) return false;
+    if (before[at] !== keep && !patchAround(before[at], after[at], keep)) return false;
+    before.forEach((node, i) => { if (i !== at) node.replaceWith(after[i]); });
+    return true;
   }
 
   function focusFirstRow() {
