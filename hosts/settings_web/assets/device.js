@@ -85,10 +85,9 @@
       parts.push(`No album is chosen for ${missing.join(' and ')}. Choose ${missing.length > 1 ? 'them' : 'it'} under “Photo albums” on `,
                  el('a', {href: lumirollAlbums, text: 'the Lumiroll page'}),
                  ' of Settings: the wallpapers then switch each time the device locks.');
-    } else if (status.locked) {
-      parts.push('The device is locked. Press Unlock, then Lock: each lock switches the wallpapers.');
     } else if (!status.lockScreen && !status.homeScreen) {
-      parts.push('Press Lock: each lock switches the wallpapers, from the albums chosen on the Lumiroll page.');
+      parts.push(status.locked ? 'The device is locked. Press Unlock, then Lock: each lock switches the wallpapers.'
+                               : 'Press Lock: each lock switches the wallpapers, from the albums chosen on the Lumiroll page.');
     }
     guide.replaceChildren(...parts.map((p) => (typeof p === 'string' ? document.createTextNode(p) : p)));
     guide.hidden = parts.length === 0;
