@@ -15,7 +15,7 @@ namespace hosts::web {
 class RecentWallpapers {
  public:
   static constexpr std::size_t kKept = 12;
-  static constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
+  static constexpr std::uintmax_t kLargestFile = 4 * 1024 * 1024;  // a screen-sized JPEG is far smaller
 
   explicit RecentWallpapers(std::filesystem::path root) : root_(std::move(root)) {}
 

@@ -13,14 +13,24 @@
   const barButton = document.getElementById('button');
 
   // A reload keeps the tab's id, and with it the tab's pages in the host; another tab has its own.
-  const tab = (() => {
-    let id = sessionStorage.getItem('lumiroll-tab');
-    if (!id || !/^[A-Za-z0-9_-]{8,64}$/.test(id)) {
-      id = crypto.randomUUID();
-      sessionStorage.setItem('lumiroll-tab', id);
-    }
+  // A duplicated tab starts with a copy of the session storage: the tab that has the id already
+  // says so, and the copy takes a new one.
+  function newTabId() {
+    const id = crypto.randomUUID();
+    sessionStorage.setItem('lumiroll-tab', id);
     return id;
-  })();
+  }
+  let tab = sessionStorage.getItem('lumiroll-tab');
+  if (!tab || !/^[A-Za-z0-9_-]{8,64}$/.test(tab)) tab = newTabId();
+  const tabs = 'BroadcastChannel' in window ? new BroadcastChannel('lumiroll-tabs') : null;
+  if (tabs) {
+    tabs.onmessage = (e) => {
+      if (!e.data || e.data.id !== tab) return;
+      if (e.data.kind === 'hello') tabs.postMessage({kind: 'taken', id: tab});
+      else if (e.data.kind === 'taken') { tab = newTabId(); show(wanted); }
+    };
+    tabs.postMessage({kind: 'hello', id: tab});
+  }
 
   let current = null;       // the page drawn, as the host sent it
   let wanted = [];          // the path asked for last
@@ -472,7 +482,8 @@
       barButton.onclick = async () => {
         for (const flush of [...pendingPicks]) await flush();
         const error = await act('save');
-        if (error) showProblem(error);
+        // A refused time says why under its field already.
+        if (error && !pageNode.querySelector('.row-note.refused')) showProblem(error);
       };
     } else if (page.editable) {
       barButton.hidden = false;
