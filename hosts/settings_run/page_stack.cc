@@ -72,6 +72,11 @@ void PageStack::set(const SpecifierRef& row, std::string_view input) {
   if (!top().setPreferenceValue(*value, *row)) throw SettingsAppError{"the row '" + rowName(*row) + "' has no setter"};
 }
 
+bool PageStack::showsTimePicker(const SpecifierRef& row) {
+  auto cell = row->cellObject();
+  return cell && uikit::findSubview<uikit::DatePicker>(*cell);
+}
+
 void PageStack::pick(const SpecifierRef& row, int minutesOfDay) {
   auto keep = nav_.topViewControllerRef();
   auto cell = row->cellObject();

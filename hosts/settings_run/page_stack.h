@@ -41,6 +41,8 @@ class PageStack {
   void back();
 
   uikit::NavigationController& navigation() { return nav_; }
+  // Whether the row's cell holds a time picker (what pick() turns).
+  static bool showsTimePicker(const preferences::SpecifierRef& row);
 
  private:
   preferences::ClassRegistry& classes_;

@@ -250,6 +250,7 @@ Response SettingsWebHost::act(const Request& r) {
       tab.pages->set(row, inputFor(*row, body["value"]));
     } else if (op == "pick") {
       const std::string typed = body["value"].get<std::string>();
+      if (!settings_run::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + stepName(*row) + "' shows no time picker"};
       const auto time = typedTimeOfDay(typed);
       if (const auto* why = std::get_if<std::string>(&time)) {
         // Kept for this tab's page until its next pick: Save must not store another time.

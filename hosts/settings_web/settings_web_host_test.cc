@@ -220,6 +220,7 @@ TEST_F(SettingsWebHostTest, BadChangesAreRefusedAndChangeNothing) {
       {"a text for a switch", with({{"value", "off"}}), 422},
       {"a number for a switch", with({{"value", 0}}), 422},
       {"no time", with({{"op", "pick"}, {"value", "25:00"}}), 422},
+      {"a time for a row with no picker", with({{"op", "pick"}, {"value", "08:00"}}), 422},
       {"another row's identifier", with({{"id", "shuffleLumiroll"}}), 409},
       {"a row past the end", with({{"row", 999}}), 409},
       {"a path that opens nothing", with({{"path", {"nowhere"}}}), 409},

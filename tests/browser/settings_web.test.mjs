@@ -199,7 +199,9 @@ async function main() {
   await page.keyboard.press('ArrowDown');
   await eventually('turning the hour wheel stores the next hour', () => prefs().cycleStartTime === '08:30');
   check('the wheel keeps the focus', await hours.evaluate((e) => e === document.activeElement));
-  if (hasControl) await eventually('the host has the cycle start', () => JSON.stringify(status().lumiroll).includes('08:30'));
+  await hours.locator('.wheel-item').nth(3).click();
+  await eventually('a tap on the next hour shown chooses it', () => prefs().cycleStartTime === '09:30');
+  if (hasControl) await eventually('the host has the cycle start', () => JSON.stringify(status().lumiroll).includes('09:30'));
   await page.locator('#back').click();
   await page.locator('#back').click();
   await page.getByRole('button', {name: 'Tempovue and moments'}).waitFor();

@@ -230,6 +230,19 @@
       });
       column.addEventListener('blur', () => { typedDigits = ''; });
       column.addEventListener('wheel', (e) => { e.preventDefault(); turn(Math.sign(e.deltaY)); }, {passive: false});
+      // Dragged as a wheel is: a step for each item's height moved, upwards to later values.
+      let dragFrom = null;
+      column.addEventListener('pointerdown', (e) => { dragFrom = e.clientY; });
+      column.addEventListener('pointermove', (e) => {
+        if (dragFrom === null) return;
+        // Held once it moves, so a tap on a value still chooses that value.
+        if (!column.hasPointerCapture(e.pointerId) && Math.abs(dragFrom - e.clientY) > 6) column.setPointerCapture(e.pointerId);
+        const steps = Math.trunc((dragFrom - e.clientY) / 30);
+        if (steps) { dragFrom -= steps * 30; turn(steps); }
+      });
+      const endDrag = () => { dragFrom = null; };
+      column.addEventListener('pointerup', endDrag);
+      column.addEventListener('pointercancel', endDrag);
       paint();
       return column;
     });
@@ -557,6 +570,12 @@
   }
 
   backButton.addEventListener('click', back);
+  // The back title's room changes with the window's width.
+  let resizing = null;
+  window.addEventListener('resize', () => {
+    clearTimeout(resizing);
+    resizing = setTimeout(() => { if (current) drawBar(current); }, 100);
+  });
   window.addEventListener('popstate', () => {
     const path = pathFromHash();
     if (!current || !samePath(path, current.path)) show(path);
