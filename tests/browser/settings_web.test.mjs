@@ -223,7 +223,7 @@ async function main() {
   await interval.press('Tab');
   await eventually('a refused value says why', async () => (await page.locator('.row-note.refused').count()) === 1);
   await page.waitForTimeout(300);  // a refresh that follows must not clear it
-  check('and keeps its message and its text', (await page.locator('.row-note.refused').count()) === 1 &&
+  check('and keeps its message and its text', (await page.locator('.row-note.refused').textContent()).startsWith('too long') &&
         (await interval.inputValue()) === tooLong);
   check('nothing of it is stored', prefs().tempovueTime === '45');
   await interval.fill('45');
@@ -262,6 +262,7 @@ async function main() {
   await page.keyboard.press('Enter');
   await eventually('confirming deletes it', () => JSON.stringify(prefs().moments) === '["08:30"]');
   await eventually('and its row', async () => (await page.getByText('21:00').count()) === 0);
+  check('the focus stays in the list', await page.evaluate(() => document.querySelector('#page').contains(document.activeElement)));
   if (hasControl) await eventually('the home-screen host answers status', () => status() && !status().error);
 
   // Two tabs under the two modes stay quiet, each keeps its own picker, and a change in one shows
@@ -351,10 +352,21 @@ async function main() {
     ['tempovue', 'tempovueSettings'], ['tempovue-blur', 'tempovueSettings/blurSettingsTempovue'],
     ['moments', 'tempovueSettings/tempovueMoments'], ['add-moment', 'tempovueSettings/tempovueMoments/Add%20moment'],
     ['device', null],
+    // Edit mode with a deletion asked, and a time refused.
+    ['moments-edit', 'tempovueSettings/tempovueMoments', async () => {
+      await page.getByRole('button', {name: 'Edit'}).click();
+      await page.getByRole('button', {name: 'Delete 08:30', exact: true}).click();
+      await page.getByRole('button', {name: 'Delete 08:30 now'}).waitFor();
+    }, async () => page.getByRole('button', {name: 'Done'}).click()],
+    ['add-moment-refused', 'tempovueSettings/tempovueMoments/Add%20moment', async () => {
+      await page.getByRole('textbox', {name: 'Add moment'}).fill('2561');
+      await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+      await page.locator('.row-note.refused').waitFor();
+    }, async () => {}],
   ];
   for (const [width, height] of [[390, 844], [1280, 800]]) {
     await page.setViewportSize({width, height});
-    for (const [name, hash] of pages) {
+    for (const [name, hash, before, after] of pages) {
       await page.goto(hash === null ? url + 'device' : url + '#/' + hash);
       if (hash === null) await page.locator('#device-state').filter({hasText: /ocked|reached/}).waitFor();
       else {
@@ -365,6 +377,7 @@ async function main() {
         }, last);
         await page.waitForTimeout(150);
       }
+      if (before) await before();
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({colorScheme: scheme});
         const shot = `${name}-${width}-${scheme}`;
@@ -377,6 +390,7 @@ async function main() {
         check(`axe finds nothing on ${shot}`, found.length === 0, found.join('; '));
       }
       await page.emulateMedia({colorScheme: 'light'});
+      if (after) await after();
     }
   }
   check('nothing ran an alert', dialogs === 0);

@@ -536,10 +536,21 @@
       const fresh = el('div', {}, sections);
       if (patchAround(pageNode, fresh, active)) return;
     }
+    const rowsBefore = [...pageNode.querySelectorAll('[data-row]')];
+    const activeRow = activeKey ? rowsBefore.findIndex((r) => r.contains(active)) : -1;
     pageNode.replaceChildren(...sections);
     if (samePage) {
       const again = activeKey && pageNode.querySelector(`[data-key="${CSS.escape(activeKey)}"]`);
-      if (again) again.focus();
+      if (again) { again.focus(); return; }
+      // The control went with its row (a deleted moment): the row now in its place, or the one before.
+      if (activeRow >= 0) {
+        const rows = [...pageNode.querySelectorAll('[data-row]')];
+        for (const row of [rows[activeRow], rows[activeRow - 1]]) {
+          const control = row && row.querySelector('button, input, [tabindex="0"]');
+          if (control) { control.focus(); return; }
+        }
+        focusFirstRow();
+      }
       return;
     }
     if (previous && previous.path.length > page.path.length && samePath(previous.path.slice(0, page.path.length), page.path)) {
