@@ -76,6 +76,7 @@ Json HomeScreenOnBus::status() const {
   Json status{{"root", root_},
               {"lockScreen", screen(lockScreen_)},
               {"homeScreen", screen(homeScreen_)},
+              {"locked", session_.process().platform().locked()},
               {"nextTimer", nextTimer_ ? Json(foundation::localTimestamp(*nextTimer_)) : Json(nullptr)},
               {"pendingMoments", moments}};
   for (const char* part : {"lumiroll", "tempovue", "switchers"}) {
