@@ -193,6 +193,19 @@ HWY_INLINE void filterSteps(const Filter& f, const float* x, float* y, int n, st
   recursiveSteps(f, FromMemory{x, width}, ToMemory{y, width}, n, width);
 }
 
+// 1 / sqrt(v) for v > 0, to within a few parts in 100,000: the processor's estimate where it is that
+// close, else refined once. Faster than a square root and a division, and close enough for 8-bit levels.
+HWY_INLINE VF reciprocalSqrt(VF v) {
+  const VF r = hn::ApproximateReciprocalSqrt(v);
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  return r;
+#else
+  const DF d;
+  const VF half = hn::Mul(v, hn::Set(d, 0.5f));
+  return hn::Mul(r, hn::NegMulAdd(half, hn::Mul(r, r), hn::Set(d, 1.5f)));
+#endif
+}
+
 template <std::size_t kTerms>
 HWY_INLINE VF polynomial(const float (&c)[kTerms], VF x) {
   const DF d;
@@ -206,8 +219,8 @@ HWY_INLINE VF decodeLevels(const std::uint8_t* levels) {
   const DF d;
   const hn::Rebind<std::uint8_t, DI> d8;
   const VF v = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d8, levels))), hn::Set(d, 1.f / 255));
-  const VF curve = polynomial(srgb::kDecodePolynomial,
-                              hn::Sqrt(hn::MulAdd(v, hn::Set(d, 1 / 1.055f), hn::Set(d, 0.055f / 1.055f))));
+  const VF u = hn::MulAdd(v, hn::Set(d, 1 / 1.055f), hn::Set(d, 0.055f / 1.055f));  // at least 0.052
+  const VF curve = polynomial(srgb::kDecodePolynomial, hn::Mul(u, reciprocalSqrt(u)));
   return hn::IfThenElse(v <= hn::Set(d, srgb::kDecodeLinearUpTo), hn::Mul(v, hn::Set(d, 1 / 12.92f)), curve);
 }
 
@@ -215,7 +228,8 @@ HWY_INLINE VF decodeLevels(const std::uint8_t* levels) {
 HWY_INLINE hn::Vec<DI> encodeLevels(VF linear) {
   const DF d;
   linear = hn::Min(hn::Max(linear, hn::Zero(d)), hn::Set(d, 1.f));
-  const VF curve = polynomial(srgb::kEncodePolynomial, hn::Sqrt(hn::Sqrt(linear)));
+  // The fourth root; at 0 not a number, but the straight part of the curve is taken there.
+  const VF curve = polynomial(srgb::kEncodePolynomial, reciprocalSqrt(reciprocalSqrt(linear)));
   const VF level = hn::IfThenElse(linear <= hn::Set(d, srgb::kEncodeLinearUpTo),
                                   hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
   return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
@@ -404,7 +418,10 @@ HWY_INLINE void turnRowsIn(const Plan& p, int first, int rows, std::size_t block
     for (std::size_t half = 0; half < R; half += 8) {
       for (int r = 0; r < 8; ++r) {
         const int y = first + std::min(static_cast<int>(half) + r, rows - 1);
-        block[r] = hn::LoadU(d16, p.between + y * p.stride + b * 8);
+        const std::uint16_t* from = p.between + y * p.stride + b * 8;
+        // Sixteen rows at once are more streams than the hardware follows by itself.
+        if (b % 4 == 0) hwy::Prefetch(from + 64);
+        block[r] = hn::LoadU(d16, from);
       }
       transpose8x8(block);
       for (int s = 0; s < 8; ++s) hn::StoreU(block[s], d16, turned + (b * 8 + s) * R + half);
@@ -452,6 +469,35 @@ HWY_INLINE void turnRowsOut(const Plan& p, int first, int rows, std::size_t bloc
 #endif
 }
 
+// The horizontal pass's input: the rows side by side in 16 bits, as linear light.
+struct FromTurned {
+  const std::uint16_t* turned;
+  std::size_t width;  // values a step
+  HWY_INLINE VF operator()(int t, std::size_t offset) const {
+    const DF d;
+    const hn::Rebind<std::uint16_t, DI> d16;
+    const auto v = hn::LoadU(d16, turned + static_cast<std::size_t>(t) * width + offset);
+    return hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), v)), hn::Set(d, 1.f / 65535));
+  }
+};
+
+// Its output: the forward result in scratch, then the whole sum as levels over the input it no
+// longer needs (the backward direction has read step t and the steps after it).
+struct ToLevels {
+  float* y;
+  std::uint16_t* turned;
+  std::size_t width;
+  HWY_INLINE void forward(int t, std::size_t offset, VF v) const {
+    hn::StoreU(v, DF(), y + static_cast<std::size_t>(t) * width + offset);
+  }
+  HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
+    const hn::Rebind<std::uint16_t, DI> d16;
+    const std::size_t at = static_cast<std::size_t>(t) * width + offset;
+    const VF sum = hn::Add(hn::LoadU(DF(), y + at), v);
+    hn::StoreU(hn::DemoteTo(d16, encodeLevels(sum)), d16, turned + at);
+  }
+};
+
 void HorizontalBand(const Plan& p, int first, float* scratch) {
   const DF d;
   const DI di;
@@ -467,11 +513,15 @@ void HorizontalBand(const Plan& p, int first, float* scratch) {
   float* out = in + blocks * 8 * R;
   auto* turned = reinterpret_cast<std::uint16_t*>(out + blocks * 8 * R);
   turnRowsIn(p, first, rows, blocks, turned);
-  const VF unit = hn::Set(d, 1.f / 65535);
-  for (std::size_t i = 0; i < rowLength * R; i += N) {
-    hn::StoreU(hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, turned + i))), unit), d, in + i);
+  const std::size_t width = static_cast<std::size_t>(C) * R;
+  if (C == 3 && p.filter->recursive) {
+    // Straight from the 16-bit values and back into them as levels, in place.
+    recursiveSteps(*p.filter, FromTurned{turned, width}, ToLevels{out, turned, width}, W, width);
+    turnRowsOut(p, first, rows, blocks, turned);
+    return;
   }
-  filterSteps(*p.filter, in, out, W, static_cast<std::size_t>(C) * R);
+  for (std::size_t i = 0; i < rowLength * R; i += N) hn::StoreU(FromTurned{turned, 0}(0, i), d, in + i);
+  filterSteps(*p.filter, in, out, W, width);
   for (int x = 0; x < W; ++x) {
     const std::size_t at = static_cast<std::size_t>(x) * C * R;
     for (std::size_t k = 0; k < R; k += N) {
