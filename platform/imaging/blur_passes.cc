@@ -375,11 +375,12 @@ void VerticalChunk(const Plan& p, int first, float* scratch) {
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// The 8x8 block of 16-bit values in `rows` turned about its diagonal.
-HWY_INLINE void transpose8x8(hn::Vec<hn::FixedTag<std::uint16_t, 8>> rows[8]) {
-  const hn::FixedTag<std::uint16_t, 8> d16;
-  const hn::FixedTag<std::uint32_t, 4> d32;
-  const hn::FixedTag<std::uint64_t, 2> d64;
+// Each 8x8 block of 16-bit values in `rows` (one per 128 bits of the vectors) turned about its
+// diagonal.
+template <class D16>
+HWY_INLINE void transpose8x8(D16 d16, hn::Vec<D16> rows[8]) {
+  const hn::Repartition<std::uint32_t, D16> d32;
+  const hn::Repartition<std::uint64_t, D16> d64;
   hn::Vec<decltype(d32)> pairs[8];
   for (int i = 0; i < 4; ++i) {
     pairs[2 * i] = hn::BitCast(d32, hn::InterleaveLower(d16, rows[2 * i], rows[2 * i + 1]));
@@ -401,71 +402,119 @@ HWY_INLINE void transpose8x8(hn::Vec<hn::FixedTag<std::uint16_t, 8>> rows[8]) {
 }
 #endif
 
+// On vector units of 256 bits or more, both halves of a band's 16 rows turn at once: rows r and r + 8
+// side by side in one vector.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+#define LUMIROLL_BOTH_HALVES_AT_ONCE 1
+#else
+#define LUMIROLL_BOTH_HALVES_AT_ONCE 0
+#endif
+
 // Samples of rows first .. first + kRowsPerBand - 1 into `turned`, sample s of row r at
 // [s * kRowsPerBand + r]: the rows side by side. Rows past the last repeat it (their results are
 // dropped); `blocks` blocks of 8 samples a row, within the stride.
 HWY_INLINE void turnRowsIn(const Plan& p, int first, int rows, std::size_t blocks, std::uint16_t* turned) {
   constexpr std::size_t R = kRowsPerBand;
+  static_assert(R == 16, "a band is two blocks of 8 rows");
+  auto row = [&](int r) { return p.between + (first + std::min(r, rows - 1)) * p.stride; };
 #if HWY_TARGET == HWY_SCALAR
   for (std::size_t r = 0; r < R; ++r) {
-    const std::uint16_t* from = p.between + (first + std::min(static_cast<int>(r), rows - 1)) * p.stride;
+    const std::uint16_t* from = row(static_cast<int>(r));
     for (std::size_t s = 0; s < blocks * 8; ++s) turned[s * R + r] = from[s];
   }
 #else
   const hn::FixedTag<std::uint16_t, 8> d16;
+#if LUMIROLL_BOTH_HALVES_AT_ONCE
+  const hn::FixedTag<std::uint16_t, 16> dw;
+  hn::Vec<decltype(dw)> block[8];
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (int r = 0; r < 8; ++r) {
+      const std::uint16_t* upper = row(r) + b * 8;
+      const std::uint16_t* lower = row(r + 8) + b * 8;
+      // Sixteen rows at once are more streams than the hardware follows by itself.
+      if (b % 4 == 0) {
+        hwy::Prefetch(upper + 64);
+        hwy::Prefetch(lower + 64);
+      }
+      block[r] = hn::Combine(dw, hn::LoadU(d16, lower), hn::LoadU(d16, upper));
+    }
+    transpose8x8(dw, block);
+    for (int s = 0; s < 8; ++s) hn::StoreU(block[s], dw, turned + (b * 8 + s) * R);
+  }
+#else
   hn::Vec<decltype(d16)> block[8];
   for (std::size_t b = 0; b < blocks; ++b) {
     for (std::size_t half = 0; half < R; half += 8) {
       for (int r = 0; r < 8; ++r) {
-        const int y = first + std::min(static_cast<int>(half) + r, rows - 1);
-        const std::uint16_t* from = p.between + y * p.stride + b * 8;
-        // Sixteen rows at once are more streams than the hardware follows by itself.
+        const std::uint16_t* from = row(static_cast<int>(half) + r) + b * 8;
         if (b % 4 == 0) hwy::Prefetch(from + 64);
         block[r] = hn::LoadU(d16, from);
       }
-      transpose8x8(block);
+      transpose8x8(d16, block);
       for (int s = 0; s < 8; ++s) hn::StoreU(block[s], d16, turned + (b * 8 + s) * R + half);
     }
   }
 #endif
+#endif
+}
+
+// Up to 8 levels into a row: the last block of a row may be partly past its end.
+template <class D8>
+HWY_INLINE void storeLevels(D8 d8, hn::Vec<D8> levels, std::uint8_t* to, std::size_t count) {
+  if (count == 8) return hn::StoreU(levels, d8, to);
+  std::uint8_t bytes[8];
+  hn::StoreU(levels, d8, bytes);
+  std::memcpy(to, bytes, count);
 }
 
 // The levels in `turned` (as turnRowsIn lays them out) back into the rows of the image.
 HWY_INLINE void turnRowsOut(const Plan& p, int first, int rows, std::size_t blocks, const std::uint16_t* turned) {
   constexpr std::size_t R = kRowsPerBand;
   const std::size_t rowLength = static_cast<std::size_t>(p.width) * p.bands;
+  auto row = [&](int r) { return p.dst + (first + r) * rowLength; };
 #if HWY_TARGET == HWY_SCALAR
   (void)blocks;
   for (int r = 0; r < rows; ++r) {
-    std::uint8_t* to = p.dst + (first + r) * rowLength;
+    std::uint8_t* to = row(r);
     for (std::size_t s = 0; s < rowLength; ++s) to[s] = static_cast<std::uint8_t>(turned[s * R + r]);
+  }
+#else
+  const hn::FixedTag<std::uint8_t, 8> d8;
+#if LUMIROLL_BOTH_HALVES_AT_ONCE
+  const hn::FixedTag<std::uint16_t, 16> dw;
+  const hn::FixedTag<std::int16_t, 16> dwi;
+  const hn::FixedTag<std::uint8_t, 16> d8w;
+  hn::Vec<decltype(dw)> block[8];
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t start = b * 8, count = std::min<std::size_t>(8, rowLength - start);
+    for (std::size_t s = 0; s < 8; ++s) {
+      // Samples past the end of the row were never filled; they are turned and dropped.
+      block[s] = start + s < rowLength ? hn::LoadU(dw, turned + (start + s) * R) : hn::Zero(dw);
+    }
+    transpose8x8(dw, block);
+    for (int r = 0; r < 8 && r < rows; ++r) {
+      const auto levels = hn::DemoteTo(d8w, hn::BitCast(dwi, block[r]));  // rows r and r + 8
+      storeLevels(d8, hn::LowerHalf(d8, levels), row(r) + start, count);
+      if (r + 8 < rows) storeLevels(d8, hn::UpperHalf(d8, levels), row(r + 8) + start, count);
+    }
   }
 #else
   const hn::FixedTag<std::uint16_t, 8> d16;
   const hn::FixedTag<std::int16_t, 8> dI16;
-  const hn::FixedTag<std::uint8_t, 8> d8;
   hn::Vec<decltype(d16)> block[8];
   for (std::size_t b = 0; b < blocks; ++b) {
-    // The last block of a row may be partly past its end: those samples were never filled.
     const std::size_t start = b * 8, count = std::min<std::size_t>(8, rowLength - start);
     for (std::size_t half = 0; half < R; half += 8) {
       for (std::size_t s = 0; s < 8; ++s) {
         block[s] = start + s < rowLength ? hn::LoadU(d16, turned + (start + s) * R + half) : hn::Zero(d16);
       }
-      transpose8x8(block);
+      transpose8x8(d16, block);
       for (int r = 0; r < 8 && static_cast<int>(half) + r < rows; ++r) {
-        std::uint8_t* to = p.dst + (first + half + r) * rowLength + start;
-        const auto levels = hn::DemoteTo(d8, hn::BitCast(dI16, block[r]));
-        if (count == 8) {
-          hn::StoreU(levels, d8, to);
-        } else {
-          std::uint8_t bytes[8];
-          hn::StoreU(levels, d8, bytes);
-          std::memcpy(to, bytes, count);
-        }
+        storeLevels(d8, hn::DemoteTo(d8, hn::BitCast(dI16, block[r])), row(static_cast<int>(half) + r) + start, count);
       }
     }
   }
+#endif
 #endif
 }
 
