@@ -16,7 +16,7 @@ namespace imaging::blur {
 
 // Samples (pixels times bands) a vertical band holds side by side, and a piece of the vertical pass.
 inline constexpr int kBandSamples = 64;
-inline constexpr int kChunkSamples = 4 * kBandSamples;
+inline constexpr int kChunkSamples = 2 * kBandSamples;
 // Rows the horizontal pass filters side by side.
 inline constexpr int kRowsPerBand = 16;
 
