@@ -404,6 +404,7 @@ HWY_INLINE void transpose8x8(D16 d16, hn::Vec<D16> rows[8]) {
 
 // On vector units of 256 bits or more, both halves of a band's 16 rows turn at once: rows r and r + 8
 // side by side in one vector.
+#undef LUMIROLL_BOTH_HALVES_AT_ONCE
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
 #define LUMIROLL_BOTH_HALVES_AT_ONCE 1
 #else
@@ -549,7 +550,6 @@ struct ToLevels {
 
 void HorizontalBand(const Plan& p, int first, float* scratch) {
   const DF d;
-  const DI di;
   const hn::Rebind<std::uint16_t, DI> d16;
   const std::size_t N = hn::Lanes(d);
   constexpr std::size_t R = kRowsPerBand;

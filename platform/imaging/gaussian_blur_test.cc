@@ -116,13 +116,13 @@ TEST(GaussianBlur, MatchesAnExactGaussianInLinearLight) {
     std::shared_ptr<Image> image;
   } pictures[] = {{"photo", noisyPhoto(size)}, {"step edge", stepEdge(size)}, {"impulse", impulse(size)}};
   for (double sigma : {0.5, 2.0, 10.0, 20.0, 40.0}) {
-    for (const auto& [name, image] : pictures) {
-      const std::vector<double> want = referenceBlur(*image, sigma);
+    for (const auto& picture : pictures) {
+      const std::vector<double> want = referenceBlur(*picture.image, sigma);
       onEveryTarget([&](const std::string& target) {
-        const Image got = gaussianBlur(*image, sigma);
-        ASSERT_EQ(got.size(), image->size());
+        const Image got = gaussianBlur(*picture.image, sigma);
+        ASSERT_EQ(got.size(), picture.image->size());
         const Accuracy a = measure(got, want, sigma);
-        const std::string what = name + " at sigma " + std::to_string(sigma) + " on " + target;
+        const std::string what = picture.name + " at sigma " + std::to_string(sigma) + " on " + target;
         EXPECT_GE(a.psnr, 50) << what;
         EXPECT_LE(a.worstInside, 2) << what;
         EXPECT_LE(a.worstEdge, 3) << what;
