@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/imaging/srgb.h"
-
 // Highway builds this file once for each target and dispatches to the best the machine supports.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/blur_passes.cc"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
+
+#include "platform/imaging/srgb_vectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace imaging::blur {
@@ -193,47 +193,8 @@ HWY_INLINE void filterSteps(const Filter& f, const float* x, float* y, int n, st
   recursiveSteps(f, FromMemory{x, width}, ToMemory{y, width}, n, width);
 }
 
-// 1 / sqrt(v) for v > 0, to within a few parts in 100,000: the processor's estimate where it is that
-// close, else refined once. Faster than a square root and a division, and close enough for 8-bit levels.
-HWY_INLINE VF reciprocalSqrt(VF v) {
-  const VF r = hn::ApproximateReciprocalSqrt(v);
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-  return r;
-#else
-  const DF d;
-  const VF half = hn::Mul(v, hn::Set(d, 0.5f));
-  return hn::Mul(r, hn::NegMulAdd(half, hn::Mul(r, r), hn::Set(d, 1.5f)));
-#endif
-}
-
-template <std::size_t kTerms>
-HWY_INLINE VF polynomial(const float (&c)[kTerms], VF x) {
-  const DF d;
-  VF sum = hn::Set(d, c[0]);
-  for (std::size_t i = 1; i < kTerms; ++i) sum = hn::MulAdd(sum, x, hn::Set(d, c[i]));
-  return sum;
-}
-
-// 8-bit sRGB levels to linear light (see srgb.h).
-HWY_INLINE VF decodeLevels(const std::uint8_t* levels) {
-  const DF d;
-  const hn::Rebind<std::uint8_t, DI> d8;
-  const VF v = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d8, levels))), hn::Set(d, 1.f / 255));
-  const VF u = hn::MulAdd(v, hn::Set(d, 1 / 1.055f), hn::Set(d, 0.055f / 1.055f));  // at least 0.052
-  const VF curve = polynomial(srgb::kDecodePolynomial, hn::Mul(u, reciprocalSqrt(u)));
-  return hn::IfThenElse(v <= hn::Set(d, srgb::kDecodeLinearUpTo), hn::Mul(v, hn::Set(d, 1 / 12.92f)), curve);
-}
-
-// Linear light (clamped into 0 to 1) to 8-bit sRGB levels, rounded (see srgb.h).
-HWY_INLINE hn::Vec<DI> encodeLevels(VF linear) {
-  const DF d;
-  linear = hn::Min(hn::Max(linear, hn::Zero(d)), hn::Set(d, 1.f));
-  // The fourth root; at 0 not a number, but the straight part of the curve is taken there.
-  const VF curve = polynomial(srgb::kEncodePolynomial, reciprocalSqrt(reciprocalSqrt(linear)));
-  const VF level = hn::IfThenElse(linear <= hn::Set(d, srgb::kEncodeLinearUpTo),
-                                  hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
-  return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
-}
+HWY_INLINE VF decodeLevels(const std::uint8_t* levels) { return srgb::HWY_NAMESPACE::decodeLevels(DF(), levels); }
+HWY_INLINE hn::Vec<DI> encodeLevels(VF linear) { return srgb::HWY_NAMESPACE::encodeLevels(DF(), linear); }
 
 // Linear light to 16 bits (see Plan::between).
 HWY_INLINE void storeUnit16(VF v, std::uint16_t* to) {
