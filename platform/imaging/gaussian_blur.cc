@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/blur_kernel.h"
 #include "platform/imaging/blur_passes.h"
 #include "platform/imaging/recursive_gaussian.h"
 #include "platform/imaging/srgb.h"
@@ -95,6 +96,12 @@ Image gaussianBlur(const Image& image, double sigma, int threads) {
   const blur::Plan plan{&filter,      image.pixels.data(), out.pixels.data(), between.fit(stride * image.height),
                         stride,       image.width,         image.height,      image.bands,
                         srgb::toLinearTable()};
+  if (!filter.recursive && image.bands == 3) {
+    const std::size_t floats = blur::kernelScratchFloats(plan);
+    parallelFor((image.height + blur::kKernelRowsPerPiece - 1) / blur::kKernelRowsPerPiece, threads,
+                [&](int i) { blur::kernelRows(plan, i * blur::kKernelRowsPerPiece, scratch(floats)); });
+    return out;
+  }
   const std::size_t floats = blur::scratchFloats(plan);
   parallelFor(static_cast<int>((rowLength + blur::kChunkSamples - 1) / blur::kChunkSamples), threads,
               [&](int i) { blur::verticalChunk(plan, i * blur::kChunkSamples, scratch(floats)); });
