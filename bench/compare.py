@@ -317,8 +317,8 @@ def prepared_lock(work):
 
 
 def host_start(work, huge):
-    """Time from the host's start to its first answer (a `state`), its resident memory then, and its
-    threads once idle."""
+    """Time from the host's start to its first answer (a `state`), its resident memory then, and, once
+    idle (3 s on, when any album scan it started has long ended), its peak resident memory and threads."""
     root = device_root(work, f"start-device-{huge}", f"{work}/camera.jpg", huge)
     best = None
     for _ in range(3):
@@ -327,9 +327,8 @@ def host_start(work, huge):
             host.send("state")
             came = host.wait_for("state", 0)
             rss = host.status("VmRSS") / 1024
-            time.sleep(2)
-            threads = host.status("Threads")
-            figures = ((came - host.started) * 1000, rss, threads)
+            time.sleep(3)
+            figures = ((came - host.started) * 1000, rss, host.status("VmHWM") / 1024, host.status("Threads"))
             best = figures if best is None or figures[0] < best[0] else best
         finally:
             host.quit()
@@ -423,9 +422,10 @@ def main():
               f"{wall:.1f} ms (median {wall_median:.1f}), main-thread CPU {cpu:.2f} ms (median {cpu_median:.2f})")
         plain = host_start(work, 0)
         huge = host_start(work, 100_000)
-        print(f"host start to its first answer: {plain[0]:.0f} ms, {plain[1]:.1f} MB resident, {plain[2]} threads idle; "
-              f"with a 100,000-photo album: {huge[0]:.0f} ms, {huge[1]:.1f} MB (+{huge[1] - plain[1]:.1f}), "
-              f"{huge[2]} threads idle")
+        print(f"host start to its first answer: {plain[0]:.0f} ms, {plain[1]:.1f} MB resident then, peak "
+              f"{plain[2]:.1f} MB, {plain[3]} threads idle; with a 100,000-photo album: {huge[0]:.0f} ms, "
+              f"{huge[1]:.1f} MB (+{huge[1] - plain[1]:.1f}), peak {huge[2]:.1f} MB (+{huge[2] - plain[2]:.1f}), "
+              f"{huge[3]} threads idle")
         print()
         print(f"load average at the end: {load_average()}")
     finally:
