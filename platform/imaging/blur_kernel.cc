@@ -36,7 +36,7 @@ struct KernelScratch {
 // way.
 constexpr int kMaxReach = static_cast<int>(4 * kRecursiveFromSigma) + 1;
 
-void KernelRows(const Plan& p, int first, float* scratch) {
+void KernelRows(const Plan& p, int first, int rows, float* scratch) {
   const DF d;
   const hn::RebindToSigned<DF> di;
   const hn::Rebind<std::uint8_t, DF> d8;
@@ -45,7 +45,7 @@ void KernelRows(const Plan& p, int first, float* scratch) {
   const int reach = static_cast<int>(p.filter->kernel.size()) - 1;
   if (reach > kMaxReach) return;  // not a kernel this pass is for
   const int H = p.height, C = p.bands;
-  const int last = std::min(H, first + kKernelRowsPerPiece);
+  const int last = std::min(H, first + rows);
   const KernelScratch layout(p, reach);
   const std::size_t rowLength = layout.rowLength, ringPitch = rowLength + hn::MaxLanes(DF());
   float* ring = scratch;
@@ -114,7 +114,9 @@ HWY_EXPORT(KernelScratchFloats);
 
 std::size_t kernelScratchFloats(const Plan& plan) { return HWY_DYNAMIC_DISPATCH(KernelScratchFloats)(plan); }
 
-void kernelRows(const Plan& plan, int first, float* scratch) { HWY_DYNAMIC_DISPATCH(KernelRows)(plan, first, scratch); }
+void kernelRows(const Plan& plan, int first, int rows, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(KernelRows)(plan, first, rows, scratch);
+}
 
 }  // namespace imaging::blur
 #endif

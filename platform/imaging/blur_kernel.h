@@ -10,13 +10,11 @@
 
 namespace imaging::blur {
 
-// Rows a piece of the pass makes.
-inline constexpr int kKernelRowsPerPiece = 32;
-
 // Scratch one thread needs (plan.filter holds the kernel; plan.bands is 3).
 std::size_t kernelScratchFloats(const Plan& plan);
 
-// Rows first .. first + kKernelRowsPerPiece - 1 (those past the last are left out).
-void kernelRows(const Plan& plan, int first, float* scratch);
+// Rows first .. first + rows - 1 (those past the last are left out). Each piece decodes the rows the
+// kernel reaches beyond it again.
+void kernelRows(const Plan& plan, int first, int rows, float* scratch);
 
 }  // namespace imaging::blur

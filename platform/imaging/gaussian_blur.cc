@@ -98,8 +98,11 @@ Image gaussianBlur(const Image& image, double sigma, int threads) {
                         srgb::toLinearTable()};
   if (!filter.recursive && image.bands == 3) {
     const std::size_t floats = blur::kernelScratchFloats(plan);
-    parallelFor((image.height + blur::kKernelRowsPerPiece - 1) / blur::kKernelRowsPerPiece, threads,
-                [&](int i) { blur::kernelRows(plan, i * blur::kKernelRowsPerPiece, scratch(floats)); });
+    // A few pieces a thread, so that a slow thread holds up little, but not so many that the rows
+    // decoded again at their edges cost much.
+    const int rows = std::max(16, (image.height + 4 * threads - 1) / (4 * threads));
+    parallelFor((image.height + rows - 1) / rows, threads,
+                [&](int i) { blur::kernelRows(plan, i * rows, rows, scratch(floats)); });
     return out;
   }
   const std::size_t floats = blur::scratchFloats(plan);
