@@ -1,0 +1,78 @@
+# Run at install time (the prefix is known only then): writes the systemd user unit, the menu entry and
+# the autostart entry for the installed program, each with the program's path quoted as its format
+# asks, and puts each where the session reads it:
+#
+#   prefix /usr (the package):    lib/systemd/user; /etc/xdg/autostart/lumiroll.desktop, a link to the
+#                                 entry in share/lumiroll, so removing the package leaves no file in /etc
+#   a prefix in the home folder:  share/systemd/user; the user's own $XDG_CONFIG_HOME/autostart
+#   any other prefix:             share/systemd/user; PREFIX/etc/xdg/autostart (never the system's)
+#
+# DESTDIR comes first in every case (file(INSTALL) adds it).
+#
+# In: LUMIROLL_ENTRIES_SOURCE, LUMIROLL_ENTRIES_BINARY (folders), LUMIROLL_BINDIR, LUMIROLL_DATADIR.
+
+set(_program "${CMAKE_INSTALL_PREFIX}/${LUMIROLL_BINDIR}/lumiroll")
+if(NOT IS_ABSOLUTE "${_program}")
+  message(FATAL_ERROR "lumiroll: the install prefix must be an absolute path, not '${CMAKE_INSTALL_PREFIX}'")
+endif()
+# Neither format can hold a line break or another control character in a command.
+if(_program MATCHES "[\x01-\x1f\x7f]")
+  message(FATAL_ERROR "lumiroll: the program's path holds a control character: '${_program}'")
+endif()
+
+# Desktop entries: an argument with a reserved character goes in double quotes, with \ " ` $ escaped by a
+# backslash inside them; % is a field code's start (%%); then the whole value is a string, where each
+# backslash is written twice.
+set(_desktop "${_program}")
+if(_desktop MATCHES "[ \t\"'\\\\><~|&;$*?#()`]")
+  string(REGEX REPLACE "([\\\\\"`$])" "\\\\\\1" _desktop "${_desktop}")
+  set(_desktop "\"${_desktop}\"")
+endif()
+string(REPLACE "%" "%%" _desktop "${_desktop}")
+string(REPLACE "\\" "\\\\" LUMIROLL_DESKTOP_EXEC "${_desktop}")
+string(REPLACE "\\" "\\\\" LUMIROLL_TRY_EXEC "${_program}")
+
+# systemd: one double-quoted word with C escapes; % starts a specifier (%%) and $ a variable ($$).
+set(_service "${_program}")
+string(REGEX REPLACE "([\\\\\"])" "\\\\\\1" _service "${_service}")
+string(REPLACE "%" "%%" _service "${_service}")
+string(REPLACE "$" "$$" _service "${_service}")
+set(LUMIROLL_SERVICE_EXEC "\"${_service}\"")
+
+foreach(_entry lumiroll.service lumiroll-autostart.desktop lumiroll-settings.desktop)
+  configure_file("${LUMIROLL_ENTRIES_SOURCE}/${_entry}.in" "${LUMIROLL_ENTRIES_BINARY}/${_entry}" @ONLY)
+endforeach()
+
+set(_home "$ENV{HOME}")
+string(LENGTH "${_home}/" _home_length)
+string(SUBSTRING "${CMAKE_INSTALL_PREFIX}/" 0 ${_home_length} _prefix_start)
+set(_user_prefix OFF)
+if(NOT _home STREQUAL "" AND NOT _home STREQUAL "/" AND _prefix_start STREQUAL "${_home}/")
+  set(_user_prefix ON)
+endif()
+
+set(_data "${CMAKE_INSTALL_PREFIX}/${LUMIROLL_DATADIR}")
+file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll-settings.desktop" DESTINATION "${_data}/applications")
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/user")
+  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll-autostart.desktop" DESTINATION "${_data}/lumiroll"
+       RENAME lumiroll.desktop)
+  set(_link "$ENV{DESTDIR}/etc/xdg/autostart/lumiroll.desktop")
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}/etc/xdg/autostart")
+  message(STATUS "Installing: ${_link}")
+  file(CREATE_LINK "/usr/share/lumiroll/lumiroll.desktop" "${_link}" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "/etc/xdg/autostart/lumiroll.desktop")
+else()
+  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll.service" DESTINATION "${_data}/systemd/user")
+  if(_user_prefix)
+    if(NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "" AND IS_ABSOLUTE "$ENV{XDG_CONFIG_HOME}")
+      set(_autostart "$ENV{XDG_CONFIG_HOME}/autostart")
+    else()
+      set(_autostart "${_home}/.config/autostart")
+    endif()
+  else()
+    set(_autostart "${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart")
+  endif()
+  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll-autostart.desktop" DESTINATION "${_autostart}"
+       RENAME lumiroll.desktop)
+endif()
