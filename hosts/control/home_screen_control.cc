@@ -39,7 +39,7 @@ const GDBusInterfaceVTable kVTable = {methodCall, nullptr, nullptr, {}};
 
 std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionBus& bus,
                                                             const std::string& canonicalRoot, Handlers handlers,
-                                                            std::string* error) {
+                                                            std::string* error, bool* taken) {
   std::unique_ptr<HomeScreenControl> control(
       new HomeScreenControl(bus, busNameForRoot(canonicalRoot), std::move(handlers)));
   GError* failure = nullptr;
@@ -70,6 +70,7 @@ std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionB
   g_variant_unref(reply);
   if (answer != kPrimaryOwner) {
     *error = "a home-screen host already runs for " + canonicalRoot;
+    if (taken) *taken = true;
     return nullptr;
   }
   control->ownsName_ = true;
