@@ -16,9 +16,13 @@ if(NOT IS_ABSOLUTE "${_program}")
   message(FATAL_ERROR "lumiroll: the install prefix must be an absolute path, not '${CMAKE_INSTALL_PREFIX}'")
 endif()
 # Neither format can hold a line break or another control character in a command.
-if(_program MATCHES "[\x01-\x1f\x7f]")
-  message(FATAL_ERROR "lumiroll: the program's path holds a control character: '${_program}'")
-endif()
+foreach(_code RANGE 1 31)
+  string(ASCII ${_code} _control)
+  string(FIND "${_program}" "${_control}" _at)
+  if(NOT _at EQUAL -1)
+    message(FATAL_ERROR "lumiroll: the program's path holds a control character: '${_program}'")
+  endif()
+endforeach()
 
 # Desktop entries: an argument with a reserved character goes in double quotes, with \ " ` $ escaped by a
 # backslash inside them; % is a field code's start (%%); then the whole value is a string, where each
