@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""Installs the build into a temporary home's ~/.local, as a user would, and checks the result: the
-program, what it loads, the systemd user unit, the autostart and Settings entries, and that the
-installed program runs the simulator from there."""
+"""Installs the build as a user would, into a temporary home whose path holds a space, and checks the
+result: every file in its place, the entries valid and their commands quoted so that the program is
+found (desktop-file-validate, systemd-analyze, the autostart generator of systemd), the installed
+program runs, and `lumiroll service` says what is missing without a systemd user manager. Then installs
+with DESTDIR and a prefix outside the home folder, where nothing may land outside DESTDIR+prefix."""
 import argparse
 import configparser
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
 
 
 def entries(path):
@@ -17,50 +26,135 @@ def entries(path):
     return parser
 
 
+def desktop_exec_argv(value):
+    """The argv of a desktop entry's Exec value: the string's escapes first, then the quoting rules of
+    the Desktop Entry Specification (POSIX shell double quotes, which shlex follows)."""
+    unescaped = value.replace("\\\\", "\0").replace("\\s", " ").replace("\0", "\\")
+    return shlex.split(unescaped)
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, **kwargs)
+
+
+def install(build, prefix, env):
+    ran = run(["cmake", "--install", build, "--prefix", prefix], env=env)
+    if ran.returncode != 0:
+        fail(f"cmake --install --prefix {prefix}: {ran.stdout}{ran.stderr}")
+
+
+def check_user_install(build, home):
+    prefix = os.path.join(home, ".local")
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
+    env.pop("XDG_CONFIG_HOME", None)
+    install(build, prefix, env)
+    program = os.path.join(prefix, "bin", "lumiroll")
+    for path in [program, "lib/lumiroll/Lumiroll.dylib", "lib/lumiroll/LumirollSettings",
+                 "lib/lumiroll/libLumirollPlatform.so", "share/lumiroll/resources/LumirollSettings@2x.png",
+                 "share/icons/hicolor/scalable/apps/lumiroll.svg", "share/man/man1/lumiroll.1.gz",
+                 "share/bash-completion/completions/lumiroll", "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml"]:
+        if not os.path.exists(os.path.join(prefix, path)):
+            fail("missing " + path)
+    # An icon under a size's folder is an image of that size.
+    icons = os.path.join(prefix, "share", "icons", "hicolor")
+    for size in os.listdir(icons):
+        if size == "scalable":
+            continue
+        for name in os.listdir(os.path.join(icons, size, "apps")):
+            got = run(["identify", "-format", "%wx%h", os.path.join(icons, size, "apps", name)]).stdout
+            if got != size:
+                fail(f"icons/hicolor/{size}/apps/{name} is {got}")
+
+    unit_path = os.path.join(prefix, "share", "systemd", "user", "lumiroll.service")
+    unit = entries(unit_path)
+    if unit.get("Unit", "PartOf", fallback="") != "graphical-session.target":
+        fail("the unit is not part of the graphical session")
+    if unit.get("Install", "WantedBy", fallback="") != "graphical-session.target":
+        fail("the unit is not wanted by the graphical session")
+    exec_start = unit.get("Service", "ExecStart", fallback="")
+    if shlex.split(exec_start) != [program, "springboard", "--desktop", "auto", "--unless-running"]:
+        fail("ExecStart: " + exec_start)
+    # systemd itself reads the quoted path: the unit verifies, and fails once the program is gone.
+    verify = ["systemd-analyze", "--user", "verify", unit_path]
+    ran = run(verify, env=env)
+    if ran.returncode != 0:
+        fail("systemd-analyze --user verify: " + ran.stdout + ran.stderr)
+    os.rename(program, program + ".away")
+    if run(verify, env=env).returncode == 0:
+        fail("systemd-analyze --user verify passes without the program")
+    os.rename(program + ".away", program)
+
+    autostart_path = os.path.join(home, ".config", "autostart", "lumiroll.desktop")
+    settings_path = os.path.join(prefix, "share", "applications", "lumiroll-settings.desktop")
+    for path, args in [(autostart_path, ["springboard", "--desktop", "auto", "--unless-running"]),
+                       (settings_path, ["desktop", "settings"])]:
+        ran = run(["desktop-file-validate", path])
+        if ran.returncode != 0 or ran.stdout.strip():
+            fail(f"desktop-file-validate {path}: {ran.stdout}{ran.stderr}")
+        entry = entries(path)
+        value = entry.get("Desktop Entry", "Exec", fallback="")
+        if desktop_exec_argv(value) != [program] + args:
+            fail(f"{path}: Exec={value}")
+        if entry.get("Desktop Entry", "TryExec", fallback="") != program:
+            fail(f"{path}: TryExec names another program")
+    # systemd's autostart generator skips the entry: under systemd the user unit is the one way in.
+    generated = os.path.join(home, "generated")
+    os.makedirs(generated)
+    ran = run(["/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator", generated, generated, generated],
+              env=dict(env, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CONFIG_DIRS=os.path.join(home, "none")))
+    made = [name for _, _, names in os.walk(generated) for name in names]
+    if ran.returncode != 0 or made:
+        fail(f"systemd's autostart generator makes units of the entry: {made} {ran.stderr}")
+
+    # The installed program finds its deliverables and resources beside itself.
+    ran = run([program, "--version"])
+    version = run([os.path.join(os.path.dirname(os.path.dirname(program)), "bin", "lumiroll"), "version"]).stdout
+    if not ran.stdout.startswith("lumiroll ") or ran.stdout != version:
+        fail("the installed --version: " + ran.stdout)
+    root = os.path.join(home, "device")
+    ran = run([program, "sim", "--root", root, "--create-root"], input="launch\nstate\n", env=env)
+    if ran.returncode != 0 or '"event":"state"' not in ran.stdout:
+        fail("the installed program does not run: " + ran.stderr)
+    # No systemd user manager here (a runtime folder without its socket): said in our own words.
+    for action in ["enable", "disable"]:
+        ran = run([program, "service", action], env=env)
+        wanted = (f"lumiroll service: no systemd user manager runs in this session, so there is no user service to "
+                  f"{action}; the autostart entry lumiroll.desktop")
+        if ran.returncode != 1 or not ran.stderr.startswith(wanted):
+            fail(f"service {action} without a user manager: exit {ran.returncode}: {ran.stderr}")
+
+
+def check_destdir_install(build, home):
+    """A prefix outside the home folder: the autostart entry stays inside DESTDIR+prefix."""
+    destdir = os.path.join(home, "stage")
+    install(build, "/opt/lumiroll test", dict(os.environ, HOME=home, DESTDIR=destdir))
+    outside = []
+    for folder, _, names in os.walk(destdir):
+        for name in names:
+            path = os.path.join(folder, name)
+            if not path.startswith(os.path.join(destdir, "opt", "lumiroll test") + os.sep):
+                outside.append(path)
+    if outside:
+        fail("installed outside DESTDIR+prefix: " + ", ".join(outside))
+    autostart = os.path.join(destdir, "opt", "lumiroll test", "etc", "xdg", "autostart", "lumiroll.desktop")
+    if not os.path.isfile(autostart):
+        fail("no autostart entry under PREFIX/etc/xdg/autostart")
+    elif desktop_exec_argv(entries(autostart).get("Desktop Entry", "Exec"))[0] != "/opt/lumiroll test/bin/lumiroll":
+        fail("the autostart entry under /opt does not run /opt/lumiroll test/bin/lumiroll")
+
+
 def main():
     args = argparse.ArgumentParser()
     args.add_argument("--build", required=True)
     build = args.parse_args().build
-    with tempfile.TemporaryDirectory(prefix="lumiroll-install-") as home:
-        prefix = os.path.join(home, ".local")
-        env = dict(os.environ, HOME=home)
-        env.pop("XDG_CONFIG_HOME", None)
-        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, env=env,
-                       stdout=subprocess.DEVNULL)
-        program = os.path.join(prefix, "bin", "lumiroll")
-        failures = []
-        for path in [program, os.path.join(prefix, "lib", "Lumiroll.dylib"),
-                     os.path.join(prefix, "lib", "LumirollSettings"),
-                     os.path.join(prefix, "share", "lumiroll", "resources", "LumirollSettings@2x.png")]:
-            if not os.path.exists(path):
-                failures.append("missing " + path)
-
-        unit = entries(os.path.join(prefix, "share", "systemd", "user", "lumiroll.service"))
-        if unit.get("Unit", "PartOf", fallback="") != "graphical-session.target":
-            failures.append("the unit is not part of the graphical session")
-        if "graphical-session.target" not in unit.get("Unit", "After", fallback=""):
-            failures.append("the unit does not start after the graphical session")
-        if unit.get("Install", "WantedBy", fallback="") != "graphical-session.target":
-            failures.append("the unit is not wanted by the graphical session")
-        if unit.get("Service", "ExecStart", fallback="") != program + " springboard --desktop auto":
-            failures.append("ExecStart: " + unit.get("Service", "ExecStart", fallback=""))
-
-        autostart = entries(os.path.join(home, ".config", "autostart", "lumiroll.desktop"))
-        if autostart.get("Desktop Entry", "Exec", fallback="") != program + " springboard --desktop auto":
-            failures.append("autostart Exec: " + autostart.get("Desktop Entry", "Exec", fallback=""))
-        settings = entries(os.path.join(prefix, "share", "applications", "lumiroll-settings.desktop"))
-        if settings.get("Desktop Entry", "Exec", fallback="") != program + " desktop settings":
-            failures.append("settings Exec: " + settings.get("Desktop Entry", "Exec", fallback=""))
-
-        # The installed program finds its deliverables and resources beside itself.
-        root = os.path.join(home, "device")
-        run = subprocess.run([program, "sim", "--root", root, "--create-root"], input="launch\nstate\n", text=True,
-                             capture_output=True, env=env)
-        if run.returncode != 0 or '"event":"state"' not in run.stdout:
-            failures.append("the installed program does not run: " + run.stderr)
-        for failure in failures:
-            print(failure, file=sys.stderr)
-        return 1 if failures else 0
+    with tempfile.TemporaryDirectory(prefix="lumiroll install ") as home:
+        check_user_install(build, home)
+        check_destdir_install(build, home)
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

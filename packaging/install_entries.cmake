@@ -43,8 +43,12 @@ string(REPLACE "%" "%%" _service "${_service}")
 string(REPLACE "$" "$$" _service "${_service}")
 set(LUMIROLL_SERVICE_EXEC "\"${_service}\"")
 
+# One folder per destination: installs that run at once (a package build beside a user's install)
+# never read each other's entries.
+string(SHA1 _destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(_entries "${LUMIROLL_ENTRIES_BINARY}/entries-${_destination}")
 foreach(_entry lumiroll.service lumiroll-autostart.desktop lumiroll-settings.desktop)
-  configure_file("${LUMIROLL_ENTRIES_SOURCE}/${_entry}.in" "${LUMIROLL_ENTRIES_BINARY}/${_entry}" @ONLY)
+  configure_file("${LUMIROLL_ENTRIES_SOURCE}/${_entry}.in" "${_entries}/${_entry}" @ONLY)
 endforeach()
 
 set(_home "$ENV{HOME}")
@@ -56,10 +60,10 @@ if(NOT _home STREQUAL "" AND NOT _home STREQUAL "/" AND _prefix_start STREQUAL "
 endif()
 
 set(_data "${CMAKE_INSTALL_PREFIX}/${LUMIROLL_DATADIR}")
-file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll-settings.desktop" DESTINATION "${_data}/applications")
+file(INSTALL "${_entries}/lumiroll-settings.desktop" DESTINATION "${_data}/applications")
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/user")
-  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll-autostart.desktop" DESTINATION "${_data}/lumiroll"
+  file(INSTALL "${_entries}/lumiroll.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/user")
+  file(INSTALL "${_entries}/lumiroll-autostart.desktop" DESTINATION "${_data}/lumiroll"
        RENAME lumiroll.desktop)
   set(_link "$ENV{DESTDIR}/etc/xdg/autostart/lumiroll.desktop")
   file(MAKE_DIRECTORY "$ENV{DESTDIR}/etc/xdg/autostart")
@@ -67,7 +71,7 @@ if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   file(CREATE_LINK "/usr/share/lumiroll/lumiroll.desktop" "${_link}" SYMBOLIC)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "/etc/xdg/autostart/lumiroll.desktop")
 else()
-  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll.service" DESTINATION "${_data}/systemd/user")
+  file(INSTALL "${_entries}/lumiroll.service" DESTINATION "${_data}/systemd/user")
   if(_user_prefix)
     if(NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "" AND IS_ABSOLUTE "$ENV{XDG_CONFIG_HOME}")
       set(_autostart "$ENV{XDG_CONFIG_HOME}/autostart")
@@ -77,6 +81,6 @@ else()
   else()
     set(_autostart "${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart")
   endif()
-  file(INSTALL "${LUMIROLL_ENTRIES_BINARY}/lumiroll-autostart.desktop" DESTINATION "${_autostart}"
+  file(INSTALL "${_entries}/lumiroll-autostart.desktop" DESTINATION "${_autostart}"
        RENAME lumiroll.desktop)
 endif()
