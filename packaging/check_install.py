@@ -43,7 +43,7 @@ def install(build, prefix, env):
         fail(f"cmake --install --prefix {prefix}: {ran.stdout}{ran.stderr}")
 
 
-def check_user_install(build, home):
+def check_user_install(build, home, libdir):
     prefix = os.path.join(home, ".local")
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
@@ -51,8 +51,8 @@ def check_user_install(build, home):
     env.pop("XDG_CONFIG_HOME", None)
     install(build, prefix, env)
     program = os.path.join(prefix, "bin", "lumiroll")
-    for path in [program, "lib/lumiroll/Lumiroll.dylib", "lib/lumiroll/LumirollSettings",
-                 "lib/lumiroll/libLumirollPlatform.so", "share/lumiroll/resources/LumirollSettings@2x.png",
+    for path in [program, f"{libdir}/Lumiroll.dylib", f"{libdir}/LumirollSettings",
+                 f"{libdir}/libLumirollPlatform.so", "share/lumiroll/resources/LumirollSettings@2x.png",
                  "share/icons/hicolor/scalable/apps/lumiroll.svg", "share/man/man1/lumiroll.1.gz",
                  "share/bash-completion/completions/lumiroll", "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml"]:
         if not os.path.exists(os.path.join(prefix, path)):
@@ -148,9 +148,11 @@ def check_destdir_install(build, home):
 def main():
     args = argparse.ArgumentParser()
     args.add_argument("--build", required=True)
-    build = args.parse_args().build
+    args.add_argument("--private-libdir", required=True, help="where the program's libraries go, under the prefix")
+    given = args.parse_args()
+    build = given.build
     with tempfile.TemporaryDirectory(prefix="lumiroll install ") as home:
-        check_user_install(build, home)
+        check_user_install(build, home, given.private_libdir)
         check_destdir_install(build, home)
     for failure in failures:
         print(failure, file=sys.stderr)

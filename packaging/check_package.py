@@ -60,6 +60,11 @@ def main():
             if library not in fields["Depends"]:
                 fail(f"Depends lacks {library}: {fields['Depends']}")
 
+        # No maintainer script: nothing of ours runs as root, and a removal leaves no dpkg record.
+        info = run(["dpkg-deb", "--info", deb]).stdout
+        for script in ["preinst", "postinst", "prerm", "postrm"]:
+            if f" {script} " in info:
+                fail(f"the package has a {script} script")
         lintian = run(["lintian", "--fail-on", "error", deb])
         tags = [line for line in lintian.stdout.splitlines() if line[:2] in ("E:", "W:")]
         print("lintian:", *(tags or ["no tags"]), sep="\n  ")
@@ -84,6 +89,9 @@ def main():
         before_files = set(run(dpkg + ["--listfiles", "lumiroll"]).stdout.split())
         check_installed(root, version, work)
         must(dpkg + ["--remove", "lumiroll"], "dpkg --remove")
+        if run(["dpkg-query", f"--admindir={admin}", "--show", "lumiroll"]).returncode == 0:
+            fail("dpkg still knows lumiroll after its removal: "
+                 + run(["dpkg-query", f"--admindir={admin}", "--list", "lumiroll"]).stdout)
         left = files_under(root, {admin})
         if left:
             fail("files left after removal: " + ", ".join(sorted(left)))
@@ -98,7 +106,7 @@ def check_installed(root, version, work):
     ran = must([program, "--version"], "the installed lumiroll --version")
     if ran.stdout != f"lumiroll {version}\n":
         fail(f"installed --version: {ran.stdout!r}")
-    # Run from its installed place: the deliverables from usr/lib/lumiroll, the resources from
+    # Run from its installed place: the deliverables from the private lib folder, the resources from
     # usr/share/lumiroll.
     demo_folder = os.path.join(work, "demo")
     os.makedirs(demo_folder)

@@ -9,6 +9,7 @@ packages=(
   libsoup-3.0-dev chromium
   clang libclang-rt-14-dev
   gsettings-desktop-schemas xdg-utils
+  lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin imagemagick systemd
 )
 # Node.js and npm (for the browser test) only where the machine has none: a Node.js from elsewhere
 # (NodeSource's bundles npm) conflicts with Debian's npm package.
