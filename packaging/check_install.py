@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Installs the build as a user would, into a temporary home whose path holds a space, and checks the
-result: every file in its place, the entries valid and their commands quoted so that the program is
-found (desktop-file-validate, systemd-analyze, the autostart generator of systemd), the installed
+"""Installs the build as a user would, into a temporary home whose path holds a space and other
+characters to quote, and checks the result: every file in its place, the entries valid and their
+commands quoted so that the program is found (desktop-file-validate, GLib's launcher, systemd-analyze,
+the autostart generator of systemd), the installed
 program runs, and `lumiroll service` says what is missing without a systemd user manager. Then installs
 with DESTDIR and a prefix outside the home folder, where nothing may land outside DESTDIR+prefix."""
 import argparse
@@ -27,10 +28,30 @@ def entries(path):
 
 
 def desktop_exec_argv(value):
-    """The argv of a desktop entry's Exec value: the string's escapes first, then the quoting rules of
-    the Desktop Entry Specification (POSIX shell double quotes, which shlex follows)."""
-    unescaped = value.replace("\\\\", "\0").replace("\\s", " ").replace("\0", "\\")
-    return shlex.split(unescaped)
+    """The argv of a desktop entry's Exec value, by the Desktop Entry Specification: the string's
+    escapes first; then arguments split at spaces, where a double-quoted one takes \\" \\` \\$ \\\\ as
+    those characters, and %% is a %."""
+    text = value.replace("\\\\", "\0").replace("\\s", " ").replace("\0", "\\")
+    argv, word, quoted, i, started = [], "", False, 0, False
+    while i < len(text):
+        c = text[i]
+        if quoted and c == "\\" and i + 1 < len(text) and text[i + 1] in '"`$\\':
+            word, i = word + text[i + 1], i + 2
+            continue
+        if c == '"':
+            quoted, started = not quoted, True
+        elif c == " " and not quoted:
+            if started:
+                argv.append(word)
+            word, started = "", False
+        elif c == "%" and i + 1 < len(text) and text[i + 1] == "%":
+            word, i, started = word + "%", i + 1, True
+        else:
+            word, started = word + c, True
+        i += 1
+    if started:
+        argv.append(word)
+    return argv
 
 
 def run(command, **kwargs):
@@ -99,6 +120,13 @@ def check_user_install(build, home, libdir):
             fail(f"{path}: Exec={value}")
         if entry.get("Desktop Entry", "TryExec", fallback="") != program:
             fail(f"{path}: TryExec names another program")
+        # GLib launches the entry as a menu does (a copy that asks the program for its version).
+        copy = os.path.join(home, "launch.desktop")
+        with open(path) as f, open(copy, "w") as out:
+            out.write(f.read().replace(" ".join(args) + "\n", "version\n"))
+        ran = run(["gio", "launch", copy], env=env, timeout=30)
+        if ran.returncode != 0 or not ran.stdout.startswith("lumiroll "):
+            fail(f"gio launch {path}: {ran.stdout}{ran.stderr}")
     # systemd's autostart generator skips the entry: under systemd the user unit is the one way in.
     generated = os.path.join(home, "generated")
     os.makedirs(generated)
@@ -127,22 +155,27 @@ def check_user_install(build, home, libdir):
 
 
 def check_destdir_install(build, home):
-    """A prefix outside the home folder: the autostart entry stays inside DESTDIR+prefix."""
+    """A prefix outside the home folder: the autostart entry stays inside DESTDIR+prefix. The prefix
+    holds a quote, with which systemd runs no program: there is no unit, and the install says so."""
     destdir = os.path.join(home, "stage")
-    install(build, "/opt/lumiroll test", dict(os.environ, HOME=home, DESTDIR=destdir))
+    ran = run(["cmake", "--install", build, "--prefix", "/opt/lumiroll's test"], env=dict(os.environ, HOME=home, DESTDIR=destdir))
+    if ran.returncode != 0 or "the user unit is not installed" not in " ".join(ran.stderr.split()):
+        fail(f"cmake --install --prefix with a quote: {ran.returncode} {ran.stderr}")
     outside = []
     for folder, _, names in os.walk(destdir):
         for name in names:
             path = os.path.join(folder, name)
-            if not path.startswith(os.path.join(destdir, "opt", "lumiroll test") + os.sep):
+            if not path.startswith(os.path.join(destdir, "opt", "lumiroll's test") + os.sep):
                 outside.append(path)
     if outside:
         fail("installed outside DESTDIR+prefix: " + ", ".join(outside))
-    autostart = os.path.join(destdir, "opt", "lumiroll test", "etc", "xdg", "autostart", "lumiroll.desktop")
+    autostart = os.path.join(destdir, "opt", "lumiroll's test", "etc", "xdg", "autostart", "lumiroll.desktop")
+    if os.path.exists(os.path.join(destdir, "opt", "lumiroll's test", "share", "systemd", "user", "lumiroll.service")):
+        fail("a unit that systemd cannot start is installed")
     if not os.path.isfile(autostart):
         fail("no autostart entry under PREFIX/etc/xdg/autostart")
-    elif desktop_exec_argv(entries(autostart).get("Desktop Entry", "Exec"))[0] != "/opt/lumiroll test/bin/lumiroll":
-        fail("the autostart entry under /opt does not run /opt/lumiroll test/bin/lumiroll")
+    elif desktop_exec_argv(entries(autostart).get("Desktop Entry", "Exec"))[0] != "/opt/lumiroll's test/bin/lumiroll":
+        fail("the autostart entry under /opt does not run the program there")
 
 
 def main():
@@ -151,7 +184,8 @@ def main():
     args.add_argument("--private-libdir", required=True, help="where the program's libraries go, under the prefix")
     given = args.parse_args()
     build = given.build
-    with tempfile.TemporaryDirectory(prefix="lumiroll install ") as home:
+    # A home whose path holds what the entries' formats must quote: a space, a dollar, brackets.
+    with tempfile.TemporaryDirectory(prefix="lumiroll install $a (1) ") as home:
         check_user_install(build, home, given.private_libdir)
         check_destdir_install(build, home)
     for failure in failures:

@@ -36,11 +36,11 @@ string(REPLACE "%" "%%" _desktop "${_desktop}")
 string(REPLACE "\\" "\\\\" LUMIROLL_DESKTOP_EXEC "${_desktop}")
 string(REPLACE "\\" "\\\\" LUMIROLL_TRY_EXEC "${_program}")
 
-# systemd: one double-quoted word with C escapes; % starts a specifier (%%) and $ a variable ($$).
+# systemd: one double-quoted word with C escapes; % starts a specifier (%%). The program's own path
+# takes no variables: a $ there stays as it is.
 set(_service "${_program}")
 string(REGEX REPLACE "([\\\\\"])" "\\\\\\1" _service "${_service}")
 string(REPLACE "%" "%%" _service "${_service}")
-string(REPLACE "$" "$$" _service "${_service}")
 set(LUMIROLL_SERVICE_EXEC "\"${_service}\"")
 
 # One folder per destination: installs that run at once (a package build beside a user's install)
@@ -59,6 +59,15 @@ if(NOT _home STREQUAL "" AND NOT _home STREQUAL "/" AND _prefix_start STREQUAL "
   set(_user_prefix ON)
 endif()
 
+# systemd refuses to run a program whose path holds a quote or a backslash, however it is quoted: such
+# an install has no user unit (the autostart entry still starts Lumiroll at login).
+set(_unit ON)
+if(_program MATCHES "['\"\\]")
+  set(_unit OFF)
+  message(WARNING "lumiroll: systemd cannot start a program from a path with a quote or a backslash "
+                  "('${_program}'), so the user unit is not installed; the autostart entry starts Lumiroll")
+endif()
+
 set(_data "${CMAKE_INSTALL_PREFIX}/${LUMIROLL_DATADIR}")
 file(INSTALL "${_entries}/lumiroll-settings.desktop" DESTINATION "${_data}/applications")
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
@@ -71,7 +80,9 @@ if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   file(CREATE_LINK "/usr/share/lumiroll/lumiroll.desktop" "${_link}" SYMBOLIC)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "/etc/xdg/autostart/lumiroll.desktop")
 else()
-  file(INSTALL "${_entries}/lumiroll.service" DESTINATION "${_data}/systemd/user")
+  if(_unit)
+    file(INSTALL "${_entries}/lumiroll.service" DESTINATION "${_data}/systemd/user")
+  endif()
   if(_user_prefix)
     if(NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "" AND IS_ABSOLUTE "$ENV{XDG_CONFIG_HOME}")
       set(_autostart "$ENV{XDG_CONFIG_HOME}/autostart")
