@@ -9,9 +9,11 @@ import argparse
 import configparser
 import os
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 failures = []
 
@@ -154,6 +156,44 @@ def check_user_install(build, home, libdir):
             fail(f"service {action} without a user manager: exit {ran.returncode}: {ran.stderr}")
 
 
+def check_one_host_per_user(program, home):
+    """Two hosts of the user's device, as the unit and the autostart entry start them, on a private
+    session bus: the second ends with success, and `lumiroll service status` names the first."""
+    bus = run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]).stdout.split()
+    if len(bus) != 2:
+        fail("cannot start a private bus")
+        return
+    address, bus_pid = bus
+    runtime = os.path.join(home, "runtime")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=runtime,
+               DBUS_SESSION_BUS_ADDRESS=address)
+    device = os.path.join(home, "data", "lumiroll", "device")
+    start = [program, "springboard", "--desktop", "files", "--unless-running"]
+    first = subprocess.Popen(start, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env=env, text=True)
+    try:
+        status = None
+        for _ in range(100):
+            status = run([program, "service", "status"], env=env)
+            if "process" in status.stdout:
+                break
+            time.sleep(0.1)
+        wanted = f"home-screen host for {device}: process {first.pid}, started by "
+        if status.returncode != 0 or not status.stdout.startswith(wanted):
+            fail(f"service status does not name the host: exit {status.returncode}: {status.stdout}{status.stderr}")
+        second = run(start, input="", env=env, timeout=60)
+        if second.returncode != 0 or "a home-screen host already runs for " not in second.stderr:
+            fail(f"the second host: exit {second.returncode}: {second.stderr}")
+        first.communicate("quit\n", timeout=60)
+        gone = run([program, "service", "status"], env=env)
+        if gone.returncode != 3 or not gone.stdout.startswith("no home-screen host runs for " + device):
+            fail(f"service status with no host: exit {gone.returncode}: {gone.stdout}")
+    finally:
+        if first.poll() is None:
+            first.kill()
+        os.kill(int(bus_pid), signal.SIGTERM)
+
+
 def check_destdir_install(build, home):
     """A prefix outside the home folder: the autostart entry stays inside DESTDIR+prefix. The prefix
     holds a quote, with which systemd runs no program: there is no unit, and the install says so."""
@@ -187,6 +227,7 @@ def main():
     # A home whose path holds what the entries' formats must quote: a space, a dollar, brackets.
     with tempfile.TemporaryDirectory(prefix="lumiroll install $a (1) ") as home:
         check_user_install(build, home, given.private_libdir)
+        check_one_host_per_user(os.path.join(home, ".local", "bin", "lumiroll"), home)
         check_destdir_install(build, home)
     for failure in failures:
         print(failure, file=sys.stderr)

@@ -114,8 +114,12 @@ std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, s
                                     std::vector<std::string>* positionals) {
   ParsedArgs parsed = parseArgs(line, args);
   if (parsed.help && described) {
+    // Without what takes the values: those reach into the command's own locals, gone once it returns.
     CommandLine rows = line;
-    for (Option& o : rows.options) o.take = {}, o.check = {};
+    for (Option& o : rows.options) {
+      o.take = {};
+      o.check = {};
+    }
     *described = std::move(rows);
     return 0;
   }
