@@ -82,6 +82,8 @@ def check_user_install(build, home, libdir):
             fail("missing " + path)
     # An icon under a size's folder is an image of that size.
     icons = os.path.join(prefix, "share", "icons", "hicolor")
+    if sorted(os.listdir(icons)) != ["128x128", "256x256", "48x48", "64x64", "scalable"]:
+        fail("icon sizes: " + " ".join(sorted(os.listdir(icons))))
     for size in os.listdir(icons):
         if size == "scalable":
             continue
