@@ -162,6 +162,11 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   Ran second = run({"springboard", "--root", root()});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "lumiroll springboard: a home-screen host already runs for " + canonical + "\n");
+  // As the user service and the autostart entry start it: the host that is not needed ends well, so
+  // the service manager does not start it again.
+  Ran unneeded = run({"springboard", "--root", root(), "--unless-running"});
+  EXPECT_EQ(unneeded.status, 0);
+  EXPECT_EQ(unneeded.err, second.err);
   // The first host is untouched and still answers.
   EXPECT_EQ(control("legibility").status, 0);
 
