@@ -58,7 +58,7 @@ const GDBusInterfaceVTable kVTable = {methodCall, nullptr, nullptr, {}};
 
 std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionBus& bus,
                                                             const std::string& canonicalRoot, Handlers handlers,
-                                                            std::string* error) {
+                                                            std::string* error, bool* taken) {
   std::unique_ptr<HomeScreenControl> control(
       new HomeScreenControl(bus, busNameForRoot(canonicalRoot), std::move(handlers)));
   GError* failure = nullptr;
@@ -93,6 +93,7 @@ std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionB
     const auto uid = holder.empty() ? std::nullopt : busUserOf(bus.connection(), holder);
     if (!uid || *uid == static_cast<std::uint32_t>(getuid())) {
       *error = "a home-screen host already runs for " + canonicalRoot;
+      if (taken) *taken = true;
     } else {
       *error = "the bus name " + control->name_ + " of " + canonicalRoot + " is held by " +
                holderOf(bus.connection(), holder) + ", another user: it squats this root's name";

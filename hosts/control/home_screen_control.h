@@ -32,10 +32,10 @@ class HomeScreenControl {
   };
 
   // Exports the object and takes the name of `canonicalRoot`. None, with the reason in `error`, when
-  // the name is taken ("a home-screen host already runs for ROOT") or the bus refuses. `bus` must
-  // outlive the object.
+  // the name is taken ("a home-screen host already runs for ROOT", and `taken` set when given) or the
+  // bus refuses. `bus` must outlive the object.
   static std::unique_ptr<HomeScreenControl> start(foundation::SessionBus& bus, const std::string& canonicalRoot,
-                                                  Handlers handlers, std::string* error);
+                                                  Handlers handlers, std::string* error, bool* taken = nullptr);
   // Gives the name back; calls not yet answered get an error.
   ~HomeScreenControl();
   HomeScreenControl(const HomeScreenControl&) = delete;

@@ -40,7 +40,7 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
          return self->session_.run(command);
        },
        [self] { return self->status().dump(-1, ' ', false, Json::error_handler_t::replace); }},
-      &joined.error);
+      &joined.error, &joined.taken);
   if (!host->control_) return joined;
   // Only once the name is ours: a second host of the root must not take part in its notifications.
   host->transport_ = std::make_unique<foundation::DarwinBusTransport>(session.process().darwin(), *host->bus_,
@@ -90,6 +90,7 @@ Json HomeScreenOnBus::status() const {
   Json status{{"root", root_},
               {"lockScreen", screen(lockScreen_)},
               {"homeScreen", screen(homeScreen_)},
+              {"locked", session_.process().platform().locked()},
               {"nextTimer", nextTimer_ ? Json(foundation::localTimestamp(*nextTimer_)) : Json(nullptr)},
               {"pendingMoments", moments}};
   for (const char* part : {"lumiroll", "tempovue", "switchers"}) {
