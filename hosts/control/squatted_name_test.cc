@@ -1,10 +1,7 @@
 // On a bus that admits other users, another user's process that takes a device root's name first is
 // not believed by the clients, and the real host says who squats it. Needs root, to run the squatter
 // as another user.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +18,7 @@
 #include "platform/foundation/bus_daemon.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
+#include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
 namespace hosts::control {
@@ -64,28 +62,12 @@ TEST(SquattedName, AnotherUsersOwnerIsNotBelievedAndTheHostNamesIt) {
 
   // The squatter: a home-screen host of the root, run as another user.
   const std::string program = (deliverablesFolder().parent_path() / "bin" / "lumiroll").string();
-  const std::string address = "DBUS_SESSION_BUS_ADDRESS=" + daemon->address();
-  const pid_t squatter = fork();
-  ASSERT_GE(squatter, 0);
-  if (squatter == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(126);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("springboard"), const_cast<char*>("--root"),
-                    const_cast<char*>(root.c_str()), const_cast<char*>("--desktop"), const_cast<char*>("files"), nullptr};
-    char* envp[] = {const_cast<char*>(address.c_str()), const_cast<char*>("HOME=/nonexistent"), nullptr};
-    execve(argv[0], argv, envp);
-    _exit(127);
-  }
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{squatter};
+  const std::string user = std::to_string(kOtherUser);
+  test_support::ChildProcess squatter(
+      {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", program, "springboard", "--root",
+       root.string(), "--desktop", "files"},
+      {.environment = std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + daemon->address(), "HOME=/nonexistent"}});
+  ASSERT_TRUE(squatter.started());
 
   foundation::GlibRunLoop loop;
   auto bus = foundation::SessionBus::connect(loop.context(), daemon->address(), &error);
@@ -105,7 +87,7 @@ TEST(SquattedName, AnotherUsersOwnerIsNotBelievedAndTheHostNamesIt) {
   auto control = HomeScreenControl::start(*bus, foundation::canonicalDeviceRoot(root), {}, &error);
   EXPECT_FALSE(control);
   EXPECT_NE(error.find("uid " + std::to_string(kOtherUser)), std::string::npos) << error;
-  EXPECT_NE(error.find("pid " + std::to_string(squatter)), std::string::npos) << error;
+  EXPECT_NE(error.find("pid " + std::to_string(squatter.pid())), std::string::npos) << error;
 }
 
 }  // namespace
