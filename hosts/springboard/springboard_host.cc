@@ -86,7 +86,7 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     err << prefix << *error << '\n';
     return 1;
   }
-  desktop.attach(session, options.root);
+  desktop.attach(session, options, options.desktop);
   // On the session bus, the Settings app's posts reach the tweak and `lumiroll lock` and the others
   // reach the host; a machine that names none (no session at all) runs the host by itself, as before.
   auto onBus = control::HomeScreenOnBus::join(session, loop, options.root);
@@ -102,6 +102,7 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
   loop.runUntilIdle();
   // A real home screen launches by itself, once the substrate has loaded the tweak.
   session.process().launch();
+  desktop.followSessionLocks(session);
 
   int status = 0;
   int number = 0;
