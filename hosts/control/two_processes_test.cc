@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -161,6 +162,11 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   Ran second = run({"springboard", "--root", root()});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "lumiroll springboard: a home-screen host already runs for " + canonical + "\n");
+  // As the user service and the autostart entry start it: the host that is not needed ends well, so
+  // the service manager does not start it again.
+  Ran unneeded = run({"springboard", "--root", root(), "--unless-running"});
+  EXPECT_EQ(unneeded.status, 0);
+  EXPECT_EQ(unneeded.err, second.err);
   // The first host is untouched and still answers.
   EXPECT_EQ(control("legibility").status, 0);
 
@@ -202,6 +208,39 @@ TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
   EXPECT_EQ(command({"lock"})->finish(), 0);
   host->send("quit\n");
   EXPECT_EQ(host->finish(), 0) << host->err;
+}
+
+TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonAndIsAnEvent) {
+  // Temporaries a killed host left are gone once the next one has started.
+  const auto folder = root_.path() / "var/mobile/Library/SpringBoard";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / ".LockBackground.jpg.tmp-999999999-7") << "left by a killed host";
+  auto host = startHost();
+  EXPECT_FALSE(std::filesystem::exists(folder / ".LockBackground.jpg.tmp-999999999-7"));
+  ASSERT_EQ(run({"settings-run", "--root", root(), "--bus"},
+                "tap lumirollSettings\nwait\nset albumNamesLockscreenLumiroll Travel\n").status, 0);
+  statusWhen([](const Json& s) { return s["lumiroll"]["albumNameLockscreenLumiroll"] == "Travel"; });
+  ASSERT_EQ(control("unlock").status, 0);
+  // The wallpapers' folder cannot take a file, whoever runs: a file stands in its place.
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  Ran lock = control("lock");
+  EXPECT_EQ(lock.status, 1);
+  EXPECT_NE(lock.err.find("lumiroll lock: cannot "), std::string::npos) << lock.err;
+  EXPECT_NE(lock.err.find("SpringBoard"), std::string::npos) << lock.err;
+  // An unknown Activator listener is a mistake named back.
+  Ran unknown = control("activator", {"com.example.nothing"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "lumiroll activator: no Activator listener is named 'com.example.nothing'\n");
+  // The screen goes on from the same photo once the file can be written.
+  std::filesystem::remove(folder);
+  ASSERT_EQ(control("lock").status, 0);
+  EXPECT_EQ(statusWhen([](const Json&) { return true; })["lockScreen"]["photo"], "IMG_0001.jpg");
+
+  host->send("quit\n");
+  EXPECT_EQ(host->finish(), 0) << host->err;
+  EXPECT_NE(host->out.find("\"event\":\"wallpaper-failed\",\"screen\":2"), std::string::npos) << host->out;
+  EXPECT_NE(host->out.find("wallpaper was not saved"), std::string::npos) << host->out;
 }
 
 }  // namespace
