@@ -330,6 +330,23 @@ TEST_F(SettingsWebHostTest, TabsKeepTheirOwnPagesPickersAndEditMode) {
   EXPECT_EQ(host_->tabs(), 2u);
 }
 
+TEST_F(SettingsWebHostTest, TheTabsKeptAreBoundedTheLongestUnusedGoingFirst) {
+  const std::vector<std::string> moments = {"tempovueSettings", "tempovueMoments"};
+  auto tabName = [](std::size_t i) { return "tab-" + std::to_string(1000 + i); };
+  auto editing = [&](const std::string& tab) {
+    Reply r = post("/api/page", Json{{"tab", tab}, {"path", moments}}.dump());
+    return Json::parse(r.body, nullptr, false)["page"]["editing"] == true;
+  };
+  for (std::size_t i = 0; i < TabSessions::kMaxTabs; ++i) {
+    ASSERT_EQ(post("/api/act", Json{{"tab", tabName(i)}, {"path", moments}, {"op", "edit"}, {"value", true}}.dump()).status, 200);
+  }
+  EXPECT_TRUE(editing(tabName(0)));  // now the most recently used
+  ASSERT_EQ(post("/api/page", Json{{"tab", "tab-newcomer"}, {"path", Json::array()}}.dump()).status, 200);
+  EXPECT_EQ(host_->tabs(), TabSessions::kMaxTabs);
+  EXPECT_TRUE(editing(tabName(0)));
+  EXPECT_FALSE(editing(tabName(1))) << "the longest unused tab was kept";
+}
+
 TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilTheNextPick) {
   const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
   Json picker = row(page(add), "momentDatePicker");
