@@ -241,6 +241,18 @@ TEST_F(SettingsWebHostTest, BadChangesAreRefusedAndChangeNothing) {
   EXPECT_EQ(file()->at("lumirollEnabled"), plist::Value(false));
 }
 
+TEST_F(SettingsWebHostTest, AWriteThatFailsIsReportedNotShownAsDone) {
+  // A folder where the file should be: every write of it fails.
+  fs::create_directories(root_ / fs::path(preferences_file::kPath).relative_path());
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  Reply r = set(lumiroll, row(page(lumiroll), "Shuffle wallpapers"), true);
+  EXPECT_EQ(r.status, 500) << r.body;
+  EXPECT_NE(r.body.find("could not be written"), std::string::npos);
+  EXPECT_EQ(row(page(lumiroll), "Shuffle wallpapers")["value"], false);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(posted_.empty());
+}
+
 TEST_F(SettingsWebHostTest, AlbumRowsArriveAfterTheScanAndAChooserSetsTheEntry) {
   const std::vector<std::string> lumiroll = {"lumirollSettings"};
   Json p = pageWithAlbums(lumiroll);
