@@ -191,10 +191,12 @@
                                value: refused ? refused.typed : `${two(hours)}:${two(minutes)}`});
     const hint = el('span', {class: 'time-hint', text: '24-hour, HH:MM'});
     let settle = null;
-    const send = () => {
+    // Sends the time typed, or with `turned` the wheels' time (the field may have been redrawn).
+    const send = (turned = false) => {
       clearTimeout(settle);
       settle = null;
-      return act('pick', row, fieldNow().value, true).then((error) => { if (error) refuse(error); });
+      const time = turned === true ? `${two(hours)}:${two(minutes)}` : fieldNow().value;
+      return act('pick', row, time, true).then((error) => { if (error) refuse(error); });
     };
     const wheels = [
       {label: `${name} hours`, count: 24, get: () => hours, set: (v) => { hours = v; }},
@@ -220,7 +222,7 @@
         fieldNow().value = `${two(hours)}:${two(minutes)}`;
         clearProblem();
         clearTimeout(settle);
-        settle = setTimeout(send, 400);
+        settle = setTimeout(() => send(true), 400);
       };
       column.addEventListener('keydown', (e) => {
         const moves = {ArrowUp: -1, ArrowDown: 1, PageUp: -5, PageDown: 5};
@@ -269,10 +271,10 @@
       fieldNow().removeAttribute('aria-invalid');
     }
     field.addEventListener('input', clearProblem);
-    field.addEventListener('change', send);
+    field.addEventListener('change', () => send());
     field.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send(); } });
     // A turn not yet settled goes before the page's button.
-    pendingPicks.add(() => (settle ? send() : null));
+    pendingPicks.add(() => (settle ? send(true) : null));
     return [el('div', {class: 'cell picker'},
                el('div', {class: 'wheels'}, wheels[0], el('span', {class: 'wheel-colon', 'aria-hidden': 'true', text: ':'}), wheels[1]),
                el('label', {class: 'time-typed'}, hint, field)),
