@@ -3,7 +3,7 @@
 // while nothing else happens. applyPhoto takes it only when everything the image depends on still
 // matches; otherwise it does the work itself, as it would have without.
 //
-// The main thread asks and takes; the worker only computes. What the worker makes waits in a locked
+// The main thread asks and takes; the worker only computes, and runs only while there is work. What the worker makes waits in a locked
 // slot until the main thread takes it, which waits for a preparation still under way rather than
 // repeat it.
 #pragma once
@@ -84,7 +84,8 @@ class PreparedPhotos {
   bool working_ = false;
   int started_ = 0;
   int used_ = 0;
-  std::thread worker_;  // last: starts once everything above exists
+  bool workerRunning_ = false;
+  std::thread worker_;  // started by the first preparation, ended after a while with nothing to do
 };
 
 }  // namespace tweak
