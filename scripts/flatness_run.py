@@ -9,7 +9,8 @@ The device gets two albums of 12 photos (camera-sized 4000x3000 JPEGs with --cam
 Pillow; else the sample photos), Tempovue mode at a 1 s interval, the lock screen blurred at 40 and the
 home screen not. Each sample is one line "seconds rss_kib threads wallpapers" (wallpapers: the
 `wallpaper` events so far). At the end it prints the RSS at 5 minutes (or the first sample after
---check-after) and at the end, their ratio, and the threads seen after that point. With --max-growth it
+--check-after) and at the end, their ratio, the same for the least RSS of the minute before each (a
+sample can land mid-decode), and the threads seen after that point. With --max-growth it
 exits 1 when the RSS grew by more than that percentage or the thread count changed after that point,
 or when the host stopped switching.
 """
@@ -144,6 +145,13 @@ def main():
     switched = last[3] - first[3]
     print(f"RSS at {first[0] / 60:.1f} min: {first[1] / 1024:.1f} MiB; at {last[0] / 60:.1f} min: "
           f"{last[1] / 1024:.1f} MiB; growth {growth:+.2f}%; peak {max(s[1] for s in samples) / 1024:.1f} MiB")
+    # A sample can land mid-decode (a few MB more): the least of the minute before each point is
+    # the level the host returns to between switches.
+    def settled(at):
+        return min(s[1] for s in samples if at - 60 <= s[0] <= at)
+    low_first, low_last = settled(first[0]), settled(last[0])
+    print(f"settled RSS (least of the minute before): {low_first / 1024:.1f} MiB at {first[0] / 60:.1f} min, "
+          f"{low_last / 1024:.1f} MiB at {last[0] / 60:.1f} min; growth {100.0 * (low_last - low_first) / low_first:+.2f}%")
     print(f"threads after {first[0] / 60:.1f} min: {threads}; at the start {samples[0][2]}; "
           f"wallpapers {last[3]} ({switched} since {first[0] / 60:.1f} min)")
     if args.max_growth is not None:
