@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,66 @@ TEST_F(WallpaperFixture, LegibilityChangeOfAPlatformControllerRunsTheReplacement
   EXPECT_EQ(events, (std::vector<std::string>{"motion on"}));
   EXPECT_EQ(store.wallpaperMotion(), true);
   EXPECT_EQ(store.liveControllers(), 0);
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+std::vector<char> bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The store's write ahead: the file waits beside the wallpaper, which stays as it was, and the save of
+// that very image renames it into place; any other image is written whole, and no temporary stays.
+TEST_F(WallpaperFixture, WrittenAheadIsTakenOnlyForThatImageWithTheSameBytes) {
+  const ImageRef first = patternImage({40, 30}, 1), second = patternImage({40, 30}, 2);
+  // The bytes a plain save gives, in a device of its own.
+  test_support::TemporaryFolder elsewhere;
+  foundation::DeviceRoot otherRoot{elsewhere.path()};
+  WallpaperStore plain{otherRoot};
+  ASSERT_TRUE(plain.save(kLockScreenCode, *first));
+  const auto firstBytes = bytesOf(otherRoot.resolve(kLockWallpaperPath));
+  ASSERT_TRUE(plain.save(kLockScreenCode, *second));
+  const auto secondBytes = bytesOf(otherRoot.resolve(kLockWallpaperPath));
+
+  const auto lockFile = fileOf(kLockWallpaperPath);
+  ASSERT_TRUE(store.save(kLockScreenCode, *second));
+  ASSERT_EQ(store.writeAhead(kLockScreenCode, first), std::nullopt);
+  EXPECT_EQ(bytesOf(lockFile), secondBytes);  // untouched until the save
+  EXPECT_EQ(namesIn(lockFile.parent_path()).size(), 2u);
+  ASSERT_TRUE(store.save(kLockScreenCode, *first));
+  EXPECT_EQ(bytesOf(lockFile), firstBytes);
+  EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
+
+  // Written ahead for one image, saved with another: the other's bytes, the temporary gone.
+  ASSERT_EQ(store.writeAhead(kLockScreenCode, first), std::nullopt);
+  ASSERT_TRUE(store.save(kLockScreenCode, *second));
+  EXPECT_EQ(bytesOf(lockFile), secondBytes);
+  EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
+
+  // An image gone since: nothing at its old address can take its file.
+  {
+    ImageRef gone = patternImage({40, 30}, 1);
+    ASSERT_EQ(store.writeAhead(kLockScreenCode, gone), std::nullopt);
+  }
+  ASSERT_TRUE(store.save(kLockScreenCode, *second));
+  EXPECT_EQ(bytesOf(lockFile), secondBytes);
+
+  // No screen of that code, or no image: nothing written.
+  EXPECT_TRUE(store.writeAhead(7, first));
+  EXPECT_TRUE(store.writeAhead(kHomeScreenCode, nullptr));
+  EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
 }
 
 }  // namespace

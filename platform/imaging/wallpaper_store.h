@@ -1,16 +1,20 @@
 // The device's wallpapers: one image file per screen under the device root, and the motion setting
 // the platform takes for a wallpaper it prepares. Hosts listen to turn saves and motion into events.
 //
-// Main thread only.
+// Main thread only, but for writeAhead.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/device_root.h"
+#include "platform/foundation/replace_file.h"
 #include "platform/imaging/image.h"
 
 namespace imaging {
@@ -40,8 +44,15 @@ class WallpaperStore {
 
   // Encodes the image as JPEG and atomically replaces the screen's file, then tells the saved
   // listeners. False, with the old file and the listeners untouched, for a code other than 1 and 2
-  // or when encoding or writing fails.
+  // or when encoding or writing fails. When `image` is the very image last written ahead for the
+  // screen, only the rename and the folder's sync are left to do.
   bool save(int screenCode, const Image& image);
+
+  // From any thread: encodes `image` as the screen's wallpaper and writes and syncs it beside the
+  // file, which stays as it is, so that a later save of this image only renames it into place. It
+  // takes the place of what was written ahead for the screen before; a save of another image drops
+  // it. The failure, if any, is only a lost head start: that save then does the whole write.
+  std::optional<foundation::ReplaceFailure> writeAhead(int screenCode, const ImageRef& image);
 
   // A setMotionEnabled: that reached the platform: tells the motion listeners.
   void motionSet(bool enabled);
@@ -63,6 +74,14 @@ class WallpaperStore {
   std::vector<MotionListener> motion_;
   std::optional<bool> wallpaperMotion_;
   int liveControllers_ = 0;
+
+  struct WrittenAhead {
+    std::weak_ptr<const Image> image;  // which image it holds; the pixels are not kept for it
+    foundation::StagedReplacement file;
+  };
+  // Taken by the main thread's save, from the writer ahead's thread.
+  std::mutex aheadMutex_;
+  std::map<int, WrittenAhead> ahead_;
 };
 
 }  // namespace imaging

@@ -94,7 +94,7 @@ void PreparedPhotos::serve() {
     jobs_.pop_front();
     working_ = true;
     lock.unlock();
-    imaging::ImageRef image = make_(*job.asset, job.key);
+    imaging::ImageRef image = make_(*job.asset, job.key, job.screenCode);
     job.asset.reset();
     lock.lock();
     working_ = false;

@@ -36,8 +36,10 @@ struct PreparedKey {
 
 class PreparedPhotos {
  public:
-  // What a preparation computes: the image applyPhoto would make of the asset (null if none).
-  using Make = std::function<imaging::ImageRef(const photos::Asset& asset, const PreparedKey& key)>;
+  // What a preparation computes: the image applyPhoto would make of the asset for the screen (null if
+  // none).
+  using Make =
+      std::function<imaging::ImageRef(const photos::Asset& asset, const PreparedKey& key, std::int32_t screenCode)>;
   explicit PreparedPhotos(Make make);
   ~PreparedPhotos();
   PreparedPhotos(const PreparedPhotos&) = delete;

@@ -28,8 +28,12 @@ Switcher::Switcher(springboard::Environment& env, const ModeSettings& settings, 
       settings_(settings),
       mode_(mode),
       origins_(origins),
-      prepared_([](const photos::Asset& asset, const PreparedKey& key) {
-        return wallpaperImage(asset, key.screen, key.blur, nullptr, nullptr);
+      prepared_([&env](const photos::Asset& asset, const PreparedKey& key, std::int32_t screenCode) {
+        imaging::ImageRef image = wallpaperImage(asset, key.screen, key.blur, nullptr, nullptr);
+        // Its file too, so the switch that takes it only renames: a failure here only loses the head
+        // start, the switch writes it whole and says what fails then.
+        if (image && env.wallpapers) (void)env.wallpapers->writeAhead(screenCode, image);
+        return image;
       }) {}
 
 void Switcher::createHandle() {
