@@ -211,9 +211,7 @@ std::shared_ptr<Image> fitInside(const Image& image, Size screen) {
     VImage out = in.resize(static_cast<double>(target.width) / image.width,
                            VImage::option()->set("vscale", static_cast<double>(target.height) / image.height));
     out = exactSize(out, target);
-    auto result = std::make_shared<Image>(detail::fromVips(out));
-    result->provenance = image.provenance;
-    return result;
+    return std::make_shared<Image>(detail::fromVips(out));
   } catch (const vips::VError& e) {
     detail::takeVipsError(e);
     return nullptr;

@@ -123,13 +123,11 @@ TEST(DecodeFile, KeepsTheWholeSizeAndDecodesPng) {
   EXPECT_EQ(r.image->pixels, patternImage({2000, 1500})->pixels);  // PNG is lossless
 }
 
-TEST(FitInside, FitsKeepsProvenanceAndRefusesEmptyInput) {
+TEST(FitInside, FitsAndRefusesEmptyInput) {
   auto image = patternImage({1500, 2000});
-  image->provenance.asset = "IMG_0001.JPG";
   auto fitted = fitInside(*image, kScreen);
   ASSERT_TRUE(fitted);
   EXPECT_EQ(fitted->size(), (Size{750, 1000}));
-  EXPECT_EQ(fitted->provenance.asset, "IMG_0001.JPG");
 
   auto small = fitInside(*solidImage({10, 10}, 1, 2, 3), kScreen);
   ASSERT_TRUE(small);

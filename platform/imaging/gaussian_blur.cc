@@ -298,7 +298,6 @@ Image gaussianBlur(const Image& image, double sigma, int threads) {
   out.width = image.width;
   out.height = image.height;
   out.bands = image.bands;
-  out.provenance = image.provenance;
   out.pixels.resize(image.pixels.size());
   // Down the columns first, into linear light laid out column by column, so that the pass along the
   // rows reads it contiguously too.

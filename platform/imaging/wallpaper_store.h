@@ -28,7 +28,7 @@ inline constexpr std::string_view kLockWallpaperPath = "/var/mobile/Library/Spri
 
 class WallpaperStore {
  public:
-  // `screenCode` 1 or 2; `image` as saved, with its provenance.
+  // `screenCode` 1 or 2; `image` as saved (imaging::originOf tells where it came from).
   using SavedListener = std::function<void(int screenCode, const std::string& devicePath, const Image& image)>;
   using MotionListener = std::function<void(bool enabled)>;
 
@@ -61,11 +61,6 @@ class WallpaperStore {
   // The perspective zoom the last prepared wallpaper took; none before any.
   std::optional<bool> wallpaperMotion() const { return wallpaperMotion_; }
 
-  // Wallpaper controllers allocated and not yet released to nothing (a leak check for tests).
-  int liveControllers() const { return liveControllers_; }
-  void controllerAllocated() { ++liveControllers_; }
-  void controllerFreed() { --liveControllers_; }
-
   const foundation::DeviceRoot& root() const { return root_; }
 
  private:
@@ -73,7 +68,6 @@ class WallpaperStore {
   std::vector<SavedListener> saved_;
   std::vector<MotionListener> motion_;
   std::optional<bool> wallpaperMotion_;
-  int liveControllers_ = 0;
 
   struct WrittenAhead {
     std::weak_ptr<const Image> image;  // which image it holds; the pixels are not kept for it

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/imaging/decode.h"
+#include "platform/imaging/image_origins.h"
 #include "platform/photos/folder_scan.h"
 #include "platform/photos/folder_watch.h"
 #include "platform/foundation/glib_run_loop.h"
@@ -70,9 +71,7 @@ class FolderAsset final : public Asset {
       if (why) *why = decoded.error.starts_with(prefix) ? decoded.error.substr(prefix.size()) : decoded.error;
       return nullptr;
     }
-    decoded.image->provenance.album = album_.name;
-    decoded.image->provenance.index = index_;
-    decoded.image->provenance.asset = photo_.fileName;
+    imaging::recordOrigin(decoded.image, {album_.name, index_, photo_.fileName});
     return decoded.image;
   }
 

@@ -32,7 +32,7 @@ class Asset {
   virtual ~Asset() = default;
   virtual std::string fileName() const = 0;
   // fullScreenImage of the default representation: the photo decoded, orientation applied, fitted
-  // inside `screen` (aspect kept, never enlarged), with its provenance filled in. None when the photo
+  // inside `screen` (aspect kept, never enlarged), with its origin recorded (imaging::recordOrigin). None when the photo
   // cannot be decoded; `why` then says what failed.
   virtual imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why = nullptr) const = 0;
 

@@ -27,7 +27,7 @@ namespace tweak {
 struct PreparedKey {
   std::string contentVersion;  // the photo's content (photos::Asset::contentVersion)
   std::string fileName;
-  std::string album;  // where the asset was found: the image's provenance names them
+  std::string album;  // where the asset was found: the image's origin names them
   std::int64_t index = -1;
   imaging::Size screen;
   std::optional<std::int32_t> blur;  // the radius, or none for no blur

@@ -42,7 +42,7 @@ TEST_F(SwitcherTest, AlbumOrderGoesRoundAndTheIndexEndsWhereTheNextSwitchStarts)
   EXPECT_EQ(switcher.lockIndex(), 1);
   EXPECT_EQ(switcher.homeIndex(), 0);
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(store.liveControllers(), 0);  // every controller released
+  EXPECT_EQ(liveControllers(), 0);  // every controller released
 }
 
 TEST_F(SwitcherTest, ShuffleDecidesOnlyTheFollowingPhoto) {
