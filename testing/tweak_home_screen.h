@@ -201,7 +201,7 @@ class TweakHomeScreen {
   }
   static springboard::Environment withRandom(const springboard::Environment& e, foundation::RandomSource& random) {
     return {e.runtime, e.mainLoop, e.darwin, e.distributed, e.local,  e.log,
-            e.timers,  random,     e.root,   e.photoLibraries, e.screen, e.bundleIdentifier, e.wallpapers};
+            e.timers,  random,     e.root,   e.photoLibraries, e.screen, e.bundleIdentifier, e.wallpaperWriteAhead};
   }
 };
 

@@ -75,9 +75,24 @@ bool isJpeg(const VImage& header) {
   return header.get_typeof("vips-loader") != 0 && std::string_view(header.get_string("vips-loader")).starts_with("jpegload");
 }
 
+// Enlarged to exactly `target`, pixel centres kept in place (libvips' resize would shift them by
+// half the scale), the border repeated.
+VImage enlarged(const VImage& image, Size target) {
+  const double sx = static_cast<double>(target.width) / image.width();
+  const double sy = static_cast<double>(target.height) / image.height();
+  return image.affine({sx, 0, 0, sy}, VImage::option()
+                                          ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                                          ->set("oarea", std::vector<int>{0, 0, target.width, target.height})
+                                          ->set("odx", (sx - 1) / 2)
+                                          ->set("ody", (sy - 1) / 2)
+                                          ->set("extend", VIPS_EXTEND_COPY));
+}
+
 // A decoded image (in the stored orientation) resized once to the exact fit and then turned upright.
 VImage resizedAndTurned(VImage image, const Fit& fit) {
-  if (image.width() != fit.fitStored.width || image.height() != fit.fitStored.height) {
+  if (image.width() < fit.fitStored.width && image.height() < fit.fitStored.height && !image.has_alpha()) {
+    image = enlarged(image, fit.fitStored);
+  } else if (image.width() != fit.fitStored.width || image.height() != fit.fitStored.height) {
     const bool alpha = image.has_alpha();
     const VipsBandFormat format = image.format();
     // Colour weighted by coverage, so transparent pixels lend no colour as they are resampled.
@@ -110,7 +125,13 @@ VImage fittedFromSource(const vips::VSource& source, const VImage& header, const
 // Opens the file ourselves and hands libvips the descriptor: a file name is then never parsed for
 // loader options (libvips reads "name.jpg[shrink=8]" as options), whatever characters it holds.
 // `screen` empty means no fitting.
-DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen) {
+// How many pixels of the fit one decoded pixel may stand for when the image is then blurred with
+// standard deviation `sigma` (in pixels of the fit): the detail finer than that scale is gone after
+// the blur, so the result stays above 50 dB of decoding at full detail (measured; the test holds it).
+double detailScaleFor(double sigma) { return std::max(1.0, sigma * kBlurredDetailPerSigma); }
+
+// `blurSigma` > 0: the image is about to be blurred that much, so a JPEG may be decoded coarser.
+DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen, double blurSigma = 0) {
   std::string why;
   if (!detail::startVips(&why)) return failure(path, why);
   if (screen && (screen->width <= 0 || screen->height <= 0)) return failure(path, "the screen size is empty");
@@ -138,7 +159,10 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
       if (isJpeg(header)) {
         // libjpeg-turbo's finer DCT scales (any eighth) leave the resize fewer pixels to read than
         // libvips' halvings; the files it cannot give as RGB take the general path.
-        detail::JpegDecode jpeg = detail::decodeJpeg(fd.get(), detail::jpegScaleEighths(fit.stored, fit.fitStored));
+        const double detail = detailScaleFor(blurSigma);
+        const Size needed{static_cast<int>(std::ceil(fit.fitStored.width / detail)),
+                          static_cast<int>(std::ceil(fit.fitStored.height / detail))};
+        detail::JpegDecode jpeg = detail::decodeJpeg(fd.get(), detail::jpegScaleEighths(fit.stored, needed));
         if (jpeg.image) {
           const Image& small = *jpeg.image;
           if (small.size() == fit.fitStored && fit.orientation == 1) return {std::make_shared<Image>(std::move(*jpeg.image)), {}};
@@ -172,6 +196,10 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen) { return decode(path, screen); }
 
 DecodeResult decodeFile(const std::filesystem::path& path) { return decode(path, std::nullopt); }
+
+DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma) {
+  return decode(path, screen, sigma);
+}
 
 int jpegShrinkFactor(Size stored, Size fit) {
   int factor = 1;

@@ -25,6 +25,16 @@ struct DecodeResult {
 // non-image and oversized files fail with an error.
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
 
+// The same image, for a caller that blurs it next with standard deviation `sigma` (pixels of the
+// fit): a JPEG is decoded only as finely as detail survives such a blur (kBlurredDetailPerSigma), then
+// resized to the very size decodeFullScreen gives. Blurred, it stays above 50 dB of decodeFullScreen's
+// image blurred alike. sigma <= 0 is decodeFullScreen.
+DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma);
+
+// How coarse a decode a blur allows: one decoded pixel may stand for sigma times this many pixels of
+// the fit.
+inline constexpr double kBlurredDetailPerSigma = 0.125;
+
 // The whole photo at its own size, orientation applied; the same checks as decodeFullScreen.
 DecodeResult decodeFile(const std::filesystem::path& path);
 

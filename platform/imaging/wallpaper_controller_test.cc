@@ -184,7 +184,7 @@ TEST_F(WallpaperFixture, WrittenAheadIsTakenOnlyForThatImageWithTheSameBytes) {
 
   const auto lockFile = fileOf(kLockWallpaperPath);
   ASSERT_TRUE(store.save(kLockScreenCode, *second));
-  ASSERT_EQ(store.writeAhead(kLockScreenCode, first), std::nullopt);
+  ASSERT_EQ(store.writeAhead()->write(kLockScreenCode, first), std::nullopt);
   EXPECT_EQ(bytesOf(lockFile), secondBytes);  // untouched until the save
   EXPECT_EQ(namesIn(lockFile.parent_path()).size(), 2u);
   ASSERT_TRUE(store.save(kLockScreenCode, *first));
@@ -192,7 +192,7 @@ TEST_F(WallpaperFixture, WrittenAheadIsTakenOnlyForThatImageWithTheSameBytes) {
   EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
 
   // Written ahead for one image, saved with another: the other's bytes, the temporary gone.
-  ASSERT_EQ(store.writeAhead(kLockScreenCode, first), std::nullopt);
+  ASSERT_EQ(store.writeAhead()->write(kLockScreenCode, first), std::nullopt);
   ASSERT_TRUE(store.save(kLockScreenCode, *second));
   EXPECT_EQ(bytesOf(lockFile), secondBytes);
   EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
@@ -200,15 +200,27 @@ TEST_F(WallpaperFixture, WrittenAheadIsTakenOnlyForThatImageWithTheSameBytes) {
   // An image gone since: nothing at its old address can take its file.
   {
     ImageRef gone = patternImage({40, 30}, 1);
-    ASSERT_EQ(store.writeAhead(kLockScreenCode, gone), std::nullopt);
+    ASSERT_EQ(store.writeAhead()->write(kLockScreenCode, gone), std::nullopt);
   }
   ASSERT_TRUE(store.save(kLockScreenCode, *second));
   EXPECT_EQ(bytesOf(lockFile), secondBytes);
 
   // No screen of that code, or no image: nothing written.
-  EXPECT_TRUE(store.writeAhead(7, first));
-  EXPECT_TRUE(store.writeAhead(kHomeScreenCode, nullptr));
+  EXPECT_TRUE(store.writeAhead()->write(7, first));
+  EXPECT_TRUE(store.writeAhead()->write(kHomeScreenCode, nullptr));
   EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
+
+  // A worker may still hold the write ahead when the store goes: what was written is removed, and
+  // nothing more is.
+  std::shared_ptr<WallpaperWriteAhead> kept;
+  {
+    WallpaperStore leaving{otherRoot};
+    kept = leaving.writeAhead();
+    ASSERT_EQ(kept->write(kHomeScreenCode, first), std::nullopt);
+  }
+  EXPECT_TRUE(kept->write(kLockScreenCode, first));
+  const auto otherFolder = otherRoot.resolve(kLockWallpaperPath).parent_path();
+  EXPECT_EQ(namesIn(otherFolder), std::vector<std::string>{"LockBackground.jpg"});
 }
 
 }  // namespace

@@ -1,21 +1,19 @@
 // The device's wallpapers: one image file per screen under the device root, and the motion setting
 // the platform takes for a wallpaper it prepares. Hosts listen to turn saves and motion into events.
 //
-// Main thread only, but for writeAhead.
+// Main thread only (its write ahead may be handed to other threads).
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/device_root.h"
-#include "platform/foundation/replace_file.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/wallpaper_write_ahead.h"
 
 namespace imaging {
 
@@ -32,7 +30,8 @@ class WallpaperStore {
   using SavedListener = std::function<void(int screenCode, const std::string& devicePath, const Image& image)>;
   using MotionListener = std::function<void(bool enabled)>;
 
-  explicit WallpaperStore(const foundation::DeviceRoot& root) : root_(root) {}
+  explicit WallpaperStore(const foundation::DeviceRoot& root);
+  ~WallpaperStore();
   WallpaperStore(const WallpaperStore&) = delete;
   WallpaperStore& operator=(const WallpaperStore&) = delete;
 
@@ -45,14 +44,12 @@ class WallpaperStore {
   // Encodes the image as JPEG and atomically replaces the screen's file, then tells the saved
   // listeners. False, with the old file and the listeners untouched, for a code other than 1 and 2
   // or when encoding or writing fails. When `image` is the very image last written ahead for the
-  // screen, only the rename and the folder's sync are left to do.
+  // screen (writeAhead), only the rename and the folder's sync are left to do; any other image drops
+  // what was written ahead.
   bool save(int screenCode, const Image& image);
 
-  // From any thread: encodes `image` as the screen's wallpaper and writes and syncs it beside the
-  // file, which stays as it is, so that a later save of this image only renames it into place. It
-  // takes the place of what was written ahead for the screen before; a save of another image drops
-  // it. The failure, if any, is only a lost head start: that save then does the whole write.
-  std::optional<foundation::ReplaceFailure> writeAhead(int screenCode, const ImageRef& image);
+  // Where the next wallpapers can be written ahead, from any thread; closed when the store goes.
+  const std::shared_ptr<WallpaperWriteAhead>& writeAhead() const { return writeAhead_; }
 
   // A setMotionEnabled: that reached the platform: tells the motion listeners.
   void motionSet(bool enabled);
@@ -68,14 +65,7 @@ class WallpaperStore {
   std::vector<SavedListener> saved_;
   std::vector<MotionListener> motion_;
   std::optional<bool> wallpaperMotion_;
-
-  struct WrittenAhead {
-    std::weak_ptr<const Image> image;  // which image it holds; the pixels are not kept for it
-    foundation::StagedReplacement file;
-  };
-  // Taken by the main thread's save, from the writer ahead's thread.
-  std::mutex aheadMutex_;
-  std::map<int, WrittenAhead> ahead_;
+  std::shared_ptr<WallpaperWriteAhead> writeAhead_;
 };
 
 }  // namespace imaging

@@ -57,6 +57,15 @@ class FolderAsset final : public Asset {
   std::string fileName() const override { return photo_.fileName; }
 
   imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why) const override {
+    return decoded(screen, 0, why);
+  }
+  imaging::ImageRef fullScreenImageForBlur(imaging::Size screen, double sigma, std::string* why) const override {
+    return decoded(screen, sigma, why);
+  }
+
+ private:
+  // sigma > 0: the image is blurred that much next.
+  imaging::ImageRef decoded(imaging::Size screen, double sigma, std::string* why) const {
     if (screen.width <= 0 || screen.height <= 0) screen = config_.screen;
     // Checked again here: the file may have been swapped for a symlink since the scan.
     std::optional<std::filesystem::path> path = resolveInside(config_.folder, album_.pathOf(photo_));
@@ -64,7 +73,7 @@ class FolderAsset final : public Asset {
       if (why) *why = "not a photo inside the photos folder any more";
       return nullptr;
     }
-    imaging::DecodeResult decoded = imaging::decodeFullScreen(*path, screen);
+    imaging::DecodeResult decoded = imaging::decodeFullScreenForBlur(*path, screen, sigma);
     if (!decoded.image) {
       // The caller names the photo itself; the reason alone keeps the machine's folders out of logs.
       const std::string prefix = path->string() + ": ";
@@ -75,7 +84,6 @@ class FolderAsset final : public Asset {
     return decoded.image;
   }
 
- private:
   const FolderLibrary::Config& config_;
   // Referred to, not copied: a walk through a large album makes an asset of each photo it passes.
   const ScannedAlbum& album_;

@@ -23,7 +23,7 @@ HomeScreenProcess::HomeScreenProcess(const HomeScreenOptions& options, foundatio
              }),
       environment_{runtime_, loop,    darwin_, distributed_, local_,         log,
                    timers_,  random_, root_,   photoGate_,   options.screen, options.bundleIdentifier,
-                   &wallpapers_} {
+                   wallpapers_.writeAhead()} {
   imaging::registerWallpaperClasses(runtime_, wallpapers_);
   if (options.activatorInstalled) activator::installActivator(runtime_);
   clock_.start();
