@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/imaging/decode_jpeg.h"
+#include "platform/imaging/enlarge.h"
 #include "platform/imaging/vips_bridge.h"
 
 namespace imaging {
@@ -75,24 +76,9 @@ bool isJpeg(const VImage& header) {
   return header.get_typeof("vips-loader") != 0 && std::string_view(header.get_string("vips-loader")).starts_with("jpegload");
 }
 
-// Enlarged to exactly `target`, pixel centres kept in place (libvips' resize would shift them by
-// half the scale), the border repeated.
-VImage enlarged(const VImage& image, Size target) {
-  const double sx = static_cast<double>(target.width) / image.width();
-  const double sy = static_cast<double>(target.height) / image.height();
-  return image.affine({sx, 0, 0, sy}, VImage::option()
-                                          ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                                          ->set("oarea", std::vector<int>{0, 0, target.width, target.height})
-                                          ->set("odx", (sx - 1) / 2)
-                                          ->set("ody", (sy - 1) / 2)
-                                          ->set("extend", VIPS_EXTEND_COPY));
-}
-
 // A decoded image (in the stored orientation) resized once to the exact fit and then turned upright.
 VImage resizedAndTurned(VImage image, const Fit& fit) {
-  if (image.width() < fit.fitStored.width && image.height() < fit.fitStored.height && !image.has_alpha()) {
-    image = enlarged(image, fit.fitStored);
-  } else if (image.width() != fit.fitStored.width || image.height() != fit.fitStored.height) {
+  if (image.width() != fit.fitStored.width || image.height() != fit.fitStored.height) {
     const bool alpha = image.has_alpha();
     const VipsBandFormat format = image.format();
     // Colour weighted by coverage, so transparent pixels lend no colour as they are resampled.
@@ -127,7 +113,8 @@ VImage fittedFromSource(const vips::VSource& source, const VImage& header, const
 // `screen` empty means no fitting.
 // How many pixels of the fit one decoded pixel may stand for when the image is then blurred with
 // standard deviation `sigma` (in pixels of the fit): the detail finer than that scale is gone after
-// the blur, so the result stays above 50 dB of decoding at full detail (measured; the test holds it).
+// the blur, so the result stays above 50 dB of decoding at full detail (52 dB or more measured at
+// sigma 1 to 40 on sharp-edged squares; the test holds 50).
 double detailScaleFor(double sigma) { return std::max(1.0, sigma * kBlurredDetailPerSigma); }
 
 // `blurSigma` > 0: the image is about to be blurred that much, so a JPEG may be decoded coarser.
@@ -164,8 +151,12 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
                           static_cast<int>(std::ceil(fit.fitStored.height / detail))};
         detail::JpegDecode jpeg = detail::decodeJpeg(fd.get(), detail::jpegScaleEighths(fit.stored, needed));
         if (jpeg.image) {
-          const Image& small = *jpeg.image;
-          if (small.size() == fit.fitStored && fit.orientation == 1) return {std::make_shared<Image>(std::move(*jpeg.image)), {}};
+          Image& small = *jpeg.image;
+          // Coarser than the fit (a strong blur follows): enlarged to it.
+          if (small.width < fit.fitStored.width && small.height < fit.fitStored.height) {
+            small = detail::enlargedBicubic(small, fit.fitStored);
+          }
+          if (small.size() == fit.fitStored && fit.orientation == 1) return {std::make_shared<Image>(std::move(small)), {}};
           return {std::make_shared<Image>(detail::fromVips(resizedAndTurned(detail::viewOf(small), fit))), {}};
         }
         if (!jpeg.unsupported) return failure(path, "cannot decode: " + jpeg.error);
