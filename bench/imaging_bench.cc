@@ -2,9 +2,9 @@
 // and large radii on one thread and on the pool, the same through "CIGaussianBlur" on the screens of
 // two device sizes, decoding a camera-sized photo for the screen, and applying it as a wallpaper.
 #include <cstring>
-#include <random>
 
 #include "bench/bench_main.h"
+#include "bench/generated_inputs.h"
 #include "platform/imaging/gaussian_blur.h"
 #include "platform/imaging/worker_pool.h"
 
@@ -14,8 +14,6 @@
 #include "platform/foundation/random.h"
 #include "platform/foundation/virtual_run_loop.h"
 #include "platform/imaging/decode.h"
-#include "platform/imaging/encode.h"
-#include "platform/imaging/make.h"
 #include "testing/temporary_folder.h"
 #include "platform/imaging/wallpaper_controller.h"
 #include "platform/imaging/wallpaper_store.h"
@@ -25,17 +23,9 @@
 
 namespace {
 
-// A pattern with noise on top, so it compresses and decodes like a photo rather than a drawing (the
-// 12-megapixel JPEG comes to about 4 MB, as a phone camera's does).
-std::shared_ptr<imaging::Image> photoLike(imaging::Size size) {
-  auto image = imaging::patternImage(size, 5);
-  std::mt19937 noise(42);
-  std::uniform_int_distribution<int> d(-8, 8);
-  for (auto& p : image->pixels) p = static_cast<std::uint8_t>(std::clamp(p + d(noise), 0, 255));
-  return image;
-}
-
-constexpr imaging::Size kLargeScreen{1242, 2208};
+using lumiroll_bench::cameraPhoto;
+using lumiroll_bench::kLargeScreen;
+using lumiroll_bench::photoLike;
 
 void BM_Copy(benchmark::State& state) {
   auto image = photoLike(kLargeScreen);
@@ -63,7 +53,7 @@ void BM_Blur(benchmark::State& state) {
 }
 BENCHMARK(BM_Blur)
     ->ArgNames({"radius", "threads"})
-    ->ArgsProduct({{2, 5, 40}, {1, 0}})
+    ->ArgsProduct({{2, 5, 10, 40}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -101,17 +91,6 @@ class FileAsset final : public photos::Asset {
  private:
   std::filesystem::path path_;
 };
-
-// A 12-megapixel camera photo (4000x3000) as a JPEG, written once per run.
-const std::filesystem::path& cameraPhoto() {
-  static test_support::TemporaryFolder folder;
-  static const std::filesystem::path path = [] {
-    auto p = folder / "IMG_0001.JPG";
-    imaging::writeJpeg(*photoLike({4000, 3000}), p, 90);
-    return p;
-  }();
-  return path;
-}
 
 // The decode path alone: the camera photo fitted into the large screen.
 void BM_DecodeFullScreen(benchmark::State& state) {

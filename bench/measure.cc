@@ -1,18 +1,25 @@
-// One image operation on a given file, timed in-process: Lumiroll's side of bench/compare.sh, which
-// runs the peers on the same files.
+// Lumiroll's side of bench/compare.py: image operations timed in-process, on request.
 //
-//   lumiroll_measure copy IN REPS                    a copy of IN's decoded pixels
-//   lumiroll_measure blur IN OUT SIGMA THREADS REPS  the wallpaper blur (IN decoded first, OUT as PNG)
-//   lumiroll_measure switch IN OUT W H SIGMA REPS    a whole switch: IN fitted into WxH, blurred,
-//                                                    written to OUT as JPEG (threads from
-//                                                    LUMIROLL_IMAGE_THREADS)
-// Prints the fastest repetition in milliseconds.
+//   lumiroll_measure serve            reads requests from standard input, one per line, and answers
+//                                     each with one line (the fastest repetition in milliseconds, or
+//                                     "error ..."):
+//     load IN                          decode IN (as the blur's input)
+//     blur SIGMA THREADS REPS [OUT]    the wallpaper blur of the loaded image (OUT: saved as PNG)
+//     switch IN OUT W H RADIUS REPS    a whole switch: IN fitted into WxH, blurred when RADIUS > 0,
+//                                      written to OUT as JPEG q90 (threads from LUMIROLL_IMAGE_THREADS)
+//     copy REPS                        a copy of the loaded image's pixels (the buffer cache-warm)
+//     dram MEGABYTES REPS              a copy between two buffers of that size (far past the caches):
+//                                      answers GB/s
+//   lumiroll_measure switch IN OUT W H RADIUS REPS   one request, for peak-memory runs
+// Every timed request runs once untimed first, so page faults and first-use costs stay out.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +31,7 @@
 namespace {
 
 double fastest(int reps, const std::function<void()>& run) {
+  run();
   double best = 1e300;
   for (int i = 0; i < std::max(reps, 1); ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -33,58 +41,99 @@ double fastest(int reps, const std::function<void()>& run) {
   return best;
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: lumiroll_measure copy IN REPS | blur IN OUT SIGMA THREADS REPS | switch IN OUT W H SIGMA REPS\n");
-  return 2;
+std::string switchOnce(const std::string& in, const std::string& out, imaging::Size screen, int radius, int reps) {
+  bool ok = true;
+  const double ms = fastest(reps, [&] {
+    imaging::DecodeResult decoded = imaging::decodeFullScreen(in, screen);
+    imaging::ImageRef image = decoded.image;
+    if (image && radius > 0) image = tweak::blurPhoto(image, radius);
+    ok = image && imaging::writeJpeg(*image, out, 90);
+  });
+  if (!ok) return "error: the switch failed";
+  char line[64];
+  std::snprintf(line, sizeof line, "%.3f", ms);
+  return line;
 }
 
-std::shared_ptr<imaging::Image> load(const char* path) {
-  imaging::DecodeResult r = imaging::decodeFile(path);
-  if (!r.image) std::fprintf(stderr, "%s\n", r.error.c_str());
-  return r.image;
-}
+class Server {
+ public:
+  std::string answer(const std::string& request) {
+    std::istringstream in(request);
+    std::string what;
+    in >> what;
+    char line[64];
+    if (what == "load") {
+      std::string path;
+      in >> path;
+      imaging::DecodeResult r = imaging::decodeFile(path);
+      if (!r.image) return "error: " + r.error;
+      image_ = r.image;
+      return "ok";
+    }
+    if (what == "blur" && image_) {
+      double sigma = 0;
+      int threads = 0, reps = 0;
+      std::string out;
+      in >> sigma >> threads >> reps >> out;
+      imaging::Image blurred;
+      const double ms = fastest(reps, [&] { blurred = imaging::gaussianBlur(*image_, sigma, threads); });
+      if (!out.empty() && !imaging::writePng(blurred, out)) return "error: cannot write " + out;
+      std::snprintf(line, sizeof line, "%.3f", ms);
+      return line;
+    }
+    if (what == "switch") {
+      std::string src, dst;
+      int w = 0, h = 0, radius = 0, reps = 0;
+      in >> src >> dst >> w >> h >> radius >> reps;
+      return switchOnce(src, dst, {w, h}, radius, reps);
+    }
+    if (what == "copy" && image_) {
+      int reps = 0;
+      in >> reps;
+      std::vector<std::uint8_t> copy(image_->pixels.size());
+      const double ms = fastest(reps, [&] {
+        std::memcpy(copy.data(), image_->pixels.data(), copy.size());
+        asm volatile("" : : "r"(copy.data()) : "memory");
+      });
+      std::snprintf(line, sizeof line, "%.3f", ms);
+      return line;
+    }
+    if (what == "dram") {
+      std::size_t megabytes = 0;
+      int reps = 0;
+      in >> megabytes >> reps;
+      const std::size_t bytes = megabytes << 20;
+      std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2);
+      const double ms = fastest(reps, [&] {
+        std::memcpy(b.data(), a.data(), bytes);
+        asm volatile("" : : "r"(b.data()) : "memory");
+      });
+      // Read and written once each.
+      std::snprintf(line, sizeof line, "%.3f", 2.0 * static_cast<double>(bytes) / (ms * 1e6));
+      return line;
+    }
+    return "error: unknown or out-of-order request: " + request;
+  }
+
+ private:
+  std::shared_ptr<imaging::Image> image_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const std::string what = argv[1];
-  if (what == "copy" && argc == 4) {
-    auto image = load(argv[2]);
-    if (!image) return 1;
-    std::vector<std::uint8_t> copy(image->pixels.size());
-    const double ms = fastest(std::atoi(argv[3]), [&] {
-      std::memcpy(copy.data(), image->pixels.data(), copy.size());
-      asm volatile("" : : "r"(copy.data()) : "memory");
-    });
-    std::printf("%.3f\n", ms);
-    return 0;
-  }
-  if (what == "blur" && argc == 7) {
-    auto image = load(argv[2]);
-    if (!image) return 1;
-    const double sigma = std::atof(argv[4]);
-    const int threads = std::atoi(argv[5]);
-    imaging::Image out;
-    const double ms = fastest(std::atoi(argv[6]), [&] { out = imaging::gaussianBlur(*image, sigma, threads); });
-    if (!imaging::writePng(out, argv[3])) return 1;
-    std::printf("%.3f\n", ms);
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "serve" && argc == 2) {
+    Server server;
+    for (std::string request; std::getline(std::cin, request);) std::cout << server.answer(request) << std::endl;
     return 0;
   }
   if (what == "switch" && argc == 8) {
-    const imaging::Size screen{std::atoi(argv[4]), std::atoi(argv[5])};
-    const int radius = std::atoi(argv[6]);
-    bool ok = true;
-    const double ms = fastest(std::atoi(argv[7]), [&] {
-      imaging::DecodeResult decoded = imaging::decodeFullScreen(argv[2], screen);
-      imaging::ImageRef image = decoded.image;
-      if (image && radius > 0) image = tweak::blurPhoto(image, radius);
-      ok = image && imaging::writeJpeg(*image, argv[3], 90);
-    });
-    if (!ok) return 1;
-    std::printf("%.3f\n", ms);
-    return 0;
+    const std::string answer =
+        switchOnce(argv[2], argv[3], {std::atoi(argv[4]), std::atoi(argv[5])}, std::atoi(argv[6]), std::atoi(argv[7]));
+    std::printf("%s\n", answer.c_str());
+    return answer.rfind("error", 0) == 0 ? 1 : 0;
   }
-  return usage();
+  std::fprintf(stderr, "usage: lumiroll_measure serve | switch IN OUT W H RADIUS REPS\n");
+  return 2;
 }

@@ -1,17 +1,17 @@
-"""The peers' side of bench/compare.sh, and the measures it shares.
+"""The Python peers of bench/compare.py (Pillow, OpenCV), and the measures it shares.
 
 Run with /usr/bin/python3 (Debian's, which has python3-pil, python3-opencv and numpy).
 
-  make-inputs DIR                        photo.png (1242x2208), photo.ppm, camera.jpg (4000x3000, q90)
-  blur-pillow IN OUT SIGMA REPS          Pillow's GaussianBlur (one thread: Pillow has no other)
-  blur-opencv IN OUT SIGMA THREADS REPS  OpenCV's GaussianBlur, border repeated
-  switch-pillow IN OUT W H SIGMA REPS    the whole switch with Pillow: draft decode, fit, blur, JPEG
-  switch-opencv IN OUT W H SIGMA THREADS REPS   the same with OpenCV (reduced decode)
-  time-cmd REPS CMD...                   the fastest of REPS runs of a command, in ms
+  make-inputs DIR                        photo.png (1242x2208), photo.ppm, photo.v, camera.jpg
+                                         (4000x3000, q90): the one set of generated inputs
+  serve pillow|opencv                    answers the requests of `lumiroll_measure serve` (load, blur,
+                                         switch; see measure.cc) with that library, one line each
+  switch-pillow IN OUT W H RADIUS        one whole switch, for peak-memory runs
+  switch-opencv IN OUT W H RADIUS THREADS
   accuracy IN OUT SIGMA linear|levels    PSNR (dB) and worst level inside and at the edges against an
                                          exact float64 Gaussian with the border repeated, in linear
                                          light or on the levels themselves
-Timings print the fastest repetition in milliseconds.
+Every timed request runs once untimed first; the answer is the fastest repetition in milliseconds.
 """
 import math
 import subprocess
@@ -22,6 +22,7 @@ import numpy as np
 
 
 def fastest(reps, run):
+    run()
     best = float("inf")
     for _ in range(max(reps, 1)):
         start = time.perf_counter()
@@ -47,8 +48,9 @@ def photo_like(width, height, seed):
 
 def make_inputs(folder):
     from PIL import Image
-    Image.fromarray(photo_like(1242, 2208, 1)).save(f"{folder}/photo.png")
-    Image.fromarray(photo_like(1242, 2208, 1)).save(f"{folder}/photo.ppm")
+    photo = Image.fromarray(photo_like(1242, 2208, 1))
+    photo.save(f"{folder}/photo.png")
+    photo.save(f"{folder}/photo.ppm")
     Image.fromarray(photo_like(4000, 3000, 2)).save(f"{folder}/camera.jpg", quality=90)
 
 
@@ -62,50 +64,19 @@ def fitted(size, screen):
     return max(1, round(w * sh / h)), sh
 
 
-def blur_pillow(src, dst, sigma, reps):
+def switch_pillow(src, dst, w, h, radius):
     from PIL import Image, ImageFilter
-    im = Image.open(src).convert("RGB")
-    im.load()
-    out = None
-
-    def run():
-        nonlocal out
-        out = im.filter(ImageFilter.GaussianBlur(sigma))
-    ms = fastest(reps, run)
-    out.save(dst)
-    return ms
+    im = Image.open(src)
+    target = fitted(im.size, (w, h))
+    im.draft("RGB", target)  # JPEG DCT scaling to the smallest size that still covers the target
+    im = im.convert("RGB").resize(target, Image.LANCZOS)
+    if radius > 0:
+        im = im.filter(ImageFilter.GaussianBlur(radius))
+    im.save(dst, quality=90)
 
 
-def blur_opencv(src, dst, sigma, threads, reps):
+def switch_opencv(src, dst, w, h, radius):
     import cv2
-    cv2.setNumThreads(threads)
-    im = cv2.imread(src, cv2.IMREAD_COLOR)
-    out = None
-
-    def run():
-        nonlocal out
-        out = cv2.GaussianBlur(im, (0, 0), sigmaX=sigma, sigmaY=sigma, borderType=cv2.BORDER_REPLICATE)
-    ms = fastest(reps, run)
-    cv2.imwrite(dst, out)
-    return ms
-
-
-def switch_pillow(src, dst, w, h, sigma, reps):
-    from PIL import Image, ImageFilter
-
-    def run():
-        im = Image.open(src)
-        target = fitted(im.size, (w, h))
-        im.draft("RGB", target)  # JPEG DCT scaling to the smallest size that still covers the target
-        im = im.convert("RGB").resize(target, Image.LANCZOS)
-        im = im.filter(ImageFilter.GaussianBlur(sigma))
-        im.save(dst, quality=90)
-    return fastest(reps, run)
-
-
-def switch_opencv(src, dst, w, h, sigma, threads, reps):
-    import cv2
-    cv2.setNumThreads(threads)
     header = cv2.imread(src, cv2.IMREAD_REDUCED_COLOR_8)  # the stored size, cheaply
     full = (header.shape[1] * 8, header.shape[0] * 8)
     target = fitted(full, (w, h))
@@ -113,19 +84,78 @@ def switch_opencv(src, dst, w, h, sigma, threads, reps):
     for factor, f in ((2, cv2.IMREAD_REDUCED_COLOR_2), (4, cv2.IMREAD_REDUCED_COLOR_4), (8, cv2.IMREAD_REDUCED_COLOR_8)):
         if math.ceil(full[0] / factor) >= target[0] and math.ceil(full[1] / factor) >= target[1]:
             flag = f
-
-    def run():
-        im = cv2.imread(src, flag)
-        im = cv2.resize(im, target, interpolation=cv2.INTER_AREA)
-        im = cv2.GaussianBlur(im, (0, 0), sigmaX=sigma, sigmaY=sigma, borderType=cv2.BORDER_REPLICATE)
-        cv2.imwrite(dst, im, [cv2.IMWRITE_JPEG_QUALITY, 90])
-    return fastest(reps, run)
+    im = cv2.imread(src, flag)
+    im = cv2.resize(im, target, interpolation=cv2.INTER_AREA)
+    if radius > 0:
+        im = cv2.GaussianBlur(im, (0, 0), sigmaX=radius, sigmaY=radius, borderType=cv2.BORDER_REPLICATE)
+    cv2.imwrite(dst, im, [cv2.IMWRITE_JPEG_QUALITY, 90])
 
 
-def time_cmd(reps, cmd):
-    def run():
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-    return fastest(reps, run)
+class Pillow:
+    def load(self, path):
+        from PIL import Image
+        self.image = Image.open(path).convert("RGB")
+        self.image.load()
+
+    def blur(self, sigma, threads, reps, out):
+        from PIL import ImageFilter  # Pillow's filters run on one thread whatever `threads` says
+        result = None
+
+        def run():
+            nonlocal result
+            result = self.image.filter(ImageFilter.GaussianBlur(sigma))
+        ms = fastest(reps, run)
+        if out:
+            result.save(out)
+        return ms
+
+    def switch(self, src, dst, w, h, radius, reps):
+        return fastest(reps, lambda: switch_pillow(src, dst, w, h, radius))
+
+
+class OpenCV:
+    def __init__(self):
+        import cv2
+        self.cv2 = cv2
+
+    def load(self, path):
+        self.image = self.cv2.imread(path, self.cv2.IMREAD_COLOR)
+
+    def blur(self, sigma, threads, reps, out):
+        cv2 = self.cv2
+        cv2.setNumThreads(threads)
+        result = None
+
+        def run():
+            nonlocal result
+            result = cv2.GaussianBlur(self.image, (0, 0), sigmaX=sigma, sigmaY=sigma, borderType=cv2.BORDER_REPLICATE)
+        ms = fastest(reps, run)
+        if out:
+            cv2.imwrite(out, result)
+        return ms
+
+    def switch(self, src, dst, w, h, radius, reps):
+        return fastest(reps, lambda: switch_opencv(src, dst, w, h, radius))
+
+
+def serve(peer):
+    """The request loop of measure.cc's `serve`, answered by a Python library."""
+    for line in sys.stdin:
+        words = line.split()
+        try:
+            if words[0] == "load":
+                peer.load(words[1])
+                answer = "ok"
+            elif words[0] == "blur":
+                out = words[4] if len(words) > 4 else None
+                answer = f"{peer.blur(float(words[1]), int(words[2]), int(words[3]), out):.3f}"
+            elif words[0] == "switch":
+                answer = f"{peer.switch(words[1], words[2], int(words[3]), int(words[4]), int(words[5]), int(words[6])):.3f}"
+            else:
+                answer = f"error: unknown request: {line.strip()}"
+        except Exception as e:  # the driver shows it; the loop goes on
+            answer = f"error: {e}"
+        print(answer, flush=True)
 
 
 def to_linear(levels):
@@ -167,16 +197,14 @@ def main(argv):
     what = argv[1]
     if what == "make-inputs":
         make_inputs(argv[2])
-    elif what == "blur-pillow":
-        print(f"{blur_pillow(argv[2], argv[3], float(argv[4]), int(argv[5])):.3f}")
-    elif what == "blur-opencv":
-        print(f"{blur_opencv(argv[2], argv[3], float(argv[4]), int(argv[5]), int(argv[6])):.3f}")
+    elif what == "serve":
+        serve({"pillow": Pillow, "opencv": OpenCV}[argv[2]]())
     elif what == "switch-pillow":
-        print(f"{switch_pillow(argv[2], argv[3], int(argv[4]), int(argv[5]), float(argv[6]), int(argv[7])):.3f}")
+        switch_pillow(argv[2], argv[3], int(argv[4]), int(argv[5]), int(argv[6]))
     elif what == "switch-opencv":
-        print(f"{switch_opencv(argv[2], argv[3], int(argv[4]), int(argv[5]), float(argv[6]), int(argv[7]), int(argv[8])):.3f}")
-    elif what == "time-cmd":
-        print(f"{time_cmd(int(argv[2]), argv[3:]):.3f}")
+        import cv2
+        cv2.setNumThreads(int(argv[7]))
+        switch_opencv(argv[2], argv[3], int(argv[4]), int(argv[5]), int(argv[6]))
     elif what == "accuracy":
         psnr, inside, worst = accuracy(argv[2], argv[3], float(argv[4]), argv[5])
         print(f"{psnr:.1f} {inside:.2f} {worst:.2f}")

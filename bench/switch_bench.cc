@@ -5,13 +5,12 @@
 #include <thread>
 
 #include "bench/bench_main.h"
+#include "bench/generated_inputs.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/persistent_timer.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/virtual_run_loop.h"
-#include "platform/imaging/encode.h"
-#include "platform/imaging/make.h"
 #include "platform/imaging/wallpaper_controller.h"
 #include "platform/imaging/wallpaper_store.h"
 #include "platform/photos/folder_library.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-constexpr imaging::Size kLargeScreen{1242, 2208};
+using lumiroll_bench::kLargeScreen;
 
 // A home screen in miniature over a photos folder on disk.
 struct World {
@@ -56,11 +55,12 @@ struct World {
   }
 };
 
-// Camera photos (4000x3000 JPEG) in one album.
+// Copies of the camera photo in one album.
 void cameraAlbum(World& world, int count) {
-  auto photo = imaging::patternImage({4000, 3000}, 5);
+  const auto album = world.folder / "Albums" / "Camera";
+  std::filesystem::create_directories(album);
   for (int i = 0; i < count; ++i) {
-    imaging::writeJpeg(*photo, world.folder / "Albums" / "Camera" / ("IMG_" + std::to_string(1000 + i) + ".JPG"), 90);
+    std::filesystem::copy_file(lumiroll_bench::cameraPhoto(), album / ("IMG_" + std::to_string(1000 + i) + ".JPG"));
   }
 }
 

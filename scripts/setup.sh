@@ -4,11 +4,17 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libexpat1-dev libvips-dev libjpeg62-turbo-dev libglib2.0-dev nlohmann-json3-dev
+  libexpat1-dev libhwy-dev libvips-dev libjpeg62-turbo-dev libglib2.0-dev nlohmann-json3-dev
   python3 dbus
   libsoup-3.0-dev chromium
   clang libclang-rt-14-dev
   gsettings-desktop-schemas xdg-utils
+  # The real desktops the desktop-real tests run headless: GNOME Shell on Wayland, Plasma under Xvfb.
+  gnome-shell mutter gjs dconf-cli dconf-gsettings-backend libglib2.0-bin
+  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb
+  imagemagick
+  # The package and install tests.
+  lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin imagemagick systemd
 )
 # Node.js and npm (for the browser test) only where the machine has none: a Node.js from elsewhere
 # (NodeSource's bundles npm) conflicts with Debian's npm package.

@@ -18,6 +18,13 @@ ROWS = [
     (["help"], "", 0, "lumiroll: rotates"),
     (["help", "sim"], "", 0, "lumiroll sim: "),
     (["bogus"], "", 2, "lumiroll: unknown command 'bogus'"),
+    (["--version"], "", 0, "lumiroll "),
+    (["version", "extra"], "", 2, "lumiroll version: unexpected argument 'extra'"),
+    (["help", "completion"], "", 0, "lumiroll completion: "),
+    (["manual"], "", 0, '.TH LUMIROLL 1 ""'),
+    (["completion", "bash"], "", 0, "# bash completion for lumiroll"),
+    (["completion", "zsh"], "", 2, "lumiroll completion: only bash is known, not 'zsh'"),
+    (["completion"], "", 2, "lumiroll completion: bash is missing"),
     # the simulator
     (["sim", "--help"], "", 0, "lumiroll sim: "),
     (["sim"], "", 2, "lumiroll sim: --root DIR is required"),

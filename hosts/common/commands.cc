@@ -4,16 +4,41 @@
 #include <iostream>
 #include <string>
 
+#include "hosts/common/bash_completion.h"
+#include "hosts/common/manual_page.h"
+#include "hosts/common/version.h"
+
 namespace hosts {
 namespace {
 
+// The runner's own commands: they need the table, or nothing at all.
+enum class BuiltIn { Help, Version, Manual, Completion };
+
+struct BuiltInCommand {
+  BuiltIn which;
+  CommandLine line;
+};
+
+const std::vector<BuiltInCommand>& builtIns() {
+  static const std::vector<BuiltInCommand> all = {
+      {BuiltIn::Help, {"help", "lists the commands; help COMMAND shows one command's help", {}, {"COMMAND"}}},
+      {BuiltIn::Version, {"version", "prints the version (also lumiroll --version)"}},
+      {BuiltIn::Manual, {"manual", "prints the manual page as roff (man -l - shows it)"}},
+      {BuiltIn::Completion, {"completion", "prints the bash completion of the lumiroll command", {}, {"bash"}}},
+  };
+  return all;
+}
+
+void addRow(std::string& text, std::string_view name, std::string_view summary) {
+  std::string head = "  " + std::string(name);
+  head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');
+  text += head + std::string(summary) + "\n";
+}
+
 std::string commandList(std::span<const Subcommand* const> commands) {
   std::string text = "usage: lumiroll COMMAND [ARGS]   (lumiroll COMMAND --help for one command)\n\ncommands:\n";
-  for (const Subcommand* c : commands) {
-    std::string name = "  " + std::string(c->name);
-    name.resize(std::max<std::size_t>(name.size() + 2, 18), ' ');
-    text += name + std::string(c->summary) + "\n";
-  }
+  for (const Subcommand* c : commands) addRow(text, c->name, c->summary);
+  for (const BuiltInCommand& b : builtIns()) addRow(text, b.line.command, b.line.summary);
   return text;
 }
 
@@ -24,7 +49,47 @@ const Subcommand* find(std::span<const Subcommand* const> commands, std::string_
   return nullptr;
 }
 
+const BuiltInCommand* findBuiltIn(std::string_view name) {
+  for (const BuiltInCommand& b : builtIns()) {
+    if (b.line.command == name) return &b;
+  }
+  return nullptr;
+}
+
+int runBuiltIn(std::span<const Subcommand* const> commands, const BuiltInCommand& builtIn, const Args& args) {
+  std::vector<std::string> positionals;
+  if (auto status = parseCommandLine(builtIn.line, args, std::cout, std::cerr, &positionals)) return *status;
+  switch (builtIn.which) {
+    case BuiltIn::Help:
+      break;  // handled before the parse: its argument is optional
+    case BuiltIn::Version:
+      std::cout << "lumiroll " << lumirollVersion() << '\n';
+      return 0;
+    case BuiltIn::Manual:
+      std::cout << manualPage(documentedCommands(commands), lumirollVersion());
+      return 0;
+    case BuiltIn::Completion:
+      if (positionals[0] != "bash") {
+        std::cerr << "lumiroll completion: only bash is known, not '" << positionals[0] << "'\n"
+                  << usage(builtIn.line) << '\n';
+        return 2;
+      }
+      std::cout << bashCompletion(documentedCommands(commands));
+      return 0;
+  }
+  return 2;
+}
+
 }  // namespace
+
+std::vector<DocumentedCommand> documentedCommands(std::span<const Subcommand* const> commands) {
+  std::vector<DocumentedCommand> all;
+  for (const Subcommand* c : commands) {
+    all.push_back({std::string(c->name), std::string(c->summary), describeCommand(c->main)});
+  }
+  for (const BuiltInCommand& b : builtIns()) all.push_back({b.line.command, b.line.summary, b.line});
+  return all;
+}
 
 int runCommand(std::span<const Subcommand* const> commands, int argc, char** argv) {
   const Args args(argv + std::min(argc, 1), argv + argc);
@@ -38,20 +103,21 @@ int runCommand(std::span<const Subcommand* const> commands, int argc, char** arg
               << commandList(commands);
     return 0;
   }
+  if (name == "--version") return runBuiltIn(commands, *findBuiltIn("version"), Args(args.begin() + 1, args.end()));
   if (name == "help") {
     const Subcommand* c = find(commands, args[1]);
-    if (!c || args.size() > 2) {
+    const BuiltInCommand* b = findBuiltIn(args[1]);
+    if ((!c && !b) || args.size() > 2) {
       std::cerr << "lumiroll help: unknown command '" << args[1] << "'\n" << commandList(commands);
       return 2;
     }
-    return c->main({"--help"});
+    return c ? c->main({"--help"}) : runBuiltIn(commands, *b, {"--help"});
   }
-  const Subcommand* c = find(commands, name);
-  if (!c) {
-    std::cerr << "lumiroll: unknown command '" << name << "'\n" << commandList(commands);
-    return 2;
-  }
-  return c->main(Args(args.begin() + 1, args.end()));
+  const Args rest(args.begin() + 1, args.end());
+  if (const Subcommand* c = find(commands, name)) return c->main(rest);
+  if (const BuiltInCommand* b = findBuiltIn(name)) return runBuiltIn(commands, *b, rest);
+  std::cerr << "lumiroll: unknown command '" << name << "'\n" << commandList(commands);
+  return 2;
 }
 
 }  // namespace hosts

@@ -47,7 +47,12 @@ fs::path settingsBundleExecutable(const foundation::DeviceRoot& root) {
   return root.resolve(preferences_file::kSettingsBundleFolder) / kSettingsBundleLibrary;
 }
 
-fs::path deliverablesFolder() { return executableFolder().parent_path() / "lib"; }
+fs::path deliverablesFolder() {
+  // An install keeps them in a folder of their own (/usr/lib/lumiroll); the build tree in lib/.
+  fs::path installed = executableFolder().parent_path() / LUMIROLL_PRIVATE_LIBDIR;
+  if (fs::is_directory(installed)) return installed;
+  return executableFolder().parent_path() / "lib";
+}
 
 fs::path resourcesFolder() {
   fs::path beside = executableFolder().parent_path() / "share" / "lumiroll" / "resources";

@@ -22,7 +22,8 @@ inline constexpr const char* kTweakLoadSymbol = "LumirollTweakLoad";
 inline constexpr const char* kTweakStateSymbol = "LumirollTweakState";
 inline constexpr const char* kBundleLoadSymbol = "LumirollSettingsLoad";
 
-// Where this program's build put the deliverables (lib/ beside bin/) and the resources.
+// Where this program's install put the deliverables (lib/lumiroll/ beside bin/, or lib/ in the build tree)
+// and the resources.
 std::filesystem::path deliverablesFolder();
 std::filesystem::path resourcesFolder();
 

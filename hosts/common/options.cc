@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace hosts {
 namespace {
+
+// Set while describeCommand runs a command: where parseCommandLine puts the command's rows.
+thread_local std::optional<CommandLine>* described = nullptr;
 
 const Option* find(const CommandLine& line, const std::string& name) {
   for (const Option& o : line.options) {
@@ -109,6 +113,16 @@ std::string help(const CommandLine& line) {
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::ostream& out, std::ostream& err,
                                     std::vector<std::string>* positionals) {
   ParsedArgs parsed = parseArgs(line, args);
+  if (parsed.help && described) {
+    // Without what takes the values: those reach into the command's own locals, gone once it returns.
+    CommandLine rows = line;
+    for (Option& o : rows.options) {
+      o.take = {};
+      o.check = {};
+    }
+    *described = std::move(rows);
+    return 0;
+  }
   if (parsed.help) {
     out << help(line);
     return 0;
@@ -119,6 +133,28 @@ std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, s
   }
   if (positionals) *positionals = std::move(parsed.positionals);
   return std::nullopt;
+}
+
+std::optional<CommandLine> describeCommand(int (*main)(const Args&)) {
+  std::optional<CommandLine> rows;
+  std::optional<CommandLine>* outer = std::exchange(described, &rows);
+  main({"--help"});
+  described = outer;
+  return rows;
+}
+
+std::vector<std::string> choicesOf(const std::string& valueName) {
+  std::vector<std::string> words;
+  const bool literal = !valueName.empty() && std::all_of(valueName.begin(), valueName.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '|';
+  });
+  if (!literal) return words;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = valueName.find('|', start)) != std::string::npos; start = bar + 1) {
+    words.push_back(valueName.substr(start, bar - start));
+  }
+  words.push_back(valueName.substr(start));
+  return words;
 }
 
 }  // namespace hosts

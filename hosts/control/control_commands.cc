@@ -10,6 +10,7 @@
 
 #include "hosts/common/standard_options.h"
 #include "hosts/control/home_screen_client.h"
+#include "platform/desktop/xdg_places.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::control {
@@ -17,7 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const kHostHint = "the home-screen host of a device root is `lumiroll springboard --root DIR`";
+const char* const kHostHint =
+    "the home-screen host of a device root is `lumiroll springboard --root DIR`; without --root, the user's own "
+    "device, which `lumiroll springboard` runs by default";
 
 // Parses the command line, reaches the host and asks it; the exit status.
 int callHost(const Subcommand& command, const Args& args, bool takesListener, bool takesJson,
@@ -26,6 +29,9 @@ int callHost(const Subcommand& command, const Args& args, bool takesListener, bo
   std::filesystem::path root;
   bool text = false;
   CommandLine line{std::string(command.name), std::string(command.summary), {rootOption(root)}};
+  // As `lumiroll springboard` does: no --root is the user's own device.
+  line.options[0].required = false;
+  line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
   if (takesListener) line.positionals = {"LISTENER"};
   if (takesJson) {
     line.options.push_back({"--json", "", "print the status as one JSON object (the default)",
@@ -39,6 +45,7 @@ int callHost(const Subcommand& command, const Args& args, bool takesListener, bo
   line.details = kHostHint;
   std::vector<std::string> positionals;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &positionals)) return *status;
+  if (root.empty()) root = desktop::defaultDeviceRoot();
   const std::string prefix = "lumiroll " + std::string(command.name) + ": ";
 
   std::string error;

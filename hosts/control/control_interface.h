@@ -7,9 +7,13 @@
 //   signal           Event(s json): each JSON event line the host prints
 //
 // Lock, Unlock, Legibility and Activator answer once the work they started has run, so a caller that
-// waits for the answer sees the switched wallpaper file. Only callers of the host's own user are served.
+// waits for the answer sees the switched wallpaper file; an error when that work failed. A call like
+// the last one waiting joins it (a lock while a lock waits is one lock); beyond kMaxQueuedCommands a
+// call is refused. Only callers of the host's own user are served, and clients believe only a name
+// owner of their own user.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +26,15 @@ inline constexpr const char* kEventSignal = "Event";
 inline constexpr const char* kAccessDeniedError = "org.freedesktop.DBus.Error.AccessDenied";
 // The error of a command the home screen refuses.
 inline constexpr const char* kRefusedError = "org.lumiroll.HomeScreen1.Error.Refused";
+// The error of a command whose work failed (a wallpaper that could not be written), with the reason.
+inline constexpr const char* kFailedError = "org.lumiroll.HomeScreen1.Error.Failed";
+// The error of a call beyond the queue's bound.
+inline constexpr const char* kBusyError = "org.lumiroll.HomeScreen1.Error.Busy";
+// Commands waiting at most, the one in progress included; a flood beyond is refused, so each call is
+// answered within a few switches.
+inline constexpr std::size_t kMaxQueuedCommands = 4;
+// The longest Activator listener name taken.
+inline constexpr std::size_t kMaxListenerName = 256;
 
 // The well-known name of the host of `canonicalRoot` (see foundation::canonicalDeviceRoot).
 std::string busNameForRoot(const std::string& canonicalRoot);

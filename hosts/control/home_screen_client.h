@@ -9,11 +9,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
 
 #include "platform/foundation/session_bus.h"
 
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace hosts::control {
+
+// The unique name owning a well-known one; the user and the process behind a bus name, as the bus
+// tells them; none when it cannot.
+std::optional<std::string> busOwnerOf(GDBusConnection* connection, const std::string& name);
+std::optional<std::uint32_t> busUserOf(GDBusConnection* connection, const std::string& name);
+std::optional<std::uint32_t> busProcessOf(GDBusConnection* connection, const std::string& name);
+// "a process of uid 1001 (pid 4711)": who holds `name`, for a message.
+std::string holderOf(GDBusConnection* connection, const std::string& name);
 
 class HomeScreenClient {
  public:
@@ -25,7 +36,8 @@ class HomeScreenClient {
   HomeScreenClient& operator=(const HomeScreenClient&) = delete;
 
   // An answer: the error text when the call failed ("no home-screen host runs for ROOT" when none
-  // does), else the value (Status()'s JSON text; empty for the others).
+  // does; a refusal naming the holder when the name's owner runs as another user), else the value
+  // (Status()'s JSON text; empty for the others).
   struct Answer {
     std::optional<std::string> error;
     std::string value;
@@ -53,12 +65,16 @@ class HomeScreenClient {
   struct Link;
   Answer call(const std::string& method, std::optional<std::string> argument = std::nullopt);
   Answer answerOf(void* reply, void* error) const;
+  // The unique name owning the host's name, once the bus has said it runs as this user; none, with
+  // the reason, when nobody owns it or another user does.
+  std::optional<std::string> trustedOwner(std::string* error);
 
   foundation::SessionBus& bus_;
   std::string root_;
   std::string busName_;
   std::shared_ptr<Link> link_;
   unsigned subscription_ = 0;
+  std::string trusted_;  // the owner last found to be of this user
 };
 
 }  // namespace hosts::control

@@ -1,10 +1,13 @@
 #include "hosts/control/home_screen_control.h"
 
 #include <gio/gio.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <utility>
 
 #include "hosts/control/control_interface.h"
+#include "hosts/control/home_screen_client.h"
 
 namespace hosts::control {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 // DBUS_NAME_FLAG_DO_NOT_QUEUE and the RequestName answer for a name now ours.
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
+// Calls answered together with one queued command at most.
+constexpr std::size_t kMaxJoinedCalls = 64;
 
 std::optional<home_screen::Command> commandOf(const gchar* method, GVariant* parameters) {
   const std::string m = method;
@@ -30,7 +35,21 @@ void methodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar
                 GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* control = static_cast<HomeScreenControl*>(data);
   // GDBus checked the method and its arguments against the introspection data.
-  control->received(sender ? sender : "", {invocation, commandOf(method, parameters)});
+  std::string key = method;
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+    const gchar* listener = nullptr;
+    g_variant_get(parameters, "(&s)", &listener);
+    const std::size_t length = strlen(listener);
+    if (length > kMaxListenerName) {
+      // Refused before it is queued, logged or echoed in an event.
+      const std::string why = "an Activator listener name is at most " + std::to_string(kMaxListenerName) +
+                              " bytes; this one has " + std::to_string(length);
+      g_dbus_method_invocation_return_dbus_error(invocation, kRefusedError, why.c_str());
+      return;
+    }
+    key += std::string(" ") + listener;
+  }
+  control->received(sender ? sender : "", {invocation, commandOf(method, parameters), key});
 }
 
 const GDBusInterfaceVTable kVTable = {methodCall, nullptr, nullptr, {}};
@@ -39,7 +58,7 @@ const GDBusInterfaceVTable kVTable = {methodCall, nullptr, nullptr, {}};
 
 std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionBus& bus,
                                                             const std::string& canonicalRoot, Handlers handlers,
-                                                            std::string* error) {
+                                                            std::string* error, bool* taken) {
   std::unique_ptr<HomeScreenControl> control(
       new HomeScreenControl(bus, busNameForRoot(canonicalRoot), std::move(handlers)));
   GError* failure = nullptr;
@@ -69,7 +88,16 @@ std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionB
   g_variant_get(reply, "(u)", &answer);
   g_variant_unref(reply);
   if (answer != kPrimaryOwner) {
-    *error = "a home-screen host already runs for " + canonicalRoot;
+    // Said as it is: another user's process holding the name is no host of this root.
+    const std::string holder = busOwnerOf(bus.connection(), control->name_).value_or("");
+    const auto uid = holder.empty() ? std::nullopt : busUserOf(bus.connection(), holder);
+    if (!uid || *uid == static_cast<std::uint32_t>(getuid())) {
+      *error = "a home-screen host already runs for " + canonicalRoot;
+      if (taken) *taken = true;
+    } else {
+      *error = "the bus name " + control->name_ + " of " + canonicalRoot + " is held by " +
+               holderOf(bus.connection(), holder) + ", another user: it squats this root's name";
+    }
     return nullptr;
   }
   control->ownsName_ = true;
@@ -84,8 +112,11 @@ HomeScreenControl::~HomeScreenControl() {
     g_source_destroy(idle_);
     g_source_unref(idle_);
   }
-  for (Call& call : queue_) {
-    g_dbus_method_invocation_return_dbus_error(call.invocation, kRefusedError, "the home-screen host is ending");
+  for (Queued& queued : queue_) {
+    queued.joined.push_back(queued.call.invocation);
+    for (GDBusMethodInvocation* invocation : queued.joined) {
+      g_dbus_method_invocation_return_dbus_error(invocation, kRefusedError, "the home-screen host is ending");
+    }
   }
   if (registration_) g_dbus_connection_unregister_object(bus_.connection(), registration_);
   if (ownsName_) {
@@ -102,6 +133,11 @@ void HomeScreenControl::emitEvent(const std::string& json) {
                                 g_variant_new("(s)", json.c_str()), nullptr);
 }
 
+void HomeScreenControl::workFailed(const std::string& reason) {
+  if (!running_ || failed_) return;  // the first failure says why
+  failed_ = reason;
+}
+
 void HomeScreenControl::received(const std::string& sender, Call call) {
   gate_.check(sender, [this, call](bool sameUser) {
     if (!sameUser) {
@@ -113,7 +149,19 @@ void HomeScreenControl::received(const std::string& sender, Call call) {
       g_dbus_method_invocation_return_value(call.invocation, g_variant_new("(s)", handlers_.status().c_str()));
       return;
     }
-    queue_.push_back(call);
+    // Like the last one waiting, which has not begun (the front one has): the same work, one answer.
+    if (queue_.size() >= 2 && queue_.back().call.method == call.method &&
+        queue_.back().joined.size() < kMaxJoinedCalls) {
+      queue_.back().joined.push_back(call.invocation);
+      return;
+    }
+    if (queue_.size() >= kMaxQueuedCommands) {
+      const std::string why = "the home-screen host is busy: " + std::to_string(queue_.size()) +
+                              " commands wait already; try again once they have run";
+      g_dbus_method_invocation_return_dbus_error(call.invocation, kBusyError, why.c_str());
+      return;
+    }
+    queue_.push_back({call, {}});
     if (queue_.size() == 1) next();
   });
 }
@@ -144,18 +192,29 @@ void HomeScreenControl::whenIdle(void (HomeScreenControl::*step)()) {
 }
 
 void HomeScreenControl::runCommand() {
-  refused_ = handlers_.run(*queue_.front().command);
+  running_ = true;
+  failed_.reset();
+  refused_ = handlers_.run(*queue_.front().call.command);
   whenIdle(&HomeScreenControl::answerCommand);
 }
 
-void HomeScreenControl::answerCommand() {
-  Call call = queue_.front();
-  queue_.pop_front();
+void HomeScreenControl::answer(GDBusMethodInvocation* invocation) {
   if (refused_) {
-    g_dbus_method_invocation_return_dbus_error(call.invocation, kRefusedError, refused_->c_str());
+    g_dbus_method_invocation_return_dbus_error(invocation, kRefusedError, refused_->c_str());
+  } else if (failed_) {
+    g_dbus_method_invocation_return_dbus_error(invocation, kFailedError, failed_->c_str());
   } else {
-    g_dbus_method_invocation_return_value(call.invocation, nullptr);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
   }
+}
+
+void HomeScreenControl::answerCommand() {
+  Queued done = std::move(queue_.front());
+  queue_.pop_front();
+  running_ = false;
+  answer(done.call.invocation);
+  for (GDBusMethodInvocation* invocation : done.joined) answer(invocation);
+  failed_.reset();
   next();
 }
 

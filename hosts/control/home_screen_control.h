@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/home_screen/script.h"
 #include "platform/foundation/same_user_gate.h"
@@ -31,10 +32,10 @@ class HomeScreenControl {
   };
 
   // Exports the object and takes the name of `canonicalRoot`. None, with the reason in `error`, when
-  // the name is taken ("a home-screen host already runs for ROOT") or the bus refuses. `bus` must
-  // outlive the object.
+  // the name is taken ("a home-screen host already runs for ROOT", and `taken` set when given) or the
+  // bus refuses. `bus` must outlive the object.
   static std::unique_ptr<HomeScreenControl> start(foundation::SessionBus& bus, const std::string& canonicalRoot,
-                                                  Handlers handlers, std::string* error);
+                                                  Handlers handlers, std::string* error, bool* taken = nullptr);
   // Gives the name back; calls not yet answered get an error.
   ~HomeScreenControl();
   HomeScreenControl(const HomeScreenControl&) = delete;
@@ -42,10 +43,14 @@ class HomeScreenControl {
 
   // Broadcasts the signal Event(json).
   void emitEvent(const std::string& json);
+  // The work of the command in progress failed (a wallpaper was not written): its callers get an
+  // error with `reason`. Ignored between commands.
+  void workFailed(const std::string& reason);
 
   struct Call {
     GDBusMethodInvocation* invocation;
     std::optional<home_screen::Command> command;  // none: Status()
+    std::string method;                           // with its argument: what makes two calls the same
   };
   // A call that has come in from `sender` (the vtable's entry point).
   void received(const std::string& sender, Call call);
@@ -63,8 +68,15 @@ class HomeScreenControl {
   foundation::SameUserGate gate_;
   unsigned registration_ = 0;
   bool ownsName_ = false;
-  std::deque<Call> queue_;  // the front one is in progress while `idle_` is set
+  void answer(GDBusMethodInvocation* invocation);
+  struct Queued {
+    Call call;
+    std::vector<GDBusMethodInvocation*> joined;  // later calls like it, answered with it
+  };
+  std::deque<Queued> queue_;  // the front one is in progress while `idle_` is set
+  bool running_ = false;      // the front one has run and awaits its answer
   std::optional<std::string> refused_;
+  std::optional<std::string> failed_;
   GSource* idle_ = nullptr;
 };
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/control/control_interface.h"
 #include "hosts/control/home_screen_client.h"
 #include "testing/private_bus.h"
 #include "platform/foundation/glib_run_loop.h"
@@ -36,7 +38,10 @@ class HomeScreenControlTest : public ::testing::Test {
               } else if (std::holds_alternative<home_screen::Lock>(c)) {
                 ran_.push_back("lock");
                 // Work the command leaves on the loop: the answer waits for it.
-                loop_.post([this] { ran_.push_back("lock's work"); });
+                loop_.post([this] {
+                  ran_.push_back("lock's work");
+                  if (failLocks_) control_->workFailed("cannot write /r/.LockBackground.jpg.tmp-1-0: No space left on device");
+                });
               } else {
                 ran_.push_back("other");
               }
@@ -67,6 +72,7 @@ class HomeScreenControlTest : public ::testing::Test {
   std::unique_ptr<HomeScreenControl> control_;
   std::vector<std::string> ran_;
   std::vector<std::vector<std::string>> ranWhenAnswered_;
+  bool failLocks_ = false;
 };
 
 TEST_F(HomeScreenControlTest, CommandsRunOneAtATimeAndAnswerOnceTheirWorkHasRun) {
@@ -81,6 +87,48 @@ TEST_F(HomeScreenControlTest, CommandsRunOneAtATimeAndAnswerOnceTheirWorkHasRun)
   EXPECT_EQ(answers[1].error, "refused for the test");
   EXPECT_FALSE(answers[2].error);
   EXPECT_EQ(answers[3].value, R"({"root":"/devices/a"})");
+}
+
+TEST_F(HomeScreenControlTest, AFloodIsBoundedLikeCallsJoinTheLastWaitingAndAllAreAnswered) {
+  HomeScreenClient client(*clientBus_, "/devices/a");
+  const auto count = [&](const std::vector<HomeScreenClient::Answer>& answers, bool busy) {
+    std::size_t n = 0;
+    for (const auto& a : answers) {
+      const bool refused = a.error && a.error->starts_with("the home-screen host is busy");
+      EXPECT_TRUE(!a.error || refused) << *a.error;
+      n += refused == busy;
+    }
+    return n;
+  };
+  // 200 locks at once: a lock while a lock waits is one lock.
+  auto answers = callAll(client, std::vector<std::pair<std::string, std::optional<std::string>>>(200, {"Lock", {}}));
+  const auto locks = std::count(ran_.begin(), ran_.end(), "lock");
+  EXPECT_LE(locks, 8) << "locks run for 200 calls";
+  EXPECT_GE(count(answers, false), 100u) << "calls answered as done";
+  // Calls that cannot join are refused beyond the bound, at once.
+  ran_.clear();
+  std::vector<std::pair<std::string, std::optional<std::string>>> alternating;
+  for (int i = 0; i < 100; ++i) alternating.push_back({i % 2 ? "Lock" : "Unlock", {}});
+  answers = callAll(client, alternating);
+  EXPECT_LE(ran_.size(), 2 * kMaxQueuedCommands + 8);
+  EXPECT_GT(count(answers, true), 25u);
+}
+
+TEST_F(HomeScreenControlTest, ACommandWhoseWorkFailedAnswersWithTheReasonAndNamesAreBounded) {
+  HomeScreenClient client(*clientBus_, "/devices/a");
+  failLocks_ = true;
+  auto answers = callAll(client, {{"Lock", std::nullopt}, {"Unlock", std::nullopt}});
+  EXPECT_EQ(answers[0].error, "cannot write /r/.LockBackground.jpg.tmp-1-0: No space left on device");
+  EXPECT_FALSE(answers[1].error) << "a failure belongs to the command whose work it was";
+  // A listener name beyond the bound is refused before it is queued or echoed.
+  ran_.clear();
+  answers = callAll(client, {{"Activator", std::string(kMaxListenerName + 1, 'x')}, {"Activator", std::string(16 << 20, 'y')}});
+  for (const auto& a : answers) {
+    ASSERT_TRUE(a.error);
+    EXPECT_NE(a.error->find("at most 256 bytes"), std::string::npos) << *a.error;
+    EXPECT_LT(a.error->size(), 200u);
+  }
+  EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(HomeScreenControlTest, EventsReachTheClientsOfTheirRootOnly) {

@@ -1,6 +1,10 @@
 #include "hosts/control/home_screen_on_bus.h"
 
+#include <algorithm>
+#include <variant>
+
 #include "hosts/control/control_interface.h"
+#include "platform/activator/host.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/springboard/home_screen_process.h"
 
@@ -25,9 +29,18 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
   HomeScreenOnBus* self = host.get();
   host->control_ = HomeScreenControl::start(
       *host->bus_, host->root_,
-      {[self](const home_screen::Command& command) { return self->session_.run(command); },
+      {[self](const home_screen::Command& command) -> std::optional<std::string> {
+         // Only the listeners the tweak registered: any other name is a mistake the caller hears of.
+         if (const auto* event = std::get_if<home_screen::ActivatorEvent>(&command)) {
+           const auto known = activator::registeredListenerNames(self->session_.process().runtime());
+           if (std::find(known.begin(), known.end(), event->listener) == known.end()) {
+             return "no Activator listener is named '" + event->listener + "'";
+           }
+         }
+         return self->session_.run(command);
+       },
        [self] { return self->status().dump(-1, ' ', false, Json::error_handler_t::replace); }},
-      &joined.error);
+      &joined.error, &joined.taken);
   if (!host->control_) return joined;
   // Only once the name is ours: a second host of the root must not take part in its notifications.
   host->transport_ = std::make_unique<foundation::DarwinBusTransport>(session.process().darwin(), *host->bus_,
@@ -55,6 +68,7 @@ HomeScreenOnBus::~HomeScreenOnBus() {
 
 void HomeScreenOnBus::heard(const Json& line) {
   if (control_) control_->emitEvent(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (line.value("event", "") == "wallpaper-failed" && control_) control_->workFailed(line.value("message", ""));
   if (line.value("event", "") != "wallpaper") return;
   Shown shown{line.value("album", ""), line.value("asset", ""),
               (std::filesystem::path(root_) / line.value("path", "")).string()};
@@ -76,6 +90,7 @@ Json HomeScreenOnBus::status() const {
   Json status{{"root", root_},
               {"lockScreen", screen(lockScreen_)},
               {"homeScreen", screen(homeScreen_)},
+              {"locked", session_.process().platform().locked()},
               {"nextTimer", nextTimer_ ? Json(foundation::localTimestamp(*nextTimer_)) : Json(nullptr)},
               {"pendingMoments", moments}};
   for (const char* part : {"lumiroll", "tempovue", "switchers"}) {

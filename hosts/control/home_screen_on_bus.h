@@ -26,6 +26,7 @@ class HomeScreenOnBus {
     std::string error;  // why not, when `host` is none
     bool noBus = false;           // no bus answers: the session may go on by itself
     bool noneConfigured = false;  // ... because the machine names none (no desktop session)
+    bool taken = false;           // another host already serves the root
   };
   // Joins the bus at `address` (empty: the session bus). The session and the loop must outlive it.
   static Joined join(home_screen::HomeScreenSession& session, foundation::GlibRunLoop& loop,

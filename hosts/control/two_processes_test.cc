@@ -1,17 +1,11 @@
 // The device as two real processes on a private bus: the home-screen host (`lumiroll springboard`),
 // the Settings app host (`lumiroll settings-run --bus`) and the control commands, each a child
 // process of its own, as a person runs them.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,8 +16,11 @@
 
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
+#include "testing/child_process.h"
 #include "testing/private_bus.h"
 #include "testing/temporary_folder.h"
+
+extern char** environ;
 
 namespace hosts::control {
 namespace {
@@ -34,83 +31,19 @@ using Json = nlohmann::json;
 std::filesystem::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
 
 // A child process of `lumiroll` with the bus's address in its environment.
-class Process {
+class Process : public test_support::ChildProcess {
  public:
-  Process(const test_support::PrivateBus& bus, const std::vector<std::string>& args) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> words{program().string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = bus.childEnvironment(environ);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    input_ = in[1];
-    output_ = out[0];
-    errors_ = err[0];
+  Process(const test_support::PrivateBus& bus, const std::vector<std::string>& args)
+      : ChildProcess(withProgram(args), {.environment = bus.childEnvironment(environ)}) {
+    EXPECT_TRUE(started()) << program();
   }
-  ~Process() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_, errors_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  void send(const std::string& text) { ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size())); }
-  void closeInput() {
-    close(input_);
-    input_ = -1;
-  }
-  // Reads both outputs to their end and waits for the exit status; none after `limit`.
-  std::optional<int> finish(std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (output_ >= 0 || errors_ >= 0) {
-      pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms || poll(fds, 2, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      int* ends[2] = {&output_, &errors_};
-      std::string* into[2] = {&out, &err};
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          into[i]->append(buffer, static_cast<std::size_t>(n));
-        } else {
-          close(*ends[i]);
-          *ends[i] = -1;
-        }
-      }
-    }
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string out, err;
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1, errors_ = -1;
+  static std::vector<std::string> withProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> words{program().string()};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
 };
 
 struct Ran {
@@ -229,6 +162,11 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   Ran second = run({"springboard", "--root", root()});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "lumiroll springboard: a home-screen host already runs for " + canonical + "\n");
+  // As the user service and the autostart entry start it: the host that is not needed ends well, so
+  // the service manager does not start it again.
+  Ran unneeded = run({"springboard", "--root", root(), "--unless-running"});
+  EXPECT_EQ(unneeded.status, 0);
+  EXPECT_EQ(unneeded.err, second.err);
   // The first host is untouched and still answers.
   EXPECT_EQ(control("legibility").status, 0);
 
@@ -242,6 +180,67 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   Ran after = control("status");
   EXPECT_EQ(after.status, 1);
   EXPECT_EQ(after.err, "lumiroll status: no home-screen host runs for " + canonical + "\n");
+}
+
+// Without --root, the control commands talk to the user's own device, the one `lumiroll springboard`
+// runs by default.
+TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
+  const std::filesystem::path data = root_ / "data";
+  std::vector<std::string> env = bus_.childEnvironment(environ);
+  for (const std::string& e : {"XDG_DATA_HOME=" + data.string(), "HOME=" + root_.path().string(),
+                               "XDG_CONFIG_HOME=" + (root_ / "config").string(), std::string("XDG_CURRENT_DESKTOP=")}) {
+    env.push_back(e);
+  }
+  const auto command = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> words{program().string()};
+    words.insert(words.end(), args.begin(), args.end());
+    return std::make_unique<test_support::ChildProcess>(words, test_support::ChildProcess::Options{.environment = env});
+  };
+  auto host = command({"springboard", "--desktop", "files"});
+  Json status;
+  for (int i = 0; i < 100 && !status.is_object(); ++i) {
+    auto ask = command({"status"});
+    if (ask->finish() == 0) status = Json::parse(ask->out, nullptr, false);
+    if (!status.is_object()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(status.is_object()) << host->err;
+  EXPECT_EQ(status["root"], std::filesystem::canonical(data / "lumiroll" / "device").string());
+  EXPECT_EQ(command({"lock"})->finish(), 0);
+  host->send("quit\n");
+  EXPECT_EQ(host->finish(), 0) << host->err;
+}
+
+TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonAndIsAnEvent) {
+  // Temporaries a killed host left are gone once the next one has started.
+  const auto folder = root_.path() / "var/mobile/Library/SpringBoard";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / ".LockBackground.jpg.tmp-999999999-7") << "left by a killed host";
+  auto host = startHost();
+  EXPECT_FALSE(std::filesystem::exists(folder / ".LockBackground.jpg.tmp-999999999-7"));
+  ASSERT_EQ(run({"settings-run", "--root", root(), "--bus"},
+                "tap lumirollSettings\nwait\nset albumNamesLockscreenLumiroll Travel\n").status, 0);
+  statusWhen([](const Json& s) { return s["lumiroll"]["albumNameLockscreenLumiroll"] == "Travel"; });
+  ASSERT_EQ(control("unlock").status, 0);
+  // The wallpapers' folder cannot take a file, whoever runs: a file stands in its place.
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  Ran lock = control("lock");
+  EXPECT_EQ(lock.status, 1);
+  EXPECT_NE(lock.err.find("lumiroll lock: cannot "), std::string::npos) << lock.err;
+  EXPECT_NE(lock.err.find("SpringBoard"), std::string::npos) << lock.err;
+  // An unknown Activator listener is a mistake named back.
+  Ran unknown = control("activator", {"com.example.nothing"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "lumiroll activator: no Activator listener is named 'com.example.nothing'\n");
+  // The screen goes on from the same photo once the file can be written.
+  std::filesystem::remove(folder);
+  ASSERT_EQ(control("lock").status, 0);
+  EXPECT_EQ(statusWhen([](const Json&) { return true; })["lockScreen"]["photo"], "IMG_0001.jpg");
+
+  host->send("quit\n");
+  EXPECT_EQ(host->finish(), 0) << host->err;
+  EXPECT_NE(host->out.find("\"event\":\"wallpaper-failed\",\"screen\":2"), std::string::npos) << host->out;
+  EXPECT_NE(host->out.find("wallpaper was not saved"), std::string::npos) << host->out;
 }
 
 }  // namespace

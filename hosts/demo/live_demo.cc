@@ -21,7 +21,9 @@
 
 #include "hosts/control/home_screen_client.h"
 #include "hosts/demo/sample_photos.h"
+#include "preferences_file/keys.h"
 #include "platform/foundation/bus_daemon.h"
+#include "platform/foundation/plist.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::demo {
@@ -86,6 +88,13 @@ class HostProcess {
   }
   ~HostProcess() { stop(); }
 
+  // Writes one command line to its standard input (a host started with `commands`).
+  bool send(const std::string& line) {
+    if (input_ < 0) return false;
+    const std::string text = line + "\n";
+    return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
   // Whether it has ended by itself (then reaped).
   bool ended() {
     if (pid_ <= 0) return true;
@@ -142,6 +151,23 @@ std::optional<std::string> listeningUrl(const fs::path& log) {
   return std::nullopt;
 }
 
+// The sample device's first choices: Lumiroll mode's albums for both screens, so that the first lock
+// shows two wallpapers. A choice the device's file holds already is kept.
+std::optional<std::string> chooseSampleAlbums(const fs::path& root) {
+  const fs::path file = root / fs::path(preferences_file::kPath).relative_path();
+  const foundation::plist::WriteOutcome outcome = foundation::plist::updateFile(file, [](foundation::plist::Dictionary& d) {
+    bool changed = false;
+    for (const auto& [key, album] : {std::pair{"albumNameLockscreenLumiroll", "Travel"}, std::pair{"albumNameHomescreenLumiroll", "Family"}}) {
+      if (d.count(key)) continue;
+      d[key] = foundation::plist::Value(std::string(album));
+      changed = true;
+    }
+    return changed;
+  });
+  if (!outcome) return "cannot write the sample device's settings: " + outcome.failure();
+  return std::nullopt;
+}
+
 // A temporary root the demo made, removed when it ends unless kept.
 struct MadeRoot {
   fs::path path;
@@ -177,6 +203,10 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
     made.keep = options.keep;
   }
   if (auto failure = writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 4}, {"Family", 3}})) {
+    err << prefix << *failure << '\n';
+    return 1;
+  }
+  if (auto failure = chooseSampleAlbums(root)) {
     err << prefix << *failure << '\n';
     return 1;
   }
@@ -237,6 +267,13 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
   if (!url || !status) {
     err << prefix << (!status ? "the home-screen host" : "the Settings app") << " did not come up; its log is in "
         << logs.string() << '\n';
+    made.keep = true;
+    return 1;
+  }
+
+  // A device in use is unlocked: the first Lock then switches both wallpapers.
+  if (!home->send("unlock")) {
+    err << prefix << "cannot unlock the sample device\n";
     made.keep = true;
     return 1;
   }

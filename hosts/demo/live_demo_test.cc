@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "hosts/common/device_install.h"
+#include "hosts/control/home_screen_client.h"
+#include "platform/foundation/plist.h"
+#include "preferences_file/keys.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::demo {
@@ -80,6 +84,29 @@ TEST(LiveDemo, StartsItsOwnBusAndBothHostsAndLeavesNothingBehindOnSigterm) {
   ASSERT_TRUE(up) << printed;
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(root[1].str()) / "var/mobile/Media/Albums/Travel"));
   EXPECT_TRUE(someProcessNames(root[1].str()));
+  // A first visit works: Lumiroll mode has albums for both screens, and the device is unlocked, so
+  // the first Lock switches both wallpapers.
+  const auto prefs = foundation::plist::readDictionaryFile(std::filesystem::path(root[1].str()) /
+                                                           std::filesystem::path(preferences_file::kPath).relative_path());
+  ASSERT_TRUE(prefs);
+  EXPECT_EQ(prefs->at("albumNameLockscreenLumiroll"), foundation::plist::Value(std::string("Travel")));
+  EXPECT_EQ(prefs->at("albumNameHomescreenLumiroll"), foundation::plist::Value(std::string("Family")));
+  {
+    GMainContext* context = g_main_context_new();
+    std::string why;
+    auto bus = foundation::SessionBus::connect(context, address[1].str(), &why);
+    ASSERT_TRUE(bus) << why;
+    control::HomeScreenClient client(*bus, root[1].str());
+    bool unlocked = false;
+    for (int i = 0; i < 100 && !unlocked; ++i) {
+      auto answer = client.status();
+      unlocked = !answer.error && nlohmann::json::parse(answer.value, nullptr, false).value("locked", true) == false;
+      if (!unlocked) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(unlocked) << "the sample device starts locked";
+    bus.reset();
+    g_main_context_unref(context);
+  }
 
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   int status = -1;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include <streambuf>
 
 #include "hosts/common/standard_options.h"
+#include "hosts/desktop/running_host.h"
 #include "hosts/settings_web/settings_web.h"
 #include "platform/desktop/desktop_restore.h"
 #include "platform/desktop/xdg_places.h"
@@ -23,6 +25,9 @@ extern char** environ;
 namespace hosts::desktop_host {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr const char* kNoUserManager = "no systemd user manager runs in this session";
+constexpr const char* kAutostartEntry = "lumiroll.desktop (in ~/.config/autostart or /etc/xdg/autostart)";
 
 // Hands every complete line to `line` as it passes through to `out`.
 class LineTap : public std::streambuf {
@@ -99,16 +104,49 @@ int desktopMain(const Args& args) {
   return 2;
 }
 
+// "home-screen host for ROOT: process N, started by the user service lumiroll.service"; true when one runs.
+bool reportRunningHost(const fs::path& root, std::ostream& out) {
+  std::string error;
+  auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
+  if (!bus) {
+    out << "cannot ask whether a home-screen host runs: " << error << '\n';
+    return false;
+  }
+  const auto host = runningHost(*bus, root);
+  if (!host) {
+    out << "no home-screen host runs for " << root.string() << '\n';
+    return false;
+  }
+  out << "home-screen host for " << root.string() << ": process " << host->pid << ", started by " << host->startedBy
+      << '\n';
+  return true;
+}
+
 int serviceMain(const Args& args) {
   CommandLine line{std::string(kService.name), std::string(kService.summary)};
   line.positionals = {"enable|disable|status"};
   line.details = std::string("Runs systemctl --user for ") + kServiceUnit +
-                 ": enable starts it now and at each login, disable stops it for good, status shows it.";
+                 ": enable starts it now and at each login, disable stops it for good, status says which host "
+                 "runs for the user's device (the service, or one the session's autostart started) and shows the "
+                 "service. Without a systemd user manager the autostart entry starts Lumiroll at login instead.";
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
   if (serviceCommand(action[0]).empty()) {
     std::cerr << "lumiroll service: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
     return 2;
+  }
+  const bool manager = userManagerRuns(std::getenv("XDG_RUNTIME_DIR"));
+  if (action[0] == "status") {
+    const bool runs = reportRunningHost(desktop::defaultDeviceRoot(), std::cout);
+    if (!manager) {
+      std::cout << kNoUserManager << ": the autostart entry " << kAutostartEntry << " starts Lumiroll at login\n";
+      return runs ? 0 : 3;  // systemctl status's "not running"
+    }
+    std::cout.flush();
+  } else if (!manager) {
+    std::cerr << "lumiroll service: " << kNoUserManager << ", so there is no user service to " << action[0]
+              << "; the autostart entry " << kAutostartEntry << " starts Lumiroll at login instead\n";
+    return 1;
   }
   return runServiceAction(action[0], std::cerr);
 }
@@ -173,7 +211,8 @@ const Subcommand kDesktop{"desktop",
                           "desktop restore|settings: puts back the desktop settings Lumiroll changed; opens the "
                           "Settings page",
                           desktopMain};
-const Subcommand kService{"service", "service enable|disable|status: Lumiroll as a systemd user service",
+const Subcommand kService{"service",
+                          "service enable|disable|status: Lumiroll as a systemd user service; which host runs",
                           serviceMain};
 
 }  // namespace hosts::desktop_host

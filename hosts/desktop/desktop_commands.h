@@ -1,7 +1,10 @@
 // `lumiroll desktop restore [--root DIR]`: puts back the desktop settings Lumiroll changed.
 // `lumiroll desktop settings [--root DIR]`: the Settings page for the user's device, opened in the
 // browser (what the desktop entry runs).
-// `lumiroll service enable|disable|status`: the systemd user service that runs Lumiroll in the session.
+// `lumiroll service enable|disable|status`: the systemd user service that runs Lumiroll in the session;
+// status first says which host serves the user's device and what started it. Without a systemd user
+// manager, enable and disable say so and point to the autostart entry (status 1), and status says
+// which host runs (status 0, or 3 when none does).
 #pragma once
 
 #include <filesystem>

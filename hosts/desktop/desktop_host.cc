@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "hosts/home_screen/script.h"
-#include "platform/desktop/monitor_size.h"
 #include "platform/desktop/xdg_places.h"
+#include "platform/imaging/image_origins.h"
 
 namespace hosts::desktop_host {
 namespace {
@@ -52,6 +52,14 @@ void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
       };
     }
   }
+  line.options.push_back({"--monitors", "own|same",
+                          "with several monitors, each shows its own photo, the album's next ones (own, the "
+                          "default), or all the same photo (same)",
+                          [&desktop](const std::string& v) -> std::optional<std::string> {
+                            if (v != "own" && v != "same") return "--monitors takes own or same, not '" + v + "'";
+                            desktop.samePhotoOnEveryMonitor = v == "same";
+                            return std::nullopt;
+                          }});
   line.options.push_back(
       {"--desktop", "auto|gnome|kde|files",
        "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
@@ -100,34 +108,56 @@ DesktopAttachment::~DesktopAttachment() {
 void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& options, bool screenGiven) {
   if (choice_ == desktop::DesktopChoice::Files) return;
   if (screenGiven) {
-    monitor_ = options.screen;
+    screen_ = options.screen;
     return;
   }
   if (!session_) return;
-  if (auto size = desktop::compositorMonitorSize(session_->connection())) {
-    options.screen = *size;
-    monitor_ = *size;
-    log_.log("the screen is the monitor's, " + std::to_string(size->width) + "x" + std::to_string(size->height));
-  }
+  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, desktop::sessionPlaces(), session_->connection());
+  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, session_->connection());
+  if (monitors.empty()) return;
+  const imaging::Size size = monitors.front().size;
+  options.screen = size;
+  screen_ = size;
+  log_.log("the screen is the monitor's, " + std::to_string(size.width) + "x" + std::to_string(size.height));
 }
 
-void DesktopAttachment::attach(home_screen::HomeScreenSession& session, const std::filesystem::path& root) {
+void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
+                               const home_screen::HomeScreenHostOptions& options, const DesktopHostOptions& desktop) {
   if (choice_ == desktop::DesktopChoice::Files) return;
   GDBusConnection* bus = session_ ? session_->connection() : nullptr;
-  wallpapers_ = std::make_unique<desktop::DesktopWallpapers>(choice_, root, bus, log_, desktop::sessionPlaces(), monitor_);
+  desktop::DesktopShowing showing;
+  showing.photos = options.photos ? *options.photos : options.root / "var/mobile/Media/Albums";
+  showing.samePhotoOnEveryMonitor = desktop.samePhotoOnEveryMonitor;
+  showing.fallbackMonitor = screen_ ? *screen_ : options.screen;
+  wallpapers_ = std::make_unique<desktop::DesktopWallpapers>(choice_, options.root, bus, loop_.context(), log_,
+                                                             desktop::sessionPlaces(), showing);
   if (wallpapers_->kind() == desktop::DesktopKind::Files) return;
 
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
-      [this, &device](int screenCode, const std::string& devicePath, const imaging::Image&) {
+      [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {
         const auto screen = screenCode == imaging::kLockScreenCode ? desktop::Screen::Lock : desktop::Screen::Home;
-        wallpapers_->saved(screen, device.resolve(devicePath));
+        desktop::SaveContext context;
+        context.locked = session.process().platform().locked();
+        // A switch while locked is Lumiroll mode's (its lock); else Tempovue's, whose shuffle then counts.
+        const auto state = session.stateReport();
+        const char* mode = context.locked ? "lumiroll" : "tempovue";
+        const char* key = context.locked ? "shuffleLumiroll" : "shuffleTempovue";
+        context.shuffled = state.contains(mode) && state[mode].value(key, false);
+        wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
       });
+}
 
+void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {
+  if (!wallpapers_ || wallpapers_->kind() == desktop::DesktopKind::Files) return;
+  GDBusConnection* bus = session_ ? session_->connection() : nullptr;
   system_ = connectBus(G_BUS_TYPE_SYSTEM, loop_.context(), nullptr);
   locks_ = std::make_unique<desktop::SessionLockWatch>(
       bus, system_ ? system_->connection() : nullptr, loop_.context(), log_, [&session](bool locked) {
-        // As the control interface does: the home screen's own lock and unlock entry points.
+        // The device's own state is the one kept: it follows the session's, so an unlocked session
+        // at start means the first lock switches. As the control interface does, through the home
+        // screen's own lock and unlock entry points.
+        if (locked == session.process().platform().locked()) return;
         if (locked) {
           session.run(home_screen::Lock{});
         } else {

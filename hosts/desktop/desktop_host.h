@@ -27,11 +27,13 @@ namespace hosts::desktop_host {
 struct DesktopHostOptions {
   // None: the desktop found ("auto") for a user's install (no --root), files only for a given root.
   std::optional<desktop::DesktopChoice> choice;
+  // --monitors same: every monitor shows the device's photo, not each its own.
+  bool samePhotoOnEveryMonitor = false;
   bool rootGiven = false;
   bool screenGiven = false;
 };
 
-// Adds --desktop to a home-screen host's rows and makes --root optional: without it the device root
+// Adds --desktop and --monitors to a home-screen host's rows and makes --root optional: without it the device root
 // is the user's (under XDG_DATA_HOME) and the photos the XDG pictures folder's subfolders.
 void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop);
 
@@ -48,11 +50,16 @@ class DesktopAttachment {
   DesktopAttachment(const DesktopAttachment&) = delete;
   DesktopAttachment& operator=(const DesktopAttachment&) = delete;
 
-  // Before the session is made: the compositor's monitor size for the screen, unless given. The
-  // copies the desktop shows then fill that size (or the given screen's) exactly.
+  // Before the session is made: the primary monitor's size for the device's screen, unless given.
+  // The desktop's own copies are made for each monitor's size as the desktop reports it at each switch.
   void takeMonitorSize(home_screen::HomeScreenHostOptions& options, bool screenGiven);
-  // Once the tweak is loaded: shows the store's wallpapers on the desktop and follows the session's locks.
-  void attach(home_screen::HomeScreenSession& session, const std::filesystem::path& root);
+  // Once the tweak is loaded: shows the store's wallpapers on the desktop (copies made from the photos
+  // of `options`' photos folder).
+  void attach(home_screen::HomeScreenSession& session, const home_screen::HomeScreenHostOptions& options,
+              const DesktopHostOptions& desktop);
+  // Once the home screen has launched: follows the session's locks for the host's whole life, the
+  // device taking the session's state at once and whenever a lock source appears.
+  void followSessionLocks(home_screen::HomeScreenSession& session);
 
   // On a desktop (any choice but files) the end of standard input does not end the host: a user
   // service has none. `quit`, SIGTERM (the service stopping, the session ending) or SIGINT end it.
@@ -64,7 +71,7 @@ class DesktopAttachment {
   foundation::CallbackLog log_;
   std::unique_ptr<foundation::SessionBus> session_;
   std::unique_ptr<foundation::SessionBus> system_;
-  std::optional<imaging::Size> monitor_;
+  std::optional<imaging::Size> screen_;
   std::unique_ptr<desktop::DesktopWallpapers> wallpapers_;
   std::unique_ptr<desktop::SessionLockWatch> locks_;
   std::vector<guint> signalSources_;

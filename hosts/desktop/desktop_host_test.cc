@@ -3,14 +3,12 @@
 // GSettings' keyfile backend in a temporary config folder.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,11 @@
 #include "hosts/demo/sample_photos.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
+#include "platform/desktop/kde_wallpaper.h"
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/desktop/xdg_places.h"
+#include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
 namespace hosts::desktop_host {
@@ -30,81 +30,10 @@ using namespace std::chrono_literals;
 
 fs::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
 
-// A child with its own environment; reads what it prints until a condition holds.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<gchar*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<gchar*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<gchar*>(e.c_str()));
-    envp.push_back(nullptr);
-    GPid pid = 0;
-    EXPECT_TRUE(g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                         nullptr, &pid, &input_, &output_, &errors_, nullptr));
-    pid_ = pid;
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_, errors_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void send(const std::string& text) { ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size())); }
-  bool readUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (output_ < 0 && errors_ < 0) {
-        usleep(20000);  // nothing more to read; what is awaited may be outside the child's outputs
-        continue;
-      }
-      pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-      if (poll(fds, 2, 100) <= 0) continue;
-      int* ends[2] = {&output_, &errors_};
-      std::string* into[2] = {&out, &err};
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          into[i]->append(buffer, static_cast<std::size_t>(n));
-        } else {
-          close(*ends[i]);
-          *ends[i] = -1;
-        }
-      }
-    }
-    return true;
-  }
-  void closeInput() {
-    close(input_);
-    input_ = -1;
-  }
-  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void signal(int number) { kill(pid_, number); }
-  int finish() {
-    if (input_ >= 0) closeInput();
-    readUntil([this] { return output_ < 0 && errors_ < 0; });
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  std::size_t count(const std::string& text) const {
-    std::size_t n = 0;
-    for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  std::string out, err;
-
- private:
-  GPid pid_ = -1;
-  int input_ = -1, output_ = -1, errors_ = -1;
+// A child with its own environment.
+struct Child : test_support::ChildProcess {
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env)
+      : ChildProcess(args, {.environment = env}) {}
 };
 
 // The keyfile backend's file: one group per schema path, values in GVariant text.
@@ -135,7 +64,6 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   desktop::testing::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
-  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {1920, 1080});
 
   test_support::TemporaryFolder dir;
@@ -151,10 +79,17 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
 
   Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
   host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
-            "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nstate\n");
+            "post com.dervaki.lumiroll/reloadLumirollSettings\nstate\n");
   ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
-  EXPECT_NE(host.err.find("session locks come from org.gnome.ScreenSaver"), std::string::npos) << host.err;
   EXPECT_NE(host.err.find("the screen is the monitor's, 640x400"), std::string::npos) << host.err;
+  // The screensaver service starts after the host (GNOME starts it on demand): it is heard from then
+  // on, and its unlocked session unlocks the device, so the first lock switches.
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos; }))
+      << host.err;
+  // The state asked then is taken before the next command runs.
+  host.send("state\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 2; })) << host.out << host.err;
 
   // Each file is shown on the desktop right after the host reports it saved.
   auto shownAfter = [&](std::size_t wallpapers, const char* group, const std::optional<std::string>& before) {
@@ -169,19 +104,27 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   const auto lock = shownAfter(2, "org/gnome/desktop/screensaver", std::nullopt);
   ASSERT_TRUE(home && lock && *home != "file:///home/u/mine.jpg") << host.out << host.err;
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), home);
-  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-options"), "zoom");
-  for (const auto& uri : {*home, *lock}) {
+  // Two monitors side by side: one picture spans them; the locker's is the primary's size.
+  EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-options"), "spanned");
+  const std::pair<std::string, imaging::Size> shownSizes[] = {{*home, {640 + 1920, 1080}}, {*lock, {640, 400}}};
+  for (const auto& [uri, size] : shownSizes) {
     const fs::path shown = fileFromUri(uri);
     EXPECT_EQ(shown.parent_path(), root / "desktop" / "wallpapers") << uri;
     const imaging::DecodeResult decoded = imaging::decodeFile(shown);
     ASSERT_TRUE(decoded.image) << uri << ": " << decoded.error;
-    EXPECT_EQ(decoded.image->size(), (imaging::Size{640, 400})) << uri;
+    EXPECT_EQ(decoded.image->size(), size) << uri;
   }
+
+  // A new layout: the background is made again for it, from the same photos.
+  display.change({800, 600}, {800, 600});
+  const auto relaid = shownAfter(2, "org/gnome/desktop/background", home);
+  ASSERT_TRUE(relaid && relaid != home) << host.err;
+  EXPECT_EQ(imaging::decodeFile(fileFromUri(*relaid)).image->size(), (imaging::Size{1600, 600}));
 
   // The unlock and the next lock: a new file under a new name.
   saver.setActive(false);
   saver.setActive(true);
-  const auto nextHome = shownAfter(4, "org/gnome/desktop/background", home);
+  const auto nextHome = shownAfter(4, "org/gnome/desktop/background", relaid);
   EXPECT_NE(nextHome, home) << host.out << host.err;
   host.send("quit\n");
   EXPECT_EQ(host.finish(), 0) << host.err;
@@ -194,6 +137,37 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/screensaver", "picture-uri"), std::nullopt);
 }
 
+// From ssh, a TTY or sudo there is no session bus for dconf, or GSettings has only its memory: a
+// restore that cannot reach the desktop says why, fails, and keeps the saved values for another try.
+TEST(DesktopRestore, ARestoreThatCannotReachTheDesktopKeepsTheSavedValues) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path saved = desktop::originalSettingsFile(root);
+  fs::create_directories(saved.parent_path());
+  const std::string values =
+      R"({"values":[{"store":"gsettings","where":"org.gnome.desktop.background","key":"picture-uri","value":"'file:///home/u/mine.jpg'"}]})";
+  std::ofstream(saved) << values;
+  const struct {
+    const char* backend;
+    const char* reason;
+  } cases[] = {{"memory", "no dconf"}, {"dconf", "no session bus"}};
+  for (const auto& c : cases) {
+    Child restore({program().string(), "desktop", "restore", "--root", root.string()},
+                  {std::string("GSETTINGS_BACKEND=") + c.backend,
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(), "HOME=" + dir.path().string(),
+                   "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_RUNTIME_DIR=" + dir.path().string()});
+    EXPECT_EQ(restore.finish(), 1) << c.backend << ": " << restore.out << restore.err;
+    EXPECT_NE(restore.err.find(c.reason), std::string::npos) << c.backend << ": " << restore.err;
+    EXPECT_NE(restore.out.find("restored 0 desktop settings; 1 could not be"), std::string::npos) << restore.out;
+    EXPECT_TRUE(fs::exists(saved)) << c.backend;
+    Child again({program().string(), "desktop", "restore", "--root", root.string()},
+                {std::string("GSETTINGS_BACKEND=") + c.backend, "HOME=" + dir.path().string()});
+    again.finish();
+    EXPECT_EQ(again.out.find("nothing to restore"), std::string::npos) << again.out;
+  }
+}
+
 TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
   desktop::testing::PrivateBus bus;
@@ -201,7 +175,9 @@ TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
   desktop::testing::ServiceThread services;
   desktop::testing::FakeScreenSaver saver(services, bus, "org.freedesktop.ScreenSaver");
   desktop::testing::FakePlasmaShell shell(services, bus);
-  shell.setPrinted(R"([{"id":"1","plugin":"org.kde.image","image":"file:///home/u/mine.jpg"}])");
+  desktop::GRef<GDBusConnection> client = bus.connect();
+  shell.setDesktops(R"([{"id":"1","screen":0,"x":0,"y":0,"width":320,"height":200,"plugin":"org.kde.image",)"
+                    R"("image":"file:///home/u/mine.jpg","preview":"","fillMode":""}])");
 
   test_support::TemporaryFolder dir;
   const fs::path root = dir / "device";
@@ -211,24 +187,25 @@ TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
                                      "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
                                      "XDG_CURRENT_DESKTOP=KDE", "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                      "HOME=" + dir.path().string()};
-  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "auto", "--screen", "320x200"},
-             env);
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "auto"}, env);
   host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
             "post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nstate\n");
   ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
-  EXPECT_NE(host.err.find("shown on the KDE Plasma desktop"), std::string::npos) << host.err;
   saver.setActive(true);
+  const std::string homePrefix = "file://" + (root / "desktop" / "wallpapers" / "home-").string();
+  std::string uri;
   ASSERT_TRUE(host.readUntil([&] {
     std::ifstream in(locker);
-    return host.count("\"event\":\"wallpaper\"") == 2 && shell.scripts().size() == 2 && in.good();
+    auto printed = desktop::evaluatePlasmaScript(client.get(), desktop::plasmaReadScript(), nullptr);
+    const auto desktops = nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
+    if (desktops.is_array() && !desktops.empty()) uri = desktops[0].value("image", "");
+    return host.count("\"event\":\"wallpaper\"") == 2 && uri.rfind(homePrefix, 0) == 0 && in.good() &&
+           host.err.find("shown on the KDE Plasma desktop") != std::string::npos;
   })) << host.out << host.err;
+  EXPECT_NE(host.err.find("the screen is the monitor's, 320x200"), std::string::npos) << host.err;
   host.send("quit\n");
   EXPECT_EQ(host.finish(), 0) << host.err;
 
-  const std::string script = shell.scripts()[1];
-  const auto named = script.find("file://" + (root / "desktop" / "wallpapers" / "home-").string());
-  ASSERT_NE(named, std::string::npos) << script;
-  const std::string uri = script.substr(named, script.find('"', named) - named);
   const imaging::DecodeResult shown = imaging::decodeFile(fileFromUri(uri));
   ASSERT_TRUE(shown.image) << uri;
   EXPECT_EQ(shown.image->size(), (imaging::Size{320, 200}));

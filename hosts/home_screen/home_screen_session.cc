@@ -51,6 +51,18 @@ HomeScreenSession::HomeScreenSession(const HomeScreenHostOptions& options, found
     fields["path"] = fs::path(devicePath).relative_path().string();
     events_.emit("wallpaper", fields);
   });
+  // Said three ways: the log line, an event a script or the device view can act on, and the failing
+  // control call (the bus host hears the event).
+  process_.wallpapers().onFailed([this](const imaging::WallpaperSaveFailure& f) {
+    const char* screen = f.screenCode == imaging::kHomeScreenCode ? "home screen" : "lock screen";
+    log_.log(std::string(" [Lumiroll] The ") + screen + " wallpaper was not saved: " + f.message);
+    Json fields{{"screen", f.screenCode}, {"path", fs::path(f.devicePath).relative_path().string()}, {"step", f.step}};
+    fields["reason"] = f.error ? std::strerror(f.error) : "the image could not be encoded";
+    fields["message"] = f.message;
+    events_.emit("wallpaper-failed", fields);
+  });
+  // Temporaries a killed host left beside the wallpapers; a host of this root that still runs keeps its own.
+  process_.wallpapers().removeLeftTemporaries();
   process_.wallpapers().onMotion([this](bool enabled) { events_.emit("motion", {{"enabled", enabled}}); });
   process_.timers().addListener([this](foundation::PersistentTimers::Event e, const foundation::PersistentTimer& t) {
     using Event = foundation::PersistentTimers::Event;

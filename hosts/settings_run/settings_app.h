@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hosts/common/event_stream.h"
 #include "hosts/common/options.h"
 #include "hosts/settings_run/library_walk_watch.h"
+#include "hosts/settings_run/page_stack.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
@@ -35,11 +37,6 @@ struct SettingsAppOptions {
 // --can-open SCHEMES: the URL schemes an installed app handles, comma-separated.
 Option canOpenOption(std::set<std::string>& schemes);
 
-// What the user asked that the app cannot do; the message says why.
-struct SettingsAppError {
-  std::string message;
-};
-
 class SettingsApp {
  public:
   // Every Darwin post of the app is printed as a "notification" event, every opened URL as
@@ -52,26 +49,27 @@ class SettingsApp {
   // Installs and loads the bundle, then shows its root page; an error text, or none.
   std::optional<std::string> start();
 
-  // The page on top; throws when none is open.
-  preferences::ListController& top();
-  // The top page's row with that identifier, else the first without identifier with that label.
-  preferences::SpecifierRef row(const std::string& id);
+  // The app's own page stack, the one the scripted host drives (each call below is its action).
+  PageStack& pages() { return pages_; }
+  preferences::ListController& top() { return pages_.top(); }
+  preferences::SpecifierRef row(const std::string& id) { return pages_.row(id); }
+  void open(const std::string& className) { pages_.open(className); }
+  void tap(const preferences::SpecifierRef& row) { pages_.tap(row); }
+  void set(const preferences::SpecifierRef& row, std::string_view input) { pages_.set(row, input); }
+  void pick(const preferences::SpecifierRef& row, int minutesOfDay) { pages_.pick(row, minutesOfDay); }
+  void remove(const preferences::SpecifierRef& row) { pages_.remove(row); }
+  void save() { pages_.save(); }
+  void back() { pages_.back(); }
 
-  // Each throws SettingsAppError when the row or page cannot do it, having changed nothing.
-  void open(const std::string& className);           // a new page of that class on top
-  void tap(const preferences::SpecifierRef& row);    // open its detail page or send its action
-  void set(const preferences::SpecifierRef& row, std::string_view input);  // as valueForUserInput reads it
-  void pick(const preferences::SpecifierRef& row, int minutesOfDay);       // its time picker, today
-  void remove(const preferences::SpecifierRef& row);  // delete in edit mode
-  void save();                                        // the navigation bar's right-hand button
-  void back();
+  // Another person's way through the same bundle, started on its root page (after start()).
+  std::unique_ptr<PageStack> newPageStack();
 
   // Sees the end of every walk of the photo library's groups (an album picker's rows are in then).
   void onLibraryWalkEnded(std::function<void()> ended) { libraries_.onWalkEnded(std::move(ended)); }
   // Sees every URL the app opens (after the "open-url" event).
   void onURLOpened(std::function<void(const std::string&)> opened) { urlOpened_ = std::move(opened); }
 
-  uikit::NavigationController& navigation() { return nav_; }
+  uikit::NavigationController& navigation() { return pages_.navigation(); }
   photos::FolderLibrary& library() { return library_; }
   const foundation::DeviceRoot& root() const { return root_; }
   uikit::Application& application() { return apps_; }
@@ -88,7 +86,7 @@ class SettingsApp {
   uikit::InstalledApps apps_;
   preferences::ClassRegistry classes_;
   preferences::BundleEnvironment env_;
-  uikit::NavigationController nav_;
+  PageStack pages_;
   bool photosGiven_;
 };
 

@@ -1,9 +1,11 @@
 #include "hosts/settings_web/page_json.h"
 
+#include "hosts/check/setting_findings.h"
 #include "hosts/settings_run/page_dump.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "platform/preferences/list_items_controller.h"
+#include "preferences_file/keys.h"
 
 namespace hosts::web {
 namespace {
@@ -48,6 +50,26 @@ int chosenEntry(preferences::ListItemsController& chooser) {
   return -1;
 }
 
+// What the home-screen host will do instead with the value a row shows, as `lumiroll check` finds
+// it; none when it uses the value as it is.
+std::optional<std::string> valueNote(preferences::ListController& page, preferences::Specifier& row) {
+  if (!row.identifier()) return std::nullopt;
+  const preferences_file::Key* key = preferences_file::findKey(*row.identifier());
+  // Albums are chosen from the albums there are; the chooser shows which.
+  if (!key || key->kind == preferences_file::Kind::Text) return std::nullopt;
+  const std::optional<preferences::Value> value = page.readPreferenceValue(row);
+  if (!value) return std::nullopt;
+  if (key->kind == preferences_file::Kind::IntervalText) {
+    // An empty field is the built-in interval the footer names.
+    if (const auto* text = value->get<std::string>(); text && text->empty()) return std::nullopt;
+  }
+  const std::vector<std::string> findings = check::settingFindings(key->name, *value, check::AlbumShelf{});
+  if (findings.empty()) return std::nullopt;
+  if (key->kind == preferences_file::Kind::IntervalText)
+    return "not a number of seconds: " + std::to_string(std::get<std::int32_t>(key->builtIn)) + " is used";
+  return findings.front();
+}
+
 }  // namespace
 
 std::string stepName(const preferences::Specifier& row) {
@@ -61,7 +83,7 @@ Json webPageJson(preferences::ListController& page, const std::vector<std::strin
   auto* editable = dynamic_cast<preferences::EditableListController*>(&page);
   Json& shown = out["rows"];
   for (std::size_t i = 0; i < rows.size() && i < shown.size(); ++i) {
-    const auto& s = *rows[i];
+    auto& s = *rows[i];
     Json& row = shown[i];
     row["index"] = i;
     row["kind"] = kindName(s.cellType());
@@ -71,6 +93,7 @@ Json webPageJson(preferences::ListController& page, const std::vector<std::strin
     } else if (s.action()) {
       row["opens"] = "action";
     }
+    if (auto note = valueNote(page, s)) row["note"] = *note;
     if (editable) {
       const auto where = editable->indexPathForSpecifier(s);
       row["deletable"] = where && editable->editingStyleForRowAtIndexPath(*where) == preferences::EditingStyle::Delete;

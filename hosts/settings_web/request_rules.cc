@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <strings.h>
+
 #include <charconv>
 
 namespace hosts::web {
@@ -54,15 +56,36 @@ std::optional<ListenAddress> parseListenAddress(std::string_view text, std::stri
   return ListenAddress{hostText, static_cast<std::uint16_t>(value)};
 }
 
+std::optional<std::string> framingAmbiguity(const HeaderLines& headers) {
+  const char* once[] = {"Host", "Content-Length", "Transfer-Encoding", "Origin", kTokenHeader};
+  for (const char* name : once) {
+    int count = 0;
+    for (const auto& [n, v] : headers) count += strcasecmp(n.c_str(), name) == 0;
+    if (count > 1) return std::string(name) + " is given " + std::to_string(count) + " times";
+  }
+  const HeaderLines::value_type* length = nullptr;
+  const HeaderLines::value_type* coding = nullptr;
+  for (const auto& line : headers) {
+    if (strcasecmp(line.first.c_str(), "Content-Length") == 0) length = &line;
+    if (strcasecmp(line.first.c_str(), "Transfer-Encoding") == 0) coding = &line;
+  }
+  if (length && coding) return std::string("the body is framed both by Content-Length and by Transfer-Encoding");
+  if (coding && strcasecmp(coding->second.c_str(), "chunked") != 0)
+    return "the transfer coding '" + coding->second + "' is not taken";
+  return std::nullopt;
+}
+
 std::optional<Refusal> checkRequest(const RequestFacts& r, const ListenAddress& address, std::string_view token) {
+  if (r.ambiguity) return Refusal{400, "ambiguous request: " + *r.ambiguity};
   const std::string own = address.authority();
   const bool hostOk = r.host && (*r.host == own || (address.isLoopback() && *r.host == "localhost:" + std::to_string(address.port)));
   if (!hostOk) return Refusal{421, "this server answers only requests addressed to " + own};
+  // Judged before the body is read, so no request costs more memory than the limit.
+  if (r.contentLength && *r.contentLength > kMaxRequestBody) return Refusal{413, "the request body is too large"};
+  if (r.lengthUnknown) return Refusal{411, "a request body needs a Content-Length"};
   const bool safe = r.method == "GET" || r.method == "HEAD";
-  if (!safe) {
-    if (!r.origin || *r.origin != "http://" + *r.host) return Refusal{403, "changes are taken only from this server's own pages"};
-    if (r.contentLength && *r.contentLength > kMaxRequestBody) return Refusal{413, "the request body is too large"};
-  }
+  if (!safe && (!r.origin || *r.origin != "http://" + *r.host))
+    return Refusal{403, "changes are taken only from this server's own pages"};
   if (r.wantsApi || !safe) {
     if (!r.token || !sameToken(*r.token, token)) return Refusal{403, "the request lacks this run's token"};
   }

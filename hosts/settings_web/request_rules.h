@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace hosts::web {
 
@@ -33,7 +35,16 @@ struct RequestFacts {
   std::optional<std::string> token;   // the token header, or the "token" query field of an event stream
   std::optional<std::uint64_t> contentLength;
   bool wantsApi = false;              // the path is under /api/
+  bool lengthUnknown = false;         // a body framed without a Content-Length (chunked)
+  std::optional<std::string> ambiguity;  // what makes the framing ambiguous (see framingAmbiguity)
 };
+
+// A request's header lines as they came, names in any case.
+using HeaderLines = std::vector<std::pair<std::string, std::string>>;
+// Why two parties could read these headers differently, or none: a header that must come once given
+// twice (Host, Content-Length, Transfer-Encoding, Origin, the token header), a body framed both by
+// Content-Length and Transfer-Encoding, or a transfer coding other than a lone "chunked".
+std::optional<std::string> framingAmbiguity(const HeaderLines& headers);
 
 struct Refusal {
   int status;
@@ -41,9 +52,10 @@ struct Refusal {
 };
 
 // None when the request may go on to its handler. `address` is the bound address (its real port).
-// Every request must name the server's own authority as Host ("localhost:PORT" too when on
-// loopback). Every /api/ request must carry the token; every request but GET and HEAD must also
-// come from the server's own origin and keep its body within kMaxRequestBody.
+// Ambiguous framing is 400. Every request must name the server's own authority as Host
+// ("localhost:PORT" too when on loopback). No request may announce a body over kMaxRequestBody (413)
+// or send one of unknown length (411): the body is refused before it is read. Every /api/ request must
+// carry the token; every request but GET and HEAD must also come from the server's own origin.
 std::optional<Refusal> checkRequest(const RequestFacts& request, const ListenAddress& address, std::string_view token);
 
 }  // namespace hosts::web

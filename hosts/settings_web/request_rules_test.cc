@@ -59,6 +59,12 @@ TEST(CheckRequest, OwnHostAlwaysOwnOriginAndTokenForChanges) {
       {"change without token", {"POST", "127.0.0.1:8080", origin, {}, 20, true}, 403},
       {"change too large", {"POST", "127.0.0.1:8080", origin, "secret", kMaxRequestBody + 1, true}, 413},
       {"change off the api", {"PUT", "127.0.0.1:8080", origin, {}, 0, false}, 403},
+      // A body is judged from its headers, whatever the method and before the token.
+      {"page with a huge body", {"GET", "127.0.0.1:8080", {}, {}, std::uint64_t{512} << 20, false}, 413},
+      {"tokenless api with a huge body", {"GET", "127.0.0.1:8080", {}, {}, kMaxRequestBody + 1, true}, 413},
+      {"body of unknown length", {"POST", "127.0.0.1:8080", origin, "secret", {}, true, true}, 411},
+      {"page with a chunked body", {"GET", "127.0.0.1:8080", {}, {}, {}, false, true}, 411},
+      {"ambiguous framing", {"GET", "127.0.0.1:8080", {}, {}, {}, false, false, "Host is given 2 times"}, 400},
   };
   for (const auto& c : cases) {
     auto refusal = checkRequest(c.request, own, token);
@@ -69,6 +75,29 @@ TEST(CheckRequest, OwnHostAlwaysOwnOriginAndTokenForChanges) {
   const ListenAddress lan{"192.168.1.5", 80};
   EXPECT_TRUE(checkRequest({"GET", "localhost:80", {}, {}, {}, false}, lan, token));
   EXPECT_FALSE(checkRequest({"GET", "192.168.1.5:80", {}, {}, {}, false}, lan, token));
+}
+
+TEST(FramingAmbiguity, HeadersThatTwoReadersCouldTakeDifferently) {
+  const struct {
+    const char* what;
+    HeaderLines headers;
+    bool ambiguous;
+  } cases[] = {
+      {"plain", {{"Host", "127.0.0.1:8080"}, {"Content-Length", "12"}}, false},
+      {"chunked alone", {{"Host", "a"}, {"Transfer-Encoding", "chunked"}}, false},
+      {"two hosts, evil first", {{"Host", "evil.example"}, {"Host", "127.0.0.1:8080"}}, true},
+      {"two hosts in other cases", {{"host", "127.0.0.1:8080"}, {"HOST", "127.0.0.1:8080"}}, true},
+      {"two lengths", {{"Host", "a"}, {"Content-Length", "1"}, {"Content-Length", "5000"}}, true},
+      {"length and chunked", {{"Host", "a"}, {"Content-Length", "1"}, {"Transfer-Encoding", "chunked"}}, true},
+      {"other coding", {{"Host", "a"}, {"Transfer-Encoding", "gzip, chunked"}}, true},
+      {"two origins", {{"Host", "a"}, {"Origin", "http://a"}, {"Origin", "http://b"}}, true},
+      {"two tokens", {{"Host", "a"}, {kTokenHeader, "x"}, {kTokenHeader, "y"}}, true},
+  };
+  for (const auto& c : cases) {
+    const auto why = framingAmbiguity(c.headers);
+    EXPECT_EQ(why.has_value(), c.ambiguous) << c.what;
+    if (why) EXPECT_FALSE(why->empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ class QuitOnSignal {
 }  // namespace
 
 int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err) {
+  // Every descriptor the system allows: the server keeps its connections well below the limit.
+  raiseDescriptorLimit();
   foundation::GlibRunLoop loop;
   // libsoup attaches each new connection to the thread's default context: it must be the loop's.
   g_main_context_push_thread_default(loop.context());

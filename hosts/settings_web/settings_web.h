@@ -6,11 +6,15 @@
 // Routes (every response carries the headers of web_server.h; /api/ needs the run's token):
 //   GET  /            the Settings app          GET /device        the device view
 //   GET  /assets/...  compiled-in style, scripts and icons
-//   POST /api/page    {"path": [step, ...]}     the page reached by tapping those rows from the root
-//   POST /api/act     {"path", "op", "row", "id", "value"}  work a row of that page (see act())
-//   GET  /api/events  server-sent events: "rows" (a library walk ended), "device" (a host event)
-//   POST /api/device  {"op": "lock"|"unlock"|"legibility"|"activator"|"status", "listener"}
-//   GET  /wallpaper/lock.jpg, /wallpaper/home.jpg, /photo?album=A&name=P  the device's images
+//   POST /api/page    {"tab", "path": [step, ...]}  the page reached by tapping those rows from the
+//                     root, in that browser tab's own page stack
+//   POST /api/act     {"tab", "path", "op", "row", "id", "value"}  work a row of that page (see act())
+//   GET  /api/events  server-sent events: "rows" (a library walk ended), "prefs" (the preferences
+//                     file changed), "device" (a host event)
+//   POST /api/device  {"op": "lock"|"unlock"|"legibility"|"activator"|"status", "listener"}: the
+//                     host's status, with "recent", the last wallpapers applied
+//   GET  /wallpaper/lock.jpg, /wallpaper/home.jpg, /wallpaper/recent?id=N, /photo?album=A&name=P
+//                     the device's images
 #pragma once
 
 #include <iosfwd>

@@ -6,8 +6,10 @@
 
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/page_json.h"
-#include "platform/foundation/time_of_day.h"
+#include "hosts/settings_web/typed_time.h"
 #include "platform/imaging/wallpaper_store.h"
+#include "platform/preferences/editable_list_controller.h"
+#include "preferences_file/keys.h"
 
 namespace hosts::web {
 namespace {
@@ -65,6 +67,10 @@ std::string readFile(const std::filesystem::path& file) {
   return all.str();
 }
 
+bool hasEditMode(preferences::ListController& page) {
+  return dynamic_cast<preferences::EditableListController*>(&page) != nullptr;
+}
+
 // A name that is one entry of a folder listing: no separators, no dot names.
 bool plainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -80,7 +86,8 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
       token_(randomToken()),
       app_(options.app, loop, darwin, events),
       server_(loop.context(), token_),
-      device_(device) {
+      device_(device),
+      recent_(options.app.root) {
   for (const auto& asset : embeddedAssets()) {
     const std::string path = asset.path;
     if (!path.starts_with("/assets/")) continue;
@@ -96,14 +103,34 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
   server_.handle("GET", "/wallpaper/lock.jpg", [this](const Request&) { return wallpaper(imaging::kLockWallpaperPath); });
   server_.handle("GET", "/wallpaper/home.jpg", [this](const Request&) { return wallpaper(imaging::kHomeWallpaperPath); });
   server_.handle("GET", "/photo", [this](const Request& r) { return photo(r); });
+  server_.handle("GET", "/wallpaper/recent", [this](const Request& r) { return recentWallpaper(r); });
   server_.eventStream("/api/events");
   app_.onLibraryWalkEnded([this] { server_.broadcast("rows", "{}"); });
   app_.onURLOpened([this](const std::string& url) { opened_ = url; });
-  if (device_) device_->onEvent([this](const std::string& line) { server_.broadcast("device", line); });
+  if (device_) {
+    device_->onEvent([this](const std::string& line) {
+      recent_.heard(Json::parse(line, nullptr, false));
+      server_.broadcast("device", line);
+    });
+  }
 }
 
 std::optional<std::string> SettingsWebHost::start() {
   if (auto failure = app_.start()) return failure;
+  // Every tab hears of a change of the file, whoever made it (another tab, the home-screen host's
+  // Activator toggle, a script), and asks for its page again. A device has this folder.
+  const std::filesystem::path file = app_.root().resolve(preferences_file::kPath);
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_.context(), file, [this] {
+    // A moments list builds its rows from the file when it comes into view: in a tab that shows
+    // one, the file's change brings it into view again.
+    tabs_.forEach([](TabSession& tab) {
+      uikit::ViewController* top = tab.pages->navigation().topViewController();
+      if (top && dynamic_cast<preferences::EditableListController*>(top)) top->viewWillAppear(false);
+    });
+    server_.broadcast("prefs", "{}");
+  });
   return server_.listen(options_.listen);
 }
 
@@ -117,35 +144,55 @@ Response SettingsWebHost::shell(const std::string& name) {
   return Response{200, "text/html; charset=utf-8", html};
 }
 
-std::vector<std::string> SettingsWebHost::navigate(const std::vector<std::string>& path) {
-  auto& nav = app_.navigation();
-  // A page may have closed itself (Save): the steps follow the stack.
-  while (steps_.size() + 1 > nav.viewControllers().size() && !steps_.empty()) steps_.pop_back();
+TabSession& SettingsWebHost::tabOf(const Json& body) {
+  if (!body.contains("tab") || !body["tab"].is_string() || !TabSessions::validId(body["tab"].get<std::string>()))
+    throw Refused{400, "\"tab\" names the browser tab: 8 to 64 letters, digits, '-' or '_'"};
+  return tabs_.forTab(body["tab"].get<std::string>(), [this] { return app_.newPageStack(); });
+}
+
+std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::vector<std::string>& path) {
+  tab.followStack();
   std::size_t common = 0;
-  while (common < steps_.size() && common < path.size() && steps_[common] == path[common]) ++common;
-  while (steps_.size() > common) {
-    app_.back();
-    steps_.pop_back();
+  while (common < tab.steps.size() && common < path.size() && tab.steps[common] == path[common]) ++common;
+  while (tab.steps.size() > common) {
+    tab.pages->back();
+    tab.steps.pop_back();
   }
   for (std::size_t i = common; i < path.size(); ++i) {
     preferences::SpecifierRef row;
     try {
-      row = app_.row(path[i]);
+      row = tab.pages->row(path[i]);
     } catch (const SettingsAppError&) {
       break;  // the row is not there (yet): show the page reached
     }
     if (!row->detailControllerClass()) break;
-    app_.tap(row);
-    steps_.push_back(path[i]);
+    tab.pages->tap(row);
+    tab.steps.push_back(path[i]);
   }
-  return steps_;
+  if (!hasEditMode(tab.pages->top())) tab.editing = false;
+  return tab.steps;
 }
 
-Json SettingsWebHost::reply() {
-  auto& nav = app_.navigation();
-  while (steps_.size() + 1 > nav.viewControllers().size() && !steps_.empty()) steps_.pop_back();
+Json SettingsWebHost::reply(TabSession& tab) {
+  tab.followStack();
+  auto& stack = tab.pages->navigation().viewControllers();
+  Json page = webPageJson(tab.pages->top(), tab.steps);
+  // The back button names the page under this one, as the tab's own stack has it.
+  if (stack.size() >= 2) {
+    if (auto* below = dynamic_cast<preferences::ListController*>(stack[stack.size() - 2].get()))
+      page["backTitle"] = below->title().value_or("");
+  }
+  page["editing"] = tab.editing;
+  if (tab.refusedTime && tab.refusedTime->page.lock() == tab.pages->navigation().topViewControllerRef()) {
+    for (auto& row : page["rows"]) {
+      if (row["id"] == (tab.refusedTime->row ? Json(*tab.refusedTime->row) : Json(nullptr)))
+        row["refused"] = Json{{"typed", tab.refusedTime->typed}, {"message", tab.refusedTime->message}};
+    }
+  }
+  // What the tab has drawn is this page as long as nothing of it changed: it redraws on another.
+  page["revision"] = std::to_string(std::hash<std::string>{}(page.dump()));
   Json out = Json::object();
-  out["page"] = webPageJson(app_.top(), steps_);
+  out["page"] = std::move(page);
   if (opened_) out["open"] = *opened_;
   opened_.reset();
   return out;
@@ -154,8 +201,9 @@ Json SettingsWebHost::reply() {
 Response SettingsWebHost::page(const Request& r) {
   try {
     const Json body = parseBody(r);
-    navigate(pathOf(body));
-    return json(reply());
+    TabSession& tab = tabOf(body);
+    navigate(tab, pathOf(body));
+    return json(reply(tab));
   } catch (const Refused& e) {
     return errorResponse(e.status, e.reason);
   } catch (const SettingsAppError& e) {
@@ -163,35 +211,34 @@ Response SettingsWebHost::page(const Request& r) {
   }
 }
 
-// {"path", "op", "row", "id", "value"}: "set" (a switch's true/false, a slider's number, a text
-// field's text), "pick" ("HH:MM" on a time-picker row), "tap" (a row that runs an action, a
-// chooser's entry), "delete" (a row in edit mode), "save" (the page's button; no row). "row" is the
-// row's index on the page and "id" its identifier (null for none): a page that changed meanwhile
-// refuses the request.
+// {"tab", "path", "op", "row", "id", "value"}: "set" (a switch's true/false, a slider's number, a
+// text field's text), "pick" (the time typed or turned on a time-picker row, "HH:MM" 24-hour), "tap"
+// (a row that runs an action, a chooser's entry), "delete" (a row in edit mode), "edit" (edit mode
+// on or off; no row), "save" (the page's button; no row). "row" is the row's index on the page and
+// "id" its identifier (null for none): a page that changed meanwhile refuses the request.
 Response SettingsWebHost::act(const Request& r) {
   try {
     const Json body = parseBody(r);
+    TabSession& tab = tabOf(body);
     const std::vector<std::string> path = pathOf(body);
     if (!body.contains("op") || !body["op"].is_string()) throw Refused{400, "\"op\" names what to do"};
     const std::string op = body["op"];
-    static const std::set<std::string> ops = {"set", "pick", "tap", "delete", "save"};
+    static const std::set<std::string> ops = {"set", "pick", "tap", "delete", "edit", "save"};
     if (!ops.count(op)) throw Refused{400, "unknown op '" + op + "'"};
-    std::optional<int> minutes;
-    if (op == "pick") {
-      if (!body.contains("value") || !body["value"].is_string()) throw Refused{422, "a time picker takes \"HH:MM\""};
-      minutes = foundation::parseTimeOfDay(body["value"].get<std::string>());
-      if (!minutes) throw Refused{422, "a time picker takes \"HH:MM\""};
-    }
-    if (op == "set" && !body.contains("value")) throw Refused{400, "\"set\" needs a \"value\""};
-    preferences::SpecifierRef row;
-    if (op != "save") {
+    if (op == "pick" && (!body.contains("value") || !body["value"].is_string()))
+      throw Refused{422, "a time picker takes the time typed, as \"HH:MM\""};
+    if ((op == "set" || op == "edit") && !body.contains("value")) throw Refused{400, "\"" + op + "\" needs a \"value\""};
+    if (op == "edit" && !body["value"].is_boolean()) throw Refused{422, "edit mode is true or false"};
+    const bool needsRow = op != "save" && op != "edit";
+    if (needsRow) {
       if (!body.contains("row") || !body["row"].is_number_unsigned()) throw Refused{400, "\"row\" is the row's index"};
       if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
         throw Refused{400, "\"id\" is the row's identifier or null"};
     }
-    if (navigate(path) != path) throw Refused{409, "that page cannot be opened now"};
-    if (op != "save") {
-      const auto rows = app_.top().specifiers();
+    if (navigate(tab, path) != path) throw Refused{409, "that page cannot be opened now"};
+    preferences::SpecifierRef row;
+    if (needsRow) {
+      const auto rows = tab.pages->top().specifiers();
       const auto index = body["row"].get<std::size_t>();
       const std::optional<std::string> id =
           body["id"].is_null() ? std::nullopt : std::optional<std::string>(body["id"].get<std::string>());
@@ -200,18 +247,33 @@ Response SettingsWebHost::act(const Request& r) {
       row = rows[index];
     }
     if (op == "set") {
-      app_.set(row, inputFor(*row, body["value"]));
+      tab.pages->set(row, inputFor(*row, body["value"]));
     } else if (op == "pick") {
-      app_.pick(row, *minutes);
+      const std::string typed = body["value"].get<std::string>();
+      if (!settings_run::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + stepName(*row) + "' shows no time picker"};
+      const auto time = typedTimeOfDay(typed);
+      if (const auto* why = std::get_if<std::string>(&time)) {
+        // Kept for this tab's page until its next pick: Save must not store another time.
+        tab.refusedTime = RefusedTime{tab.pages->navigation().topViewControllerRef(), row->identifier(), typed, *why};
+        throw Refused{422, *why};
+      }
+      tab.pages->pick(row, std::get<int>(time));
+      tab.refusedTime.reset();
     } else if (op == "tap") {
       if (!row->action()) throw Refused{422, "this row runs no action (open its page instead)"};
-      app_.tap(row);
+      tab.pages->tap(row);
     } else if (op == "delete") {
-      app_.remove(row);
+      tab.pages->remove(row);
+    } else if (op == "edit") {
+      if (!hasEditMode(tab.pages->top())) throw Refused{422, "this page has no edit mode"};
+      tab.editing = body["value"].get<bool>();
     } else {
-      app_.save();
+      tab.followStack();
+      if (tab.refusedTime && tab.refusedTime->page.lock() == tab.pages->navigation().topViewControllerRef())
+        throw Refused{422, tab.refusedTime->message};
+      tab.pages->save();
     }
-    return json(reply());
+    return json(reply(tab));
   } catch (const Refused& e) {
     return errorResponse(e.status, e.reason);
   } catch (const SettingsAppError& e) {
@@ -240,7 +302,10 @@ Response SettingsWebHost::deviceRequest(const Request& r) {
     std::string why;
     std::optional<std::string> status = device_->status(&why);
     if (!status) throw Refused{503, why};
-    return Response{200, "application/json", *status};
+    Json answer = Json::parse(*status, nullptr, false);
+    if (!answer.is_object()) throw Refused{502, "the home-screen host's status is no JSON object"};
+    answer["recent"] = recent_.list();
+    return json(answer);
   } catch (const Refused& e) {
     return errorResponse(e.status, e.reason);
   }
@@ -253,6 +318,19 @@ Response SettingsWebHost::wallpaper(std::string_view file) {
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
     return errorResponse(404, "no wallpaper has been saved for this screen");
   return Response{200, "image/jpeg", readFile(path)};
+}
+
+// A wallpaper as it was applied, by the id the device view's list gives it.
+Response SettingsWebHost::recentWallpaper(const Request& r) {
+  const auto id = r.query.find("id");
+  std::uint64_t n = 0;
+  if (id == r.query.end() || id->second.empty() || id->second.size() > 19 ||
+      id->second.find_first_not_of("0123456789") != std::string::npos)
+    return errorResponse(400, "a recent wallpaper is named by its \"id\"");
+  n = std::stoull(id->second);
+  const std::string* bytes = recent_.image(n);
+  if (!bytes) return errorResponse(404, "no such recent wallpaper");
+  return Response{200, "image/jpeg", *bytes, true};
 }
 
 // A photo of the library by album and file name, each checked against the folder's own listing.

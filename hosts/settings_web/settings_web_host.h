@@ -9,7 +9,10 @@
 #include "hosts/common/event_stream.h"
 #include "hosts/settings_run/settings_app.h"
 #include "hosts/settings_web/device_control.h"
+#include "hosts/settings_web/file_change_watch.h"
+#include "hosts/settings_web/recent_wallpapers.h"
 #include "hosts/settings_web/settings_web.h"
+#include "hosts/settings_web/tab_sessions.h"
 #include "hosts/settings_web/web_server.h"
 #include "platform/foundation/glib_run_loop.h"
 
@@ -26,6 +29,7 @@ class SettingsWebHost {
   const ListenAddress& address() const { return server_.address(); }
   const std::string& token() const { return token_; }
   settings_run::SettingsApp& app() { return app_; }
+  std::size_t tabs() const { return tabs_.size(); }
 
  private:
   Response page(const Request& request);
@@ -34,11 +38,14 @@ class SettingsWebHost {
   Response shell(const std::string& asset);
   Response wallpaper(std::string_view file);
   Response photo(const Request& request);
+  Response recentWallpaper(const Request& request);
 
-  // Brings the navigation stack to the page reached by tapping `path`'s rows from the root; stops
-  // at the last step that opens a page. Returns the path reached.
-  std::vector<std::string> navigate(const std::vector<std::string>& path);
-  Json reply();
+  // The session of the tab the request body names.
+  TabSession& tabOf(const Json& body);
+  // Brings the tab's navigation stack to the page reached by tapping `path`'s rows from the root;
+  // stops at the last step that opens a page. Returns the path reached.
+  std::vector<std::string> navigate(TabSession& tab, const std::vector<std::string>& path);
+  Json reply(TabSession& tab);
 
   SettingsWebOptions options_;
   foundation::GlibRunLoop& loop_;
@@ -46,8 +53,9 @@ class SettingsWebHost {
   settings_run::SettingsApp app_;
   WebServer server_;
   DeviceControl* device_;
-  // The step that opened each page above the root, kept in line with the navigation stack.
-  std::vector<std::string> steps_;
+  TabSessions tabs_;
+  RecentWallpapers recent_;
+  std::unique_ptr<FileChangeWatch> preferencesWatch_;
   std::optional<std::string> opened_;  // a URL the last action opened
 };
 

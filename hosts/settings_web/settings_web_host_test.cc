@@ -83,8 +83,14 @@ class SettingsWebHostTest : public ::testing::Test {
     return exchange(loop_, host_->address().port,
                     "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? own() : host) + "\r\nConnection: close\r\n\r\n");
   }
-  // A change as the page sends it; `extra` replaces nothing, it adds or overrides headers.
-  Reply post(const std::string& path, const std::string& body, const std::string& origin = "", const std::string& token = "") {
+  // A change as the page sends it, from the tab `tab_` unless the body names its own.
+  Reply post(const std::string& path, const std::string& sent, const std::string& origin = "", const std::string& token = "") {
+    std::string body = sent;
+    Json parsed = Json::parse(sent, nullptr, false);
+    if (path.starts_with("/api/") && path != "/api/device" && parsed.is_object() && !parsed.contains("tab")) {
+      parsed["tab"] = tab_;
+      body = parsed.dump();
+    }
     std::ostringstream r;
     r << "POST " << path << " HTTP/1.1\r\nHost: " << own() << "\r\nConnection: close\r\n"
       << "Origin: " << (origin.empty() ? "http://" + own() : origin) << "\r\n"
@@ -130,6 +136,7 @@ class SettingsWebHostTest : public ::testing::Test {
   EventStream events_{out_, [this] { return loop_.now(); }};
   std::unique_ptr<SettingsWebHost> host_;
   std::vector<std::string> posted_;
+  std::string tab_ = "tab-one-0001";
 };
 
 TEST_F(SettingsWebHostTest, ServesThePagesWithTheirTokenAndAProtectivePolicy) {
@@ -213,9 +220,13 @@ TEST_F(SettingsWebHostTest, BadChangesAreRefusedAndChangeNothing) {
       {"a text for a switch", with({{"value", "off"}}), 422},
       {"a number for a switch", with({{"value", 0}}), 422},
       {"no time", with({{"op", "pick"}, {"value", "25:00"}}), 422},
+      {"a time for a row with no picker", with({{"op", "pick"}, {"value", "08:00"}}), 422},
       {"another row's identifier", with({{"id", "shuffleLumiroll"}}), 409},
       {"a row past the end", with({{"row", 999}}), 409},
       {"a path that opens nothing", with({{"path", {"nowhere"}}}), 409},
+      {"no tab", with({{"tab", 5}}), 400},
+      {"a tab id that is no plain name", with({{"tab", "../../etc/passwd"}}), 400},
+      {"edit mode on a page without one", with({{"op", "edit"}, {"value", true}}), 422},
       {"a value for a link row", with({{"row", row(page(lumiroll), "Blur settings")["index"]}, {"id", "blurSettingsLumiroll"}}), 422},
   };
   for (const auto& c : cases) {
@@ -271,6 +282,90 @@ TEST_F(SettingsWebHostTest, MomentsAreAddedWithThePickerAndSaveAndDeletedInEditM
   EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
   ASSERT_EQ(post("/api/act", Json{{"path", moments}, {"op", "delete"}, {"row", moment["index"]}, {"id", "21:30"}}.dump()).status, 200);
   EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{}));
+}
+
+// Each tab has its own pages: what one holds between requests (a picker's time, the album rows of
+// its page, edit mode) stays while another tab works elsewhere, and nothing is scanned again.
+TEST_F(SettingsWebHostTest, TabsKeepTheirOwnPagesPickersAndEditMode) {
+  const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  const std::vector<std::string> tempovue = {"tempovueSettings"};
+  const std::string one = "tab-one-0001", two = "tab-two-0002";
+  auto pageOf = [&](const std::string& tab, const std::vector<std::string>& path) {
+    Reply r = post("/api/page", Json{{"tab", tab}, {"path", path}}.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return Json::parse(r.body, nullptr, false)["page"];
+  };
+  // One tab picks a time; the other opens pages meanwhile; the first saves what it picked.
+  Json picker = row(pageOf(one, add), "momentDatePicker");
+  ASSERT_EQ(post("/api/act", Json{{"tab", one}, {"path", add}, {"op", "pick"}, {"row", picker["index"]},
+                                  {"id", picker["id"]}, {"value", "0830"}}.dump()).status, 200);
+  pageOf(two, lumiroll);
+  pageOf(two, {});
+  EXPECT_EQ(pageOf(one, add)["backTitle"], "Moments");
+  ASSERT_EQ(post("/api/act", Json{{"tab", one}, {"path", add}, {"op", "save"}}.dump()).status, 200);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("08:30"))}));
+
+  // Two tabs under the two modes: once each page's scan has ended, asking again scans nothing and
+  // the album rows stay.
+  tab_ = one;
+  pageWithAlbums(lumiroll);
+  tab_ = two;
+  pageWithAlbums(tempovue);
+  for (int i = 0; i < 4; ++i) {
+    for (const auto& [tab, path] : {std::pair{one, lumiroll}, std::pair{two, tempovue}}) {
+      Json p = pageOf(tab, path);
+      EXPECT_EQ(row(p, "Lockscreen")["kind"], "list") << tab;
+      EXPECT_EQ(p["revision"], pageOf(tab, path)["revision"]) << "nothing changed, yet the page differs";
+    }
+  }
+
+  // Edit mode belongs to the tab that turned it on.
+  const std::vector<std::string> moments = {"tempovueSettings", "tempovueMoments"};
+  Reply edited = post("/api/act", Json{{"tab", one}, {"path", moments}, {"op", "edit"}, {"value", true}}.dump());
+  ASSERT_EQ(edited.status, 200) << edited.body;
+  EXPECT_TRUE(Json::parse(edited.body)["page"]["editing"]);
+  EXPECT_FALSE(pageOf(two, moments)["editing"]);
+  EXPECT_TRUE(pageOf(one, moments)["editing"]);
+  EXPECT_EQ(host_->tabs(), 2u);
+}
+
+TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilTheNextPick) {
+  const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
+  Json picker = row(page(add), "momentDatePicker");
+  auto pick = [&](const std::string& typed) {
+    return post("/api/act", Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", typed}}.dump());
+  };
+  for (const char* bad : {"2561", "", "8.30"}) {
+    Reply r = pick(bad);
+    EXPECT_EQ(r.status, 422) << bad;
+    // The page shows the refusal on the picker's row, and Save stores nothing while it stands.
+    Json refused = row(page(add), "momentDatePicker")["refused"];
+    EXPECT_EQ(refused["typed"], bad);
+    EXPECT_EQ(refused["message"].get<std::string>() + "\n", r.body);
+    EXPECT_EQ(post("/api/act", Json{{"path", add}, {"op", "save"}}.dump()).status, 422) << bad;
+  }
+  EXPECT_FALSE(file()) << "a refused time was stored";
+  ASSERT_EQ(pick("21:05").status, 200);
+  EXPECT_FALSE(row(page(add), "momentDatePicker").contains("refused"));
+  ASSERT_EQ(post("/api/act", Json{{"path", add}, {"op", "save"}}.dump()).status, 200);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:05"))}));
+}
+
+TEST_F(SettingsWebHostTest, AnIntervalTheHostWillNotUseSaysSo) {
+  const std::vector<std::string> tempovue = {"tempovueSettings"};
+  const struct {
+    const char* typed;
+    bool noted;
+  } cases[] = {{"abc", true}, {"0", true}, {"-5", true}, {"99999999999", true}, {"", false}, {"90", false}};
+  for (const auto& c : cases) {
+    Reply r = set(tempovue, row(page(tempovue), "tempovueTime"), c.typed);
+    ASSERT_EQ(r.status, 200) << r.body;
+    Json field = row(Json::parse(r.body)["page"], "tempovueTime");
+    EXPECT_EQ(field["value"], c.typed);
+    EXPECT_EQ(field.contains("note"), c.noted) << c.typed;
+    if (c.noted) EXPECT_EQ(field["note"], "not a number of seconds: 60 is used");
+  }
 }
 
 TEST_F(SettingsWebHostTest, ALinkOpensItsWebAddressAndTheDeviceViewSaysNoHostIsReached) {

@@ -1,9 +1,14 @@
 #include "hosts/settings_web/web_server.h"
 
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
+#include <list>
 #include <set>
 #include <vector>
 
@@ -35,6 +40,55 @@ std::optional<std::string> header(SoupMessageHeaders* h, const char* name) {
   const char* v = soup_message_headers_get_one(h, name);
   return v ? std::optional<std::string>(v) : std::nullopt;
 }
+
+HeaderLines headerLines(SoupMessageHeaders* h) {
+  HeaderLines lines;
+  soup_message_headers_foreach(
+      h, [](const char* name, const char* value, gpointer into) {
+        static_cast<HeaderLines*>(into)->emplace_back(name, value);
+      },
+      &lines);
+  return lines;
+}
+
+// "127.0.0.1" of a peer, and "127.0.0.1 port 4711" for the one connection.
+std::string peerOf(GSocketAddress* address) {
+  if (!G_IS_INET_SOCKET_ADDRESS(address)) return "?";
+  gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address)));
+  std::string peer = text;
+  g_free(text);
+  return peer;
+}
+std::string connectionKey(GSocketAddress* address) {
+  if (!G_IS_INET_SOCKET_ADDRESS(address)) return "?";
+  return peerOf(address) + " port " + std::to_string(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
+}
+
+gint64 now() { return g_get_monotonic_time(); }
+constexpr gint64 kSecond = G_USEC_PER_SEC;
+// What a new connection has to send its request before it may be closed to make room.
+constexpr gint64 kGrace = kSecond / 5;
+
+// One accepted connection, as far as the bounds care.
+struct Connection {
+  GSocket* socket = nullptr;  // our reference; closed by libsoup when the connection ends
+  std::string peer;
+  std::string key;
+  gint64 since = 0;           // when it began waiting for a request, or for its answer to be written
+  bool answering = false;     // a whole request read, its answer not yet written
+  bool stream = false;        // an event stream: open for good, closed when its browser goes
+  bool closing = false;       // shut down by us; libsoup closes it on its next turn
+  GSource* hangupWatch = nullptr;
+  SoupServerMessage* streamMessage = nullptr;  // the event stream it carries, while it does
+
+  bool closed() const { return g_socket_is_closed(socket); }
+  // Ends it from our side: libsoup's pending read sees the end, its pending write fails, and it closes.
+  void shutDown() {
+    if (closing) return;
+    closing = true;
+    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+  }
+};
 
 }  // namespace
 
@@ -68,6 +122,247 @@ struct WebServer::Impl {
   std::vector<SoupServerMessage*> streams;  // each holds a reference
   GSource* keepAlive = nullptr;
 
+  GSocket* listener = nullptr;
+  GSource* accepting = nullptr;  // the listener's readiness; none while paused
+  GSource* resume = nullptr;     // the pause's end, after running out of descriptors
+  GSource* sweep = nullptr;      // closes connections past their time, once a second
+  std::list<Connection> connections;
+  std::size_t maxConnections = kMaxConnections;
+
+  ~Impl() {
+    for (GSource** s : {&accepting, &resume, &sweep}) {
+      if (*s) {
+        g_source_destroy(*s);
+        g_source_unref(*s);
+        *s = nullptr;
+      }
+    }
+    for (Connection& c : connections) forget(c);
+    connections.clear();
+    if (listener) {
+      g_socket_close(listener, nullptr);
+      g_object_unref(listener);
+    }
+  }
+
+  static void forget(Connection& c) {
+    if (c.hangupWatch) {
+      g_source_destroy(c.hangupWatch);
+      g_source_unref(c.hangupWatch);
+      c.hangupWatch = nullptr;
+    }
+    g_object_unref(c.socket);
+  }
+
+  // Drops what libsoup has closed.
+  void prune() {
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (it->closed()) {
+        forget(*it);
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // The open connection `msg` came on.
+  Connection* connectionOf(SoupServerMessage* msg) {
+    const std::string key = connectionKey(soup_server_message_get_remote_address(msg));
+    for (Connection& c : connections) {
+      if (c.key == key && !c.closed()) return &c;
+    }
+    return nullptr;
+  }
+
+  // The connection that has waited longest for its request, among those `from` the peer (any when
+  // empty) that have had `grace` to send it; none when every one is answering, streaming or new.
+  Connection* longestWaiting(const std::string& from, gint64 grace) {
+    Connection* oldest = nullptr;
+    const gint64 t = now();
+    for (Connection& c : connections) {
+      if (c.closing || c.answering || c.stream || (!from.empty() && c.peer != from)) continue;
+      if (t - c.since < grace) continue;
+      if (!oldest || c.since < oldest->since) oldest = &c;
+    }
+    return oldest;
+  }
+
+  std::size_t open(const std::string& from) const {
+    std::size_t n = 0;
+    for (const Connection& c : connections) n += !c.closing && (from.empty() || c.peer == from);
+    return n;
+  }
+
+  // Room for one more connection: at the bound, the one waiting longest for its request (a moment
+  // at least) gives way. False when none can yet.
+  bool roomInAll() {
+    prune();
+    if (open("") < maxConnections) return true;
+    Connection* c = longestWaiting("", kGrace);
+    if (!c) return false;
+    c->shutDown();
+    return true;
+  }
+  // The same for one peer. On loopback every local user is the same peer, so there only the bound in
+  // all holds, with its room made by the longest waiting.
+  bool roomFor(const std::string& peer) {
+    if (peer.starts_with("127.") || peer == "::1") return true;
+    if (open(peer) < kMaxConnectionsPerPeer) return true;
+    Connection* c = longestWaiting(peer, kGrace);
+    if (!c) return false;
+    c->shutDown();
+    return true;
+  }
+
+  // libsoup keeps a connection open for its next request only while it has a listener of its own;
+  // ours it does not know. So it gets one nobody can reach: a local socket whose name is gone.
+  void holdKeepAlive() {
+    gchar* folder = g_dir_make_tmp("lumiroll-web-XXXXXX", nullptr);
+    if (!folder) return;
+    const std::string path = std::string(folder) + "/unreachable";
+    GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+    if (socket && g_socket_bind(socket, address, FALSE, nullptr) && g_socket_listen(socket, nullptr)) {
+      soup_server_listen_socket(server, socket, static_cast<SoupServerListenOptions>(0), nullptr);
+    }
+    g_unlink(path.c_str());
+    g_rmdir(folder);
+    if (socket) g_object_unref(socket);
+    g_object_unref(address);
+    g_free(folder);
+  }
+
+  void startAccepting() {
+    accepting = g_socket_create_source(listener, G_IO_IN, nullptr);
+    g_source_set_callback(accepting, reinterpret_cast<GSourceFunc>(+[](GSocket*, GIOCondition, gpointer self) -> gboolean {
+                            return static_cast<Impl*>(self)->acceptReady();
+                          }),
+                          this, nullptr);
+    g_source_attach(accepting, context);
+  }
+
+  // Stops accepting for `milliseconds`: the pending connections wait in the backlog meanwhile.
+  void pauseAccepting(guint milliseconds) {
+    g_source_unref(accepting);
+    accepting = nullptr;
+    resume = g_timeout_source_new(milliseconds);
+    g_source_set_callback(resume, +[](gpointer self) -> gboolean {
+      auto* impl = static_cast<Impl*>(self);
+      g_source_unref(impl->resume);
+      impl->resume = nullptr;
+      impl->startAccepting();
+      return G_SOURCE_REMOVE;
+    }, this, nullptr);
+    g_source_attach(resume, context);
+  }
+
+  gboolean acceptReady() {
+    // A few at a time, so the requests of those accepted are read between batches.
+    for (int i = 0; i < 32; ++i) {
+      if (!roomInAll()) {
+        // Every connection is busy or new: the next ones wait until one frees.
+        pauseAccepting(20);
+        return G_SOURCE_REMOVE;
+      }
+      GError* error = nullptr;
+      GSocket* socket = g_socket_accept(listener, nullptr, &error);
+      if (!socket) {
+        const bool outOfDescriptors = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES);
+        const bool wouldBlock = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+        g_error_free(error);
+        if (outOfDescriptors) {
+          // Other files took the room: the longest waiting gives way, and accepting goes on once
+          // libsoup has let it go.
+          if (Connection* c = longestWaiting("", 0)) c->shutDown();
+          pauseAccepting(50);
+          return G_SOURCE_REMOVE;
+        }
+        if (wouldBlock) break;
+        continue;  // a connection reset before it was taken, and the like
+      }
+      admit(socket);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  void admit(GSocket* socket) {
+    GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
+    GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
+    const std::string peer = remote ? peerOf(remote) : "?";
+    if (remote && local && roomFor(peer)) {
+      GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
+      // Known before libsoup takes it: it may read the request, and run the handlers, at once.
+      connections.push_back(Connection{G_SOCKET(g_object_ref(socket)), peer, connectionKey(remote), now()});
+      // libsoup attaches the connection to the thread's default context.
+      g_main_context_push_thread_default(context);
+      const bool taken = soup_server_accept_iostream(server, G_IO_STREAM(stream), local, remote, nullptr);
+      g_main_context_pop_thread_default(context);
+      if (!taken) {
+        forget(connections.back());
+        connections.pop_back();
+        g_socket_close(socket, nullptr);
+      }
+      g_object_unref(stream);
+    } else {
+      g_socket_close(socket, nullptr);
+    }
+    if (remote) g_object_unref(remote);
+    if (local) g_object_unref(local);
+    g_object_unref(socket);
+  }
+
+  // Closes the connections past their time.
+  void sweepConnections() {
+    prune();
+    const gint64 t = now();
+    for (Connection& c : connections) {
+      if (c.closing || c.stream) continue;
+      const gint64 limit = (c.answering ? kAnswerTimeoutSeconds : kRequestTimeoutSeconds) * kSecond;
+      if (t - c.since > limit) c.shutDown();
+    }
+  }
+
+  static void requestRead(SoupServer*, SoupServerMessage* msg, gpointer self) {
+    if (Connection* c = static_cast<Impl*>(self)->connectionOf(msg)) {
+      c->answering = true;
+      c->since = now();
+    }
+  }
+  static void requestEnded(SoupServer*, SoupServerMessage* msg, gpointer self) {
+    if (Connection* c = static_cast<Impl*>(self)->connectionOf(msg)) {
+      c->answering = false;
+      c->since = now();  // idle from now on, until its next request
+    }
+  }
+
+  // An event stream's browser sends nothing: anything readable on it is its end (or a misbehaving
+  // client), so the stream is closed at once rather than at its next write.
+  void watchHangup(SoupServerMessage* msg) {
+    Connection* c = connectionOf(msg);
+    if (!c) return;
+    c->stream = true;
+    c->streamMessage = msg;
+    c->hangupWatch = g_socket_create_source(c->socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
+    struct Watch {
+      Impl* impl;
+      SoupServerMessage* msg;
+    };
+    g_source_set_callback(c->hangupWatch, reinterpret_cast<GSourceFunc>(+[](GSocket* socket, GIOCondition, gpointer data) -> gboolean {
+                            auto* w = static_cast<Watch*>(data);
+                            const auto& open = w->impl->streams;
+                            if (std::find(open.begin(), open.end(), w->msg) == open.end()) return G_SOURCE_REMOVE;
+                            g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+                            // The write that now fails makes libsoup finish the message and close.
+                            static const char bye[] = ": closed\n\n";
+                            soup_message_body_append(soup_server_message_get_response_body(w->msg), SOUP_MEMORY_STATIC, bye, sizeof bye - 1);
+                            soup_server_message_unpause(w->msg);
+                            return G_SOURCE_REMOVE;
+                          }),
+                          new Watch{this, msg}, [](gpointer data) { delete static_cast<Watch*>(data); });
+    g_source_attach(c->hangupWatch, context);
+  }
+
   RequestFacts facts(SoupServerMessage* msg, const char* path, GHashTable* query) const {
     SoupMessageHeaders* h = soup_server_message_get_request_headers(msg);
     RequestFacts f;
@@ -78,8 +373,11 @@ struct WebServer::Impl {
     if (!f.token && query && streamPaths.count(path)) {
       if (const char* t = static_cast<const char*>(g_hash_table_lookup(query, "token"))) f.token = t;
     }
-    if (soup_message_headers_get_encoding(h) == SOUP_ENCODING_CONTENT_LENGTH)
+    const SoupEncoding encoding = soup_message_headers_get_encoding(h);
+    if (encoding == SOUP_ENCODING_CONTENT_LENGTH)
       f.contentLength = static_cast<std::uint64_t>(soup_message_headers_get_content_length(h));
+    f.lengthUnknown = encoding == SOUP_ENCODING_CHUNKED || encoding == SOUP_ENCODING_EOF;
+    f.ambiguity = framingAmbiguity(headerLines(h));
     f.wantsApi = std::string_view(path).starts_with("/api/");
     return f;
   }
@@ -87,9 +385,33 @@ struct WebServer::Impl {
   // Before the body is read: a refused request is answered at once and its body never read.
   static void early(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self) {
     auto* impl = static_cast<Impl*>(self);
-    if (auto refusal = checkRequest(impl->facts(msg, path, query), impl->owner->address(), impl->token)) {
-      respond(msg, errorResponse(refusal->status, refusal->reason));
+    const RequestFacts facts = impl->facts(msg, path, query);
+    if (auto refusal = checkRequest(facts, impl->owner->address(), impl->token)) {
+      const Response answer = errorResponse(refusal->status, refusal->reason);
+      respond(msg, answer);
+      const bool hasBody = facts.lengthUnknown || (facts.contentLength && *facts.contentLength > 0);
+      if (hasBody) impl->refuseUnread(msg, answer);
     }
+  }
+
+  // libsoup reads a body whole before it answers, even a refused one. So the refusal is written at
+  // once, the connection's sending side shut, and what libsoup still reads of the body is dropped as
+  // it comes: the client hears at once, and the body costs no memory.
+  void refuseUnread(SoupServerMessage* msg, const Response& answer) {
+    Connection* c = connectionOf(msg);
+    if (!c) return;
+    soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
+    const auto status = static_cast<guint>(answer.status);
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) + "\r\n";
+    soup_message_headers_foreach(
+        soup_server_message_get_response_headers(msg),
+        [](const char* name, const char* value, gpointer into) {
+          *static_cast<std::string*>(into) += std::string(name) + ": " + value + "\r\n";
+        },
+        &head);
+    head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+    g_socket_send(c->socket, head.data(), head.size(), nullptr, nullptr);
+    g_socket_shutdown(c->socket, FALSE, TRUE, nullptr);
   }
 
   static void main(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self) {
@@ -133,6 +455,7 @@ struct WebServer::Impl {
     soup_message_body_append(body, SOUP_MEMORY_STATIC, hello, sizeof hello - 1);
     g_object_ref(msg);
     streams.push_back(msg);
+    watchHangup(msg);
     g_signal_connect(msg, "finished", G_CALLBACK(+[](SoupServerMessage* m, gpointer self) {
                        static_cast<Impl*>(self)->dropStream(m);
                      }), this);
@@ -142,6 +465,13 @@ struct WebServer::Impl {
     for (auto it = streams.begin(); it != streams.end(); ++it) {
       if (*it == msg) {
         streams.erase(it);
+        for (Connection& c : connections) {
+          if (c.streamMessage != msg || !c.hangupWatch) continue;
+          g_source_destroy(c.hangupWatch);
+          g_source_unref(c.hangupWatch);
+          c.hangupWatch = nullptr;
+          c.streamMessage = nullptr;
+        }
         g_signal_handlers_disconnect_by_data(msg, this);
         g_object_unref(msg);
         return;
@@ -163,6 +493,9 @@ WebServer::WebServer(GMainContext* context, std::string token) : impl_(std::make
   impl_->owner = this;
   g_main_context_push_thread_default(context);
   impl_->server = soup_server_new("server-header", "lumiroll", nullptr);
+  g_signal_connect(impl_->server, "request-read", G_CALLBACK(&Impl::requestRead), impl_.get());
+  g_signal_connect(impl_->server, "request-finished", G_CALLBACK(&Impl::requestEnded), impl_.get());
+  g_signal_connect(impl_->server, "request-aborted", G_CALLBACK(&Impl::requestEnded), impl_.get());
   soup_server_add_early_handler(impl_->server, nullptr, &Impl::early, impl_.get(), nullptr);
   soup_server_add_handler(impl_->server, nullptr, &Impl::main, impl_.get(), nullptr);
   g_main_context_pop_thread_default(context);
@@ -174,6 +507,7 @@ WebServer::~WebServer() {
     g_source_unref(impl_->keepAlive);
   }
   while (!impl_->streams.empty()) impl_->dropStream(impl_->streams.back());
+  g_signal_handlers_disconnect_by_data(impl_->server, impl_.get());
   soup_server_disconnect(impl_->server);
   g_object_unref(impl_->server);
 }
@@ -200,24 +534,61 @@ void WebServer::broadcast(const std::string& name, const std::string& data) {
 
 std::size_t WebServer::openStreams() const { return impl_->streams.size(); }
 
+std::size_t WebServer::openConnections() const {
+  impl_->prune();
+  return impl_->connections.size();
+}
+
+std::size_t raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 std::optional<std::string> WebServer::listen(const ListenAddress& address) {
-  g_main_context_push_thread_default(impl_->context);
   GSocketAddress* where = g_inet_socket_address_new_from_string(address.host.c_str(), address.port);
+  if (!where) return "'" + address.host + "' is no address to listen on";
   GError* error = nullptr;
   std::optional<std::string> failure;
-  if (!where) {
-    failure = "'" + address.host + "' is no address to listen on";
-  } else if (!soup_server_listen(impl_->server, where, static_cast<SoupServerListenOptions>(0), &error)) {
+  GSocket* socket = g_socket_new(g_socket_address_get_family(where), G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
+  if (socket) {
+    g_socket_set_blocking(socket, FALSE);
+    g_socket_set_listen_backlog(socket, kListenBacklog);
+    if (!g_socket_bind(socket, where, TRUE, &error) || !g_socket_listen(socket, &error)) {
+      g_object_unref(socket);
+      socket = nullptr;
+    }
+  }
+  if (!socket) {
     failure = "cannot listen on " + address.authority() + ": " + error->message;
     g_error_free(error);
   } else {
+    impl_->listener = socket;
     bound_ = address;
-    GSList* uris = soup_server_get_uris(impl_->server);
-    if (uris) bound_.port = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    if (GSocketAddress* local = g_socket_get_local_address(socket, nullptr)) {
+      bound_.port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
+      g_object_unref(local);
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      const std::size_t usable = limit.rlim_cur > kReservedDescriptors * 2 ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2;
+      impl_->maxConnections = std::min(kMaxConnections, usable);
+    }
+    impl_->holdKeepAlive();
+    impl_->startAccepting();
+    impl_->sweep = g_timeout_source_new_seconds(1);
+    g_source_set_callback(impl_->sweep, +[](gpointer self) -> gboolean {
+      static_cast<Impl*>(self)->sweepConnections();
+      return G_SOURCE_CONTINUE;
+    }, impl_.get(), nullptr);
+    g_source_attach(impl_->sweep, impl_->context);
   }
-  if (where) g_object_unref(where);
-  g_main_context_pop_thread_default(impl_->context);
+  g_object_unref(where);
   return failure;
 }
 

@@ -1,6 +1,14 @@
 // A small HTTP server on the main loop (libsoup 3): every handler runs on the loop's thread, one at
 // a time, so the pages it drives stay on their main thread. It enforces the request rules of
-// request_rules.h on every request and gives every response the same protective headers.
+// request_rules.h on every request, from the headers before any body is read, and gives every
+// response the same protective headers.
+//
+// It owns its accept loop, so no client can stop it serving: connections are bounded in all (below
+// the descriptor limit) and per peer (off loopback, where every local user is one peer); a
+// connection that has not sent a whole request within kRequestTimeoutSeconds is closed; at a bound
+// the connection that has waited longest for its request makes room for the new one, and when every
+// one is busy the new ones wait in the backlog; running out of descriptors pauses accepting for a
+// moment, never for good; an event stream whose browser went away is closed at once.
 #pragma once
 
 #include <functional>
@@ -14,6 +22,21 @@
 typedef struct _GMainContext GMainContext;
 
 namespace hosts::web {
+
+// How long a connection may take to send a whole request, or stay idle between two.
+inline constexpr int kRequestTimeoutSeconds = 10;
+// How long an answer may take to be written to a client that does not read it.
+inline constexpr int kAnswerTimeoutSeconds = 60;
+// Connections at most, in all (fewer when the descriptor limit is low) and from one peer address.
+inline constexpr std::size_t kMaxConnections = 512;
+inline constexpr std::size_t kMaxConnectionsPerPeer = 256;
+// Descriptors kept free of connections for the app's own files, images and bus.
+inline constexpr std::size_t kReservedDescriptors = 64;
+// Connections the kernel holds for us while the loop is busy.
+inline constexpr int kListenBacklog = 4096;
+
+// Raises this process's soft descriptor limit to its hard one; the soft limit then.
+std::size_t raiseDescriptorLimit();
 
 struct Request {
   std::string method;
@@ -55,6 +78,8 @@ class WebServer {
   std::optional<std::string> listen(const ListenAddress& address);
   const ListenAddress& address() const { return bound_; }
   std::size_t openStreams() const;
+  // Connections accepted and not yet closed.
+  std::size_t openConnections() const;
 
  private:
   struct Impl;

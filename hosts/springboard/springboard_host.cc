@@ -37,6 +37,13 @@ CommandLine springboardCommandLine(SpringboardOptions& options) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary),
                    home_screen::homeScreenOptions(options)};
   desktop_host::addDesktopOptions(line, options.desktop);
+  line.options.push_back({"--unless-running", "",
+                          "when a home-screen host already runs for the root, say so and end with status 0 (how the "
+                          "user service and the autostart entry start it)",
+                          [&options](const std::string&) -> std::optional<std::string> {
+                            options.unlessRunning = true;
+                            return std::nullopt;
+                          }});
   line.input = "< commands";
   // The simulator's commands but `advance` (time passes by itself), and `quit`.
   static const std::vector<ScriptCommandHelp> commands = [] {
@@ -79,13 +86,13 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     err << prefix << *error << '\n';
     return 1;
   }
-  desktop.attach(session, options.root);
+  desktop.attach(session, options, options.desktop);
   // On the session bus, the Settings app's posts reach the tweak and `lumiroll lock` and the others
   // reach the host; a machine that names none (no session at all) runs the host by itself, as before.
   auto onBus = control::HomeScreenOnBus::join(session, loop, options.root);
   if (!onBus.host && !onBus.noBus) {
     err << prefix << onBus.error << '\n';
-    return 1;
+    return onBus.taken && options.unlessRunning ? 0 : 1;
   }
   if (!onBus.host && !onBus.noneConfigured) {
     err << prefix << onBus.error << "; only standard input reaches this host\n";
@@ -95,6 +102,7 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
   loop.runUntilIdle();
   // A real home screen launches by itself, once the substrate has loaded the tweak.
   session.process().launch();
+  desktop.followSessionLocks(session);
 
   int status = 0;
   int number = 0;

@@ -14,7 +14,8 @@
 //
 // Exit status 0 after `quit` or the end of the input, once the work in hand has run; 2 for a bad
 // command line or a bad or refused command (nothing after it runs); 1 when the device root or the
-// tweak cannot be set up, or the input cannot be read.
+// tweak cannot be set up, or the input cannot be read, or another host serves the root (0 with
+// --unless-running).
 #pragma once
 
 #include <iosfwd>
@@ -30,6 +31,9 @@ namespace hosts::springboard_host {
 
 struct SpringboardOptions : home_screen::HomeScreenHostOptions {
   desktop_host::DesktopHostOptions desktop;
+  // --unless-running: another host serving the root ends this one with status 0, not 1 (the user
+  // service and the autostart entry may both start one; the first serves, the other is not needed).
+  bool unlessRunning = false;
 };
 
 // `lumiroll springboard`, its options bound to `options`.

@@ -1,12 +1,7 @@
 #include "hosts/springboard/springboard_host.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,9 +15,9 @@
 #include "hosts/common/event_stream.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/time_of_day.h"
+#include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
-extern char** environ;
 
 namespace hosts::springboard_host {
 namespace {
@@ -69,94 +64,13 @@ TEST(SpringboardArguments, TheHostsOptionsWithoutAClock) {
 }
 
 // `lumiroll springboard` as a child process, fed as a user would, in real time.
-class Child {
+class Child : public test_support::ChildProcess {
  public:
-  explicit Child(const std::vector<std::string>& args) {
-    int in[2], outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    input_ = in[1];
-    output_ = outPipe[0];
-    errors_ = errPipe[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_, errors_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  void signal(int number) { kill(pid_, number); }
-  void send(const std::string& lines) { ASSERT_EQ(write(input_, lines.data(), lines.size()), ssize_t(lines.size())); }
-  void closeInput() {
-    close(input_);
-    input_ = -1;
-  }
-  // Reads what the child prints until `done` holds of its output; false when that takes longer than
-  // `limit` or the outputs end first.
+  explicit Child(const std::vector<std::string>& args) : ChildProcess(args) {}
+  // Reads what the child prints until `done` holds of its output; false when that takes longer than `limit`.
   bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done(out)) {
-      if (!pump(deadline)) return false;
-    }
-    return true;
+    return ChildProcess::readUntil([&] { return done(out); }, limit);
   }
-  // Reads both outputs to their end and waits for the exit; none when that takes longer than `limit`.
-  std::optional<int> finish(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (output_ >= 0 || errors_ >= 0) {
-      if (!pump(deadline)) return std::nullopt;
-    }
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string out, err;
-
- private:
-  // One wait for either output; false at the deadline or when both have ended.
-  bool pump(std::chrono::steady_clock::time_point deadline) {
-    pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-    if (output_ < 0 && errors_ < 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= 0ms || poll(fds, 2, static_cast<int>(left.count())) <= 0) return false;
-    int* ends[2] = {&output_, &errors_};
-    std::string* into[2] = {&out, &err};
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        into[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        close(*ends[i]);
-        *ends[i] = -1;
-      }
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1, errors_ = -1;
 };
 
 std::filesystem::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }

@@ -1,13 +1,10 @@
 #include "platform/desktop/applied_files.h"
 
-#include "platform/desktop/monitor_copy.h"
 #include "platform/foundation/replace_file.h"
 
 #include <glib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace desktop {
@@ -27,25 +24,13 @@ std::string contentHash(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& source, std::string* error,
-                                              std::optional<imaging::Size> monitor) {
+std::optional<fs::path> AppliedFiles::publish(Screen screen, const std::string& bytes, const std::string& extension,
+                                              std::string* error, int keep) {
   auto fail = [&](const std::string& why) -> std::optional<fs::path> {
     if (error) *error = why;
     return std::nullopt;
   };
-  std::ifstream in(source, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return fail("cannot read " + source.string());
-  if (bytes.empty()) return fail("the wallpaper file " + source.string() + " is missing or empty");
-  std::string extension = source.extension().string();
-  if (monitor) {
-    std::string why;
-    auto sized = monitorSizedJpeg(source, *monitor, &why);
-    if (!sized) return fail(why);
-    bytes = std::move(*sized);
-    extension = ".jpg";
-  }
-
+  if (bytes.empty()) return fail("the wallpaper copy is empty");
   const std::string prefix = screenPrefix(screen);
   const fs::path copy = folder_ / (prefix + contentHash(bytes) + extension);
   std::error_code ec;
@@ -57,11 +42,11 @@ std::optional<fs::path> AppliedFiles::publish(Screen screen, const fs::path& sou
     // A complete file or none under the new name.
     if (auto failure = foundation::replaceFile(copy, bytes)) return fail(failure->message());
   }
-  prune(prefix);
+  prune(prefix, std::max(keep, kKeptPerScreen));
   return copy;
 }
 
-void AppliedFiles::prune(const std::string& prefix) {
+void AppliedFiles::prune(const std::string& prefix, int keep) {
   struct Entry {
     fs::path path;
     fs::file_time_type written;
@@ -73,9 +58,9 @@ void AppliedFiles::prune(const std::string& prefix) {
     if (name.rfind(prefix, 0) != 0 || !entry.is_regular_file(ec)) continue;
     entries.push_back({entry.path(), entry.last_write_time(ec)});
   }
-  if (entries.size() <= static_cast<std::size_t>(kKeptPerScreen)) return;
+  if (entries.size() <= static_cast<std::size_t>(keep)) return;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.written > b.written; });
-  for (std::size_t i = kKeptPerScreen; i < entries.size(); ++i) fs::remove(entries[i].path, ec);
+  for (std::size_t i = static_cast<std::size_t>(keep); i < entries.size(); ++i) fs::remove(entries[i].path, ec);
 }
 
 }  // namespace desktop

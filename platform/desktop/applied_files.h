@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/desktop/desktop_wallpaper.h"
-#include "platform/imaging/image.h"
 
 namespace desktop {
 
@@ -19,19 +18,17 @@ class AppliedFiles {
 
   explicit AppliedFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  // Copies `source` into the folder as "<home|lock>-<hash>.<extension>" (an identical copy is
-  // reused and becomes the newest), removes that screen's copies beyond the last few, and returns
-  // the copy's path. With a `monitor` size the copy is a JPEG that fills it exactly. None, with the
-  // reason in `error`, when the source cannot be read or the copy written; the folder is left as it
-  // was then.
-  std::optional<std::filesystem::path> publish(Screen screen, const std::filesystem::path& source,
-                                               std::string* error,
-                                               std::optional<imaging::Size> monitor = std::nullopt);
+  // Writes `bytes` into the folder as "<home|lock>-<hash><extension>" (an identical copy is reused
+  // and becomes the newest), removes that screen's copies beyond the newest `keep` (at least the last
+  // few), and returns the copy's path. None, with the reason in `error`, when the copy cannot be
+  // written; the folder is left as it was then.
+  std::optional<std::filesystem::path> publish(Screen screen, const std::string& bytes, const std::string& extension,
+                                               std::string* error, int keep = kKeptPerScreen);
 
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  void prune(const std::string& prefix);
+  void prune(const std::string& prefix, int keep);
 
   std::filesystem::path folder_;
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop/monitor_size.h"
+#include "platform/desktop/monitor_layout.h"
 #include "platform/desktop/testing/fake_services.h"
 
 namespace desktop {
@@ -37,9 +37,12 @@ TEST(MonitorSize, ThePrimaryMonitorsCurrentMode) {
   testing::ServiceThread services;
   GRef<GDBusConnection> client = bus.connect();
   ASSERT_TRUE(client) << "no private bus";
-  EXPECT_EQ(compositorMonitorSize(client.get()), std::nullopt);
+  EXPECT_TRUE(mutterMonitors(client.get()).empty());
   testing::FakeDisplayConfig display(services, bus, {1280, 800}, {1920, 1080});
-  EXPECT_EQ(compositorMonitorSize(client.get()), (imaging::Size{1280, 800}));
+  // The primary first, whatever the compositor's order; each at its place in the layout.
+  EXPECT_EQ(mutterMonitors(client.get()),
+            (MonitorLayout{{"eDP-1", 0, 0, {1280, 800}, true}, {"HDMI-1", 1280, 0, {1920, 1080}, false}}));
+  EXPECT_EQ(spanningSize(mutterMonitors(client.get())), (imaging::Size{3200, 1080}));
 }
 
 }  // namespace

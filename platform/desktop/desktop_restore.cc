@@ -19,10 +19,18 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
   RestoreResult result;
   std::vector<OriginalValue> kept;
   std::vector<OriginalValue> plasma;
+  // A store that keeps nothing (no dconf) or cannot be written (no session bus) must not count as
+  // restored: the saved values are kept for a try from the desktop session.
+  const std::optional<std::string> gsettingsDown = gsettingsUnreachable(gsettings, session != nullptr);
+  bool toldGsettingsDown = false;
   for (const auto& v : originals.values()) {
     std::string why;
     bool done = false;
-    if (v.store == "gsettings") {
+    if (v.store == "gsettings" && gsettingsDown) {
+      why = "GNOME's settings are not restored: " + *gsettingsDown;
+      if (toldGsettingsDown) why.clear();
+      toldGsettingsDown = true;
+    } else if (v.store == "gsettings") {
       done = restoreGSetting(v, gsettings, &why);
     } else if (v.store == "kconfig") {
       done = restoreKconfigEntry(v, &why);
@@ -37,7 +45,7 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
     } else {
       ++result.failed;
       kept.push_back(v);
-      log.log(why);
+      if (!why.empty()) log.log(why);
     }
   }
   if (!plasma.empty()) {
@@ -51,10 +59,11 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
       log.log("the Plasma desktops' wallpapers are not restored: " + why);
     }
   }
+  // The saved file goes only once every value is back.
   if (kept.empty()) {
-    originals.forget();
-  } else {
-    originals.keepOnly(kept);
+    if (!originals.forget()) log.log("cannot remove " + originals.file().string());
+  } else if (!originals.keepOnly(kept)) {
+    log.log("cannot rewrite " + originals.file().string() + "; it still holds every value saved");
   }
   return result;
 }

@@ -18,6 +18,7 @@ struct RestoreResult {
 };
 
 // Puts back every saved setting of the device root; the saved file is removed once all are back.
+// Each value put back is read back; one that did not hold is kept, with its reason in the log.
 // `session` may be null (then Plasma's desktops cannot be restored); `gsettings` null for GSettings'
 // own default backend.
 RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection* session, GSettingsBackend* gsettings,

@@ -11,7 +11,7 @@ std::optional<std::string> gnomeShellVersion(GDBusConnection* session) {
   VariantRef reply(g_dbus_connection_call_sync(
       session, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", "org.gnome.Shell", "ShellVersion"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      1000, nullptr, nullptr));
+      5000, nullptr, nullptr));
   if (!reply) return std::nullopt;
   VariantRef boxed(g_variant_get_child_value(reply.get(), 0));
   VariantRef value(g_variant_get_variant(boxed.get()));

@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-// The ShellVersion of org.gnome.Shell ("3.38.4", "43.9"); none when no shell answers within a second.
+// The ShellVersion of org.gnome.Shell ("3.38.4", "43.9"); none when no shell answers within five seconds.
 std::optional<std::string> gnomeShellVersion(GDBusConnection* session);
 
 // GNOME Shell 3.36 and later draw the lock screen from the desktop background, blurred, and ignore

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/desktop/bus_names.h"
 #include "platform/desktop/gnome_shell.h"
 
 namespace desktop {
@@ -43,32 +44,59 @@ std::string fileUri(const std::filesystem::path& file) {
   return text;
 }
 
+std::string printed(GVariant* value) {
+  gchar* text = g_variant_print(value, TRUE);
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+// A key read afresh, through a settings object of its own: after a sync, what the store holds.
+VariantRef readAfresh(const char* schema, const char* key, GSettingsBackend* backend) {
+  GRef<GSettings> fresh = newSettings(schema, backend);
+  if (!fresh) return nullptr;
+  return VariantRef(g_settings_get_value(fresh.get(), key));
+}
+
+std::string backendTypeName(GSettingsBackend* backend) {
+  if (backend) return G_OBJECT_TYPE_NAME(backend);
+  GRef<GSettingsBackend> fallback(g_settings_backend_get_default());
+  return fallback ? G_OBJECT_TYPE_NAME(fallback.get()) : "";
+}
+
 }  // namespace
 
-std::unique_ptr<GnomeWallpaper> GnomeWallpaper::open(OriginalValues& originals, foundation::Log& log,
-                                                     GSettingsBackend* backend,
-                                                     std::optional<std::string> shellVersion, std::string* why) {
+std::optional<std::string> gsettingsUnreachable(GSettingsBackend* backend, bool sessionBus) {
+  const std::string type = backendTypeName(backend);
+  if (type == "GMemorySettingsBackend") {
+    return "GSettings has no storage here (no dconf), so the desktop would never see a change";
+  }
+  // dconf writes through its service on the session bus; without one every write is lost.
+  if (type == "DConfSettingsBackend" && !sessionBus) return "there is no session bus for dconf to write through";
+  return std::nullopt;
+}
+
+std::unique_ptr<GnomeWallpaper> GnomeWallpaper::open(OriginalValues& originals, GSettingsBackend* backend,
+                                                     GDBusConnection* session, std::string* why) {
   if (!lookupSchema(kBackgroundSchema)) {
     if (why) *why = std::string("the GSettings schema ") + kBackgroundSchema + " is not installed";
     return nullptr;
   }
-  if (!backend) {
-    GRef<GSettingsBackend> fallback(g_settings_backend_get_default());
-    // Without dconf GSettings keeps values in memory only: nothing would reach the desktop.
-    if (fallback && std::strcmp(G_OBJECT_TYPE_NAME(fallback.get()), "GMemorySettingsBackend") == 0) {
-      if (why) *why = "GSettings has no storage here (no dconf), so the desktop would never see a change";
-      return nullptr;
-    }
+  if (auto unreachable = gsettingsUnreachable(backend, session != nullptr)) {
+    if (why) *why = *unreachable;
+    return nullptr;
   }
-  return std::unique_ptr<GnomeWallpaper>(new GnomeWallpaper(originals, log, backend, std::move(shellVersion)));
+  return std::unique_ptr<GnomeWallpaper>(new GnomeWallpaper(originals, backend, session));
 }
 
-GnomeWallpaper::GnomeWallpaper(OriginalValues& originals, foundation::Log& log, GSettingsBackend* backend,
-                               std::optional<std::string> shellVersion)
+GnomeWallpaper::GnomeWallpaper(OriginalValues& originals, GSettingsBackend* backend, GDBusConnection* session)
     : originals_(originals),
-      log_(log),
       backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr),
-      shellVersion_(std::move(shellVersion)) {}
+      session_(session ? G_DBUS_CONNECTION(g_object_ref(session)) : nullptr) {
+  // Read while the shell is idle, before any lock.
+  std::string why;
+  showsLockScreenPicture(&why);
+}
 
 GSettings* GnomeWallpaper::settings(const char* schema) {
   auto found = settings_.find(schema);
@@ -76,51 +104,74 @@ GSettings* GnomeWallpaper::settings(const char* schema) {
   return found->second.get();
 }
 
-void GnomeWallpaper::set(const char* schema, const char* key, GVariant* value) {
-  VariantRef owned(g_variant_ref_sink(value));
-  GSettings* s = settings(schema);
-  if (!s || !schemaHasKey(schema, key)) return;
-  if (!originals_.has(kStore, schema, key)) {
-    VariantRef user(g_settings_get_user_value(s, key));
-    std::optional<std::string> text;
-    if (user) {
-      gchar* printed = g_variant_print(user.get(), TRUE);
-      text = printed;
-      g_free(printed);
-    }
-    if (!originals_.remember({kStore, schema, key, text})) {
-      log_.log(std::string("cannot save the desktop's ") + schema + " " + key + " in " + originals_.file().string() +
-               "; it is left unchanged");
-      return;
-    }
+MonitorLayout GnomeWallpaper::monitors() { return mutterMonitors(session_.get()); }
+
+bool GnomeWallpaper::showsLockScreenPicture(std::string* why) {
+  // Asked of each shell once: one may have started, or been updated and restarted, since the last
+  // lock. A shell busy drawing its lock screen answers slowly, so its answer is kept while it runs.
+  const std::string owner = nameOwner(session_.get(), "org.gnome.Shell");
+  if (owner != shellOwner_) {
+    shellOwner_ = owner;
+    shellVersion_ = owner.empty() ? std::nullopt : gnomeShellVersion(session_.get());
   }
-  if (!g_settings_set_value(s, key, owned.get())) {
-    log_.log(std::string("GSettings refused ") + schema + " " + key);
+  const std::optional<std::string>& version = shellVersion_;
+  if (!version || !shellDrawsLockFromBackground(*version)) return true;
+  if (why) {
+    *why = "GNOME Shell " + *version +
+           " draws its lock screen from the blurred desktop background; the lock-screen wallpaper stays in the "
+           "device's files";
   }
+  return false;
 }
 
-void GnomeWallpaper::show(Screen screen, const std::filesystem::path& file) {
-  const std::string uri = fileUri(file);
-  if (uri.empty()) return;
-  if (screen == Screen::Home) {
-    set(kBackgroundSchema, "picture-uri", g_variant_new_string(uri.c_str()));
-    set(kBackgroundSchema, "picture-uri-dark", g_variant_new_string(uri.c_str()));
-    set(kBackgroundSchema, "picture-options", g_variant_new_string("zoom"));
-    set(kCinnamonBackgroundSchema, "picture-uri", g_variant_new_string(uri.c_str()));
-    set(kCinnamonBackgroundSchema, "picture-options", g_variant_new_string("zoom"));
-  } else if (shellVersion_ && shellDrawsLockFromBackground(*shellVersion_)) {
-    if (!toldLockScreen_) {
-      log_.log("GNOME Shell " + *shellVersion_ +
-               " draws its lock screen from the blurred desktop background; the lock-screen wallpaper stays in "
-               "the device's files");
-      toldLockScreen_ = true;
+DesktopOutcome GnomeWallpaper::write(const char* schema, const KeyValues& values) {
+  GSettings* s = settings(schema);
+  if (!s) return std::nullopt;  // a schema this desktop does not install (Cinnamon's)
+  std::vector<const char*> written;
+  for (const auto& [key, text] : values) {
+    if (!schemaHasKey(schema, key)) continue;
+    if (!originals_.has(kStore, schema, key)) {
+      VariantRef user(g_settings_get_user_value(s, key));
+      std::optional<std::string> saved;
+      if (user) saved = printed(user.get());
+      if (!originals_.remember({kStore, schema, key, saved})) {
+        return std::string("cannot save the desktop's ") + schema + " " + key + " in " + originals_.file().string() +
+               "; it is left unchanged";
+      }
     }
-    return;
-  } else {
-    set(kScreensaverSchema, "picture-uri", g_variant_new_string(uri.c_str()));
-    set(kScreensaverSchema, "picture-options", g_variant_new_string("zoom"));
+    if (!g_settings_set_string(s, key, text.c_str())) return std::string("GSettings refused ") + schema + " " + key;
+    written.push_back(key);
   }
   g_settings_sync();
+  for (const auto& [key, text] : values) {
+    if (!schemaHasKey(schema, key)) continue;
+    VariantRef now = readAfresh(schema, key, backend_.get());
+    if (!now || !g_variant_is_of_type(now.get(), G_VARIANT_TYPE_STRING) ||
+        text != g_variant_get_string(now.get(), nullptr)) {
+      return std::string("the desktop's ") + schema + " " + key + " did not keep the new value (" +
+             (now ? printed(now.get()) : std::string("unreadable")) + " read back)";
+    }
+  }
+  return std::nullopt;
+}
+
+DesktopOutcome GnomeWallpaper::showBackground(const MonitorLayout& layout,
+                                              const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return "no wallpaper file";
+  const std::string uri = fileUri(files.front());
+  if (uri.empty()) return "the wallpaper file " + files.front().string() + " has no URI";
+  const std::string options = layout.size() > 1 ? "spanned" : "zoom";
+  if (auto failed = write(kBackgroundSchema, {{"picture-uri", uri}, {"picture-uri-dark", uri},
+                                              {"picture-options", options}})) {
+    return failed;
+  }
+  return write(kCinnamonBackgroundSchema, {{"picture-uri", uri}, {"picture-options", options}});
+}
+
+DesktopOutcome GnomeWallpaper::showLockScreen(const std::filesystem::path& file) {
+  const std::string uri = fileUri(file);
+  if (uri.empty()) return "the wallpaper file " + file.string() + " has no URI";
+  return write(kScreensaverSchema, {{"picture-uri", uri}, {"picture-options", "zoom"}});
 }
 
 bool restoreGSetting(const OriginalValue& original, GSettingsBackend* backend, std::string* why) {
@@ -128,21 +179,29 @@ bool restoreGSetting(const OriginalValue& original, GSettingsBackend* backend, s
     if (why) *why = reason;
     return false;
   };
-  if (!schemaHasKey(original.where.c_str(), original.key.c_str())) {
-    return fail("GSettings has no " + original.where + " " + original.key);
-  }
-  GRef<GSettings> s = newSettings(original.where.c_str(), backend);
-  if (!original.value) {
-    g_settings_reset(s.get(), original.key.c_str());
-    g_settings_sync();
-    return true;
-  }
-  VariantRef value(g_variant_parse(nullptr, original.value->c_str(), nullptr, nullptr, nullptr));
-  if (!value) return fail("the saved value of " + original.where + " " + original.key + " cannot be read");
-  if (!g_settings_set_value(s.get(), original.key.c_str(), value.get())) {
-    return fail("GSettings refused the saved value of " + original.where + " " + original.key);
+  const char* schema = original.where.c_str();
+  const char* key = original.key.c_str();
+  if (!schemaHasKey(schema, key)) return fail("GSettings has no " + original.where + " " + original.key);
+  GRef<GSettings> s = newSettings(schema, backend);
+  VariantRef wanted;
+  if (original.value) {
+    wanted.reset(g_variant_parse(nullptr, original.value->c_str(), nullptr, nullptr, nullptr));
+    if (!wanted) return fail("the saved value of " + original.where + " " + original.key + " cannot be read");
+    if (!g_settings_set_value(s.get(), key, wanted.get())) {
+      return fail("GSettings refused the saved value of " + original.where + " " + original.key);
+    }
+  } else {
+    g_settings_reset(s.get(), key);
   }
   g_settings_sync();
+  // Read back afresh: a write the store did not keep (dconf unreachable) must not count as restored.
+  GRef<GSettings> fresh = newSettings(schema, backend);
+  VariantRef user(g_settings_get_user_value(fresh.get(), key));
+  const bool held = wanted ? (user && g_variant_equal(user.get(), wanted.get())) : !user;
+  if (!held) {
+    return fail("the desktop's " + original.where + " " + original.key + " did not take the saved value back (" +
+                (user ? printed(user.get()) : std::string("unset")) + " read back)");
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/desktop/desktop_restore.h"
 #include "platform/desktop/gnome_shell.h"
+#include "platform/desktop/testing/fake_services.h"
 #include "platform/desktop/xdg_places.h"
 #include "testing/temporary_folder.h"
 
@@ -34,9 +35,9 @@ class GnomeWallpaperTest : public ::testing::Test {
     VariantRef v(g_settings_get_user_value(s.get(), key));
     return v != nullptr;
   }
-  std::unique_ptr<GnomeWallpaper> open(std::optional<std::string> shell = std::nullopt) {
+  std::unique_ptr<GnomeWallpaper> open(GDBusConnection* session = nullptr) {
     std::string why;
-    auto gnome = GnomeWallpaper::open(originals_, log_, backend_.get(), std::move(shell), &why);
+    auto gnome = GnomeWallpaper::open(originals_, backend_.get(), session, &why);
     EXPECT_TRUE(gnome) << why;
     return gnome;
   }
@@ -47,16 +48,20 @@ class GnomeWallpaperTest : public ::testing::Test {
   foundation::RecordingLog log_;
 };
 
-TEST_F(GnomeWallpaperTest, TheHomeScreenSetsBothBackgroundUrisAndZoom) {
+TEST_F(GnomeWallpaperTest, TheHomeScreenSetsBothBackgroundUrisAndZoomOrSpannedForSeveralMonitors) {
   put("org.gnome.desktop.background", "picture-uri", "file:///home/u/mine.jpg");
   put("org.gnome.desktop.background", "picture-options", "scaled");
   auto gnome = open();
-  gnome->show(Screen::Home, "/tmp/wallpapers/home-0123456789abcdef.jpg");
+  const MonitorLayout one{{"A", 0, 0, {1920, 1080}, true}};
+  EXPECT_EQ(gnome->showBackground(one, {"/tmp/wallpapers/home-0123456789abcdef.jpg"}), std::nullopt);
   EXPECT_EQ(get("org.gnome.desktop.background", "picture-uri"), "file:///tmp/wallpapers/home-0123456789abcdef.jpg");
   EXPECT_EQ(get("org.gnome.desktop.background", "picture-uri-dark"), "file:///tmp/wallpapers/home-0123456789abcdef.jpg");
   EXPECT_EQ(get("org.gnome.desktop.background", "picture-options"), "zoom");
 
-  gnome->show(Screen::Home, "/tmp/wallpapers/home-fedcba9876543210.jpg");
+  MonitorLayout two = one;
+  two.push_back({"B", 1920, 0, {1080, 1920}, false});
+  EXPECT_EQ(gnome->showBackground(two, {"/tmp/wallpapers/home-fedcba9876543210.jpg"}), std::nullopt);
+  EXPECT_EQ(get("org.gnome.desktop.background", "picture-options"), "spanned");
   auto result = restoreDesktop(dir_.path(), nullptr, backend_.get(), log_);
   EXPECT_EQ(result.failed, 0);
   EXPECT_EQ(result.restored, 3);
@@ -67,18 +72,33 @@ TEST_F(GnomeWallpaperTest, TheHomeScreenSetsBothBackgroundUrisAndZoom) {
 }
 
 TEST_F(GnomeWallpaperTest, TheLockScreenGoesToTheScreensaverUnlessTheShellDrawsItFromTheBackground) {
-  open()->show(Screen::Lock, "/tmp/lock-1.jpg");
+  testing::PrivateBus bus;
+  testing::ServiceThread services;
+  GRef<GDBusConnection> client = bus.connect();
+  ASSERT_TRUE(client) << "no private bus";
+  auto gnome = open(client.get());
+  std::string why;
+  EXPECT_TRUE(gnome->showsLockScreenPicture(&why)) << "no shell says otherwise";
+  EXPECT_EQ(gnome->showLockScreen("/tmp/lock-1.jpg"), std::nullopt);
   EXPECT_EQ(get("org.gnome.desktop.screensaver", "picture-uri"), "file:///tmp/lock-1.jpg");
+  {
+    testing::FakeGnomeShell old(services, bus, "3.34.4");
+    EXPECT_TRUE(gnome->showsLockScreenPicture(&why));
+  }
+  // A shell that started after the host is asked at the next lock.
+  testing::FakeGnomeShell modern(services, bus, "43.9");
+  EXPECT_FALSE(gnome->showsLockScreenPicture(&why));
+  EXPECT_NE(why.find("GNOME Shell 43.9 draws its lock screen from the blurred desktop background"), std::string::npos)
+      << why;
+}
 
-  const std::string before = get("org.gnome.desktop.screensaver", "picture-uri");
-  auto modern = open("43.9");
-  modern->show(Screen::Lock, "/tmp/lock-2.jpg");
-  modern->show(Screen::Lock, "/tmp/lock-3.jpg");
-  EXPECT_EQ(get("org.gnome.desktop.screensaver", "picture-uri"), before);
-  ASSERT_EQ(log_.lines.size(), 1u) << "said once";
-  EXPECT_NE(log_.lines[0].find("GNOME Shell 43.9 draws its lock screen from the blurred desktop background"),
-            std::string::npos)
-      << log_.lines[0];
+TEST_F(GnomeWallpaperTest, AStoreThatKeepsNothingIsNoDesktop) {
+  GRef<GSettingsBackend> memory(g_memory_settings_backend_new());
+  EXPECT_NE(gsettingsUnreachable(memory.get(), true), std::nullopt);
+  EXPECT_EQ(gsettingsUnreachable(backend_.get(), false), std::nullopt);
+  std::string why;
+  EXPECT_FALSE(GnomeWallpaper::open(originals_, memory.get(), nullptr, &why));
+  EXPECT_NE(why.find("no dconf"), std::string::npos) << why;
 }
 
 TEST(GnomeShell, VersionsFromWhichTheLockScreenIsTheBlurredBackground) {

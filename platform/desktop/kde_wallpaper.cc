@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,6 +21,8 @@ constexpr const char* kPlasmaStore = "plasma";
 constexpr const char* kKconfigStore = "kconfig";
 constexpr const char* kPluginKey = "wallpaperPlugin";
 constexpr const char* kImageKey = "Image";
+constexpr const char* kPreviewKey = "PreviewImage";
+constexpr const char* kFillModeKey = "FillMode";
 // A hung shell must not hold the home screen for long.
 constexpr int kScriptTimeoutMs = 5000;
 
@@ -73,13 +76,17 @@ std::string fileUri(const fs::path& file) {
 
 }  // namespace
 
-std::string plasmaShowScript(const std::string& imageUri) {
-  return "var image = " + quoted(imageUri) +
+std::string plasmaShowScript(const std::map<std::string, std::string>& uriByDesktop, const std::string& otherUri) {
+  return "var images = " + Json(uriByDesktop).dump(-1, ' ', true) + ";\nvar other = " + quoted(otherUri) +
          ";\n"
          "desktops().forEach(function (d) {\n"
+         "  var image = images.hasOwnProperty(String(d.id)) ? images[String(d.id)] : other;\n"
          "  d.wallpaperPlugin = \"org.kde.image\";\n"
          "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
          "  d.writeConfig(\"Image\", image);\n"
+         "  d.writeConfig(\"PreviewImage\", image);\n"
+         "  d.writeConfig(\"FillMode\", 2);\n"
+         "  d.reloadConfig();\n"
          "});\n";
 }
 
@@ -87,7 +94,11 @@ std::string plasmaReadScript() {
   return "var all = [];\n"
          "desktops().forEach(function (d) {\n"
          "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-         "  all.push({id: String(d.id), plugin: String(d.wallpaperPlugin), image: String(d.readConfig(\"Image\", \"\"))});\n"
+         "  var g = d.screen >= 0 ? screenGeometry(d.screen) : null;\n"
+         "  all.push({id: String(d.id), screen: d.screen, x: g ? g.x : 0, y: g ? g.y : 0,\n"
+         "            width: g ? g.width : 0, height: g ? g.height : 0, plugin: String(d.wallpaperPlugin),\n"
+         "            image: String(d.readConfig(\"Image\", \"\")), preview: String(d.readConfig(\"PreviewImage\", \"\")),\n"
+         "            fillMode: String(d.readConfig(\"FillMode\", \"\"))});\n"
          "});\n"
          "print(JSON.stringify(all));\n";
 }
@@ -100,7 +111,11 @@ std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const 
                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kScriptTimeoutMs, nullptr, &raw));
   ErrorRef error(raw);
   if (!reply) {
-    if (why) *why = "the Plasma shell refused the wallpaper script: " + errorText(error.get());
+    if (why) {
+      *why = nameHasOwner(session, kPlasmaShellName)
+                 ? "the Plasma shell refused the wallpaper script: " + errorText(error.get())
+                 : std::string("no Plasma shell (") + kPlasmaShellName + ") is on the session bus";
+    }
     return std::nullopt;
   }
   if (g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(s)"))) {
@@ -111,104 +126,153 @@ std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const 
   return std::string();
 }
 
-std::unique_ptr<KdeWallpaper> KdeWallpaper::open(OriginalValues& originals, foundation::Log& log,
-                                                 GDBusConnection* session, fs::path screenLockerConfig,
-                                                 std::string* why) {
-  if (!nameHasOwner(session, kPlasmaShellName)) {
-    if (why) *why = std::string("no Plasma shell (") + kPlasmaShellName + ") is on the session bus";
+std::unique_ptr<KdeWallpaper> KdeWallpaper::open(OriginalValues& originals, GDBusConnection* session,
+                                                 fs::path screenLockerConfig, std::string* why) {
+  // The shell itself may start after the host (both at login): it is reached at each write.
+  if (!session) {
+    if (why) *why = "there is no session bus";
     return nullptr;
   }
-  return std::unique_ptr<KdeWallpaper>(new KdeWallpaper(originals, log, session, std::move(screenLockerConfig)));
+  return std::unique_ptr<KdeWallpaper>(new KdeWallpaper(originals, session, std::move(screenLockerConfig)));
 }
 
-KdeWallpaper::KdeWallpaper(OriginalValues& originals, foundation::Log& log, GDBusConnection* session,
-                           fs::path screenLockerConfig)
+KdeWallpaper::KdeWallpaper(OriginalValues& originals, GDBusConnection* session, fs::path screenLockerConfig)
     : originals_(originals),
-      log_(log),
       session_(G_DBUS_CONNECTION(g_object_ref(session))),
       screenLockerConfig_(std::move(screenLockerConfig)) {}
 
-void KdeWallpaper::show(Screen screen, const fs::path& file) {
-  const std::string uri = fileUri(file);
-  if (uri.empty()) return;
-  if (screen == Screen::Home) {
-    showOnDesktops(uri);
-  } else {
-    showOnLockScreen(uri);
-  }
-}
+namespace {
 
-// The desktops' own wallpapers, read from the shell once, before the first change.
-bool KdeWallpaper::rememberDesktops() {
-  for (const auto& v : originals_.values()) {
-    if (v.store == kPlasmaStore) return true;
-  }
-  std::string why;
-  auto printed = evaluatePlasmaScript(session_.get(), plasmaReadScript(), &why);
-  if (!printed) {
-    log_.log(why);
-    return false;
-  }
+struct PlasmaDesktop {
+  std::string id;
+  int screen = -1;
+  Monitor monitor;
+  std::map<std::string, std::optional<std::string>> values;  // by saved key
+};
+
+std::optional<std::vector<PlasmaDesktop>> readDesktops(GDBusConnection* session, std::string* why) {
+  auto printed = evaluatePlasmaScript(session, plasmaReadScript(), why);
+  if (!printed) return std::nullopt;
   const Json desktops = Json::parse(*printed, nullptr, false);
   if (!desktops.is_array()) {
-    log_.log("the Plasma shell did not say which wallpapers its desktops show; they are left unchanged");
-    return false;
+    if (why) *why = "the Plasma shell did not say which wallpapers its desktops show";
+    return std::nullopt;
   }
+  const auto text = [](const Json& d, const char* key) -> std::optional<std::string> {
+    if (!d.contains(key) || !d[key].is_string() || d[key].get<std::string>().empty()) return std::nullopt;
+    return d[key].get<std::string>();
+  };
+  const auto number = [](const Json& d, const char* key) { return d.contains(key) && d[key].is_number_integer() ? d[key].get<int>() : 0; };
+  std::vector<PlasmaDesktop> found;
   for (const Json& d : desktops) {
-    if (!d.is_object() || !d.contains("id") || !d["id"].is_string()) continue;
-    const std::string where = "desktop " + d["id"].get<std::string>();
-    std::optional<std::string> plugin, image;
-    if (d.contains("plugin") && d["plugin"].is_string()) plugin = d["plugin"].get<std::string>();
-    if (d.contains("image") && d["image"].is_string() && !d["image"].get<std::string>().empty()) {
-      image = d["image"].get<std::string>();
-    }
-    if (!originals_.remember({kPlasmaStore, where, kPluginKey, plugin}) ||
-        !originals_.remember({kPlasmaStore, where, kImageKey, image})) {
-      log_.log("cannot save the Plasma desktops' wallpapers in " + originals_.file().string() +
-               "; they are left unchanged");
-      return false;
+    if (!d.is_object() || !text(d, "id")) continue;
+    PlasmaDesktop desktop;
+    desktop.id = *text(d, "id");
+    desktop.screen = d.contains("screen") && d["screen"].is_number_integer() ? d["screen"].get<int>() : -1;
+    desktop.monitor = {desktop.id, number(d, "x"), number(d, "y"), {number(d, "width"), number(d, "height")},
+                       desktop.screen == 0};
+    desktop.values[kPluginKey] = text(d, "plugin");
+    desktop.values[kImageKey] = text(d, "image");
+    desktop.values[kPreviewKey] = text(d, "preview");
+    desktop.values[kFillModeKey] = text(d, "fillMode");
+    found.push_back(std::move(desktop));
+  }
+  return found;
+}
+
+}  // namespace
+
+MonitorLayout KdeWallpaper::monitors() { return plasmaMonitors(session_.get()); }
+
+MonitorLayout plasmaMonitors(GDBusConnection* session) {
+  if (!session) return {};
+  std::string why;
+  auto desktops = readDesktops(session, &why);
+  if (!desktops) return {};
+  std::vector<PlasmaDesktop> shown;
+  for (auto& d : *desktops) {
+    if (d.screen >= 0 && d.monitor.size.width > 0 && d.monitor.size.height > 0) shown.push_back(d);
+  }
+  std::sort(shown.begin(), shown.end(), [](const PlasmaDesktop& a, const PlasmaDesktop& b) { return a.screen < b.screen; });
+  MonitorLayout layout;
+  for (const auto& d : shown) layout.push_back(d.monitor);
+  return layout;
+}
+
+// The desktops' own wallpapers, read from the shell before the first change of each desktop.
+DesktopOutcome KdeWallpaper::rememberDesktops() {
+  std::string why;
+  auto desktops = readDesktops(session_.get(), &why);
+  if (!desktops) return why;
+  for (const auto& d : *desktops) {
+    const std::string where = "desktop " + d.id;
+    for (const auto& [key, value] : d.values) {
+      if (originals_.has(kPlasmaStore, where, key)) continue;
+      if (!originals_.remember({kPlasmaStore, where, key, value})) {
+        return "cannot save the Plasma desktops' wallpapers in " + originals_.file().string() +
+               "; they are left unchanged";
+      }
     }
   }
-  return true;
+  return std::nullopt;
 }
 
-void KdeWallpaper::showOnDesktops(const std::string& uri) {
-  if (!rememberDesktops()) return;
+DesktopOutcome KdeWallpaper::showBackground(const MonitorLayout& layout, const std::vector<fs::path>& files) {
+  if (files.empty()) return "no wallpaper file";
+  if (auto failed = rememberDesktops()) return failed;
+  std::map<std::string, std::string> uris;
+  for (std::size_t i = 0; i < layout.size() && i < files.size(); ++i) uris[layout[i].id] = fileUri(files[i]);
+  const std::string other = fileUri(files.front());
   std::string why;
-  if (!evaluatePlasmaScript(session_.get(), plasmaShowScript(uri), &why)) log_.log(why);
+  if (!evaluatePlasmaScript(session_.get(), plasmaShowScript(uris, other), &why)) return why;
+  auto now = readDesktops(session_.get(), &why);
+  if (!now) return why;
+  for (const auto& d : *now) {
+    const auto wanted = uris.count(d.id) ? uris[d.id] : other;
+    if (d.values.at(kImageKey) != wanted || d.values.at(kPluginKey) != std::string("org.kde.image")) {
+      return "the Plasma desktop " + d.id + " did not keep the new wallpaper";
+    }
+  }
+  return std::nullopt;
 }
 
-void KdeWallpaper::showOnLockScreen(const std::string& uri) {
+DesktopOutcome KdeWallpaper::showLockScreen(const fs::path& file) {
+  const std::string uri = fileUri(file);
+  if (uri.empty()) return "the wallpaper file " + file.string() + " has no URI";
   bool readable = true;
-  const std::string text = readText(screenLockerConfig_, &readable);
-  if (!readable) {
-    log_.log("cannot read " + screenLockerConfig_.string() + "; the lock screen is left unchanged");
-    return;
-  }
+  std::string text = readText(screenLockerConfig_, &readable);
+  if (!readable) return "cannot read " + screenLockerConfig_.string() + "; the lock screen is left unchanged";
   const std::string where = screenLockerConfig_.string();
-  const std::string key = entryPath(kLockImageGroup, kImageKey);
-  if (!originals_.remember({kKconfigStore, where, key, kconfigEntry(text, kLockImageGroup, kImageKey)})) {
-    log_.log("cannot save the lock screen's wallpaper in " + originals_.file().string() + "; it is left unchanged");
-    return;
+  for (const char* key : {kImageKey, kPreviewKey}) {
+    if (!originals_.remember({kKconfigStore, where, entryPath(kLockImageGroup, key), kconfigEntry(text, kLockImageGroup, key)})) {
+      return "cannot save the lock screen's wallpaper in " + originals_.file().string() + "; it is left unchanged";
+    }
+    text = withKconfigEntry(text, kLockImageGroup, key, uri);
   }
   std::string why;
-  if (!writeText(screenLockerConfig_, withKconfigEntry(text, kLockImageGroup, kImageKey, uri), &why)) log_.log(why);
+  if (!writeText(screenLockerConfig_, text, &why)) return why;
+  const std::string after = readText(screenLockerConfig_, &readable);
+  if (!readable || kconfigEntry(after, kLockImageGroup, kImageKey) != uri) {
+    return screenLockerConfig_.string() + " did not keep the new lock-screen wallpaper";
+  }
+  return std::nullopt;
 }
 
 bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusConnection* session, std::string* why) {
-  // desktop id -> {plugin, image}
-  std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> desktops;
+  // desktop id -> saved key -> value
+  std::map<std::string, std::map<std::string, std::optional<std::string>>> desktops;
   for (const auto& v : originals) {
     if (v.store != kPlasmaStore || v.where.rfind("desktop ", 0) != 0) continue;
-    auto& d = desktops[v.where.substr(8)];
-    if (v.key == kPluginKey) d.first = v.value;
-    if (v.key == kImageKey) d.second = v.value;
+    desktops[v.where.substr(8)][v.key] = v.value;
   }
   if (desktops.empty()) return true;
   Json saved = Json::object();
-  for (const auto& [id, d] : desktops) {
-    saved[id] = {{"plugin", d.first.value_or("org.kde.image")}, {"image", d.second.value_or("")}};
+  for (const auto& [id, values] : desktops) {
+    Json entry = Json::object();
+    for (const auto& [key, value] : values) entry[key] = value ? Json(*value) : Json(nullptr);
+    saved[id] = entry;
   }
+  // A value the user had not set goes back to the plugin's default: no image, fill mode 2.
   const std::string script =
       "var saved = " + saved.dump(-1, ' ', true) +
       ";\n"
@@ -216,10 +280,30 @@ bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusCon
       "  var s = saved[String(d.id)];\n"
       "  if (!s) return;\n"
       "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-      "  d.writeConfig(\"Image\", s.image);\n"
-      "  d.wallpaperPlugin = s.plugin;\n"
+      "  if (\"Image\" in s) d.writeConfig(\"Image\", s.Image === null ? \"\" : s.Image);\n"
+      "  if (\"PreviewImage\" in s) d.writeConfig(\"PreviewImage\", s.PreviewImage === null ? \"\" : s.PreviewImage);\n"
+      "  if (\"FillMode\" in s) d.writeConfig(\"FillMode\", s.FillMode === null ? 2 : Number(s.FillMode));\n"
+      "  d.wallpaperPlugin = s.wallpaperPlugin ? s.wallpaperPlugin : \"org.kde.image\";\n"
+      "  d.reloadConfig();\n"
       "});\n";
-  return evaluatePlasmaScript(session, script, why).has_value();
+  if (!evaluatePlasmaScript(session, script, why)) return false;
+  auto now = readDesktops(session, why);
+  if (!now) return false;
+  for (const auto& d : *now) {
+    auto found = desktops.find(d.id);
+    if (found == desktops.end()) continue;
+    for (const char* key : {kImageKey, kPreviewKey, kPluginKey}) {
+      auto saved = found->second.find(key);
+      if (saved == found->second.end()) continue;
+      const std::optional<std::string> want =
+          saved->second ? saved->second : (std::string(key) == kPluginKey ? std::optional<std::string>("org.kde.image") : std::nullopt);
+      if (d.values.at(key) != want) {
+        if (why) *why = "the Plasma desktop " + d.id + " did not take its " + key + " back";
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool restoreKconfigEntry(const OriginalValue& original, std::string* why) {
@@ -240,7 +324,12 @@ bool restoreKconfigEntry(const OriginalValue& original, std::string* why) {
     if (why) *why = "cannot read " + file.string();
     return false;
   }
-  return writeText(file, withKconfigEntry(text, entry->first, entry->second, original.value), why);
+  if (!writeText(file, withKconfigEntry(text, entry->first, entry->second, original.value), why)) return false;
+  if (kconfigEntry(readText(file, &readable), entry->first, entry->second) != original.value) {
+    if (why) *why = file.string() + " did not take its " + original.key + " back";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace desktop

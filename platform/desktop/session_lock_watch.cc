@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <optional>
-
 #include "platform/desktop/bus_names.h"
 #include "platform/foundation/session_bus.h"
 
@@ -13,13 +11,30 @@ namespace {
 constexpr const char* kLogindName = "org.freedesktop.login1";
 constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
 
+enum class Kind { ScreenSaver, Logind };
+
+struct SourceSpec {
+  const char* name;
+  const char* interface;
+  const char* path;  // of GetActive
+  Kind kind;
+};
+
+// In the order they are heard. The GNOME names share the screensaver interface and object.
+constexpr SourceSpec kSources[] = {
+    {"org.gnome.Shell.ScreenShield", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", Kind::ScreenSaver},
+    {"org.gnome.ScreenSaver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", Kind::ScreenSaver},
+    {"org.freedesktop.ScreenSaver", "org.freedesktop.ScreenSaver", "/ScreenSaver", Kind::ScreenSaver},
+    {kLogindName, "org.freedesktop.DBus.Properties", nullptr, Kind::Logind},
+};
+
 // The logind session the user's desktop runs in: the one logind picks for this user ("auto"), which
 // is also right for a user service that runs outside any session.
 std::string logindSessionPath(GDBusConnection* system) {
   const auto ask = [system](const char* method, GVariant* args) -> std::string {
     VariantRef reply(g_dbus_connection_call_sync(system, kLogindName, "/org/freedesktop/login1",
                                                  "org.freedesktop.login1.Manager", method, args, G_VARIANT_TYPE("(o)"),
-                                                 G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
     if (!reply) return {};
     const gchar* path = nullptr;
     g_variant_get(reply.get(), "(&o)", &path);
@@ -32,79 +47,141 @@ std::string logindSessionPath(GDBusConnection* system) {
 
 }  // namespace
 
+struct SessionLockWatch::Source {
+  SourceSpec spec;
+  SessionLockWatch* watch = nullptr;
+  GRef<GDBusConnection> bus;
+  std::string owner;        // unique name of the owner now; empty when none
+  std::string sessionPath;  // logind only, found when it appears
+  guint subscription = 0;
+  guint ownerWatch = 0;
+};
+
 SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* system, GMainContext* context,
                                    foundation::Log& log, Listener listener)
     : log_(log), listener_(std::move(listener)) {
   std::optional<foundation::ThreadDefaultContext> scope;
   if (context) scope.emplace(context);
-  if (watchScreenSaver(session, "org.gnome.ScreenSaver") || watchScreenSaver(session, "org.freedesktop.ScreenSaver") ||
-      watchLogind(system)) {
-    log_.log("session locks come from " + source_);
-    return;
+  for (const SourceSpec& spec : kSources) {
+    GDBusConnection* bus = spec.kind == Kind::Logind ? system : session;
+    if (!bus) continue;
+    auto source = std::make_unique<Source>();
+    source->spec = spec;
+    source->watch = this;
+    source->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+    source->owner = nameOwner(bus, spec.name);
+    if (spec.kind == Kind::Logind && !source->owner.empty()) source->sessionPath = logindSessionPath(bus);
+    // Sender filtered by the bus to the name's owner; KDE signals on two paths, so any path is heard.
+    source->subscription = g_dbus_connection_signal_subscribe(
+        bus, spec.name, spec.interface, spec.kind == Kind::Logind ? "PropertiesChanged" : "ActiveChanged", nullptr,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &SessionLockWatch::onSignal, source.get(), nullptr);
+    source->ownerWatch = g_bus_watch_name_on_connection(
+        bus, spec.name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection* bus, const gchar*, const gchar* owner, gpointer data) {
+          auto* s = static_cast<Source*>(data);
+          if (s->owner == owner) return;
+          s->owner = owner;
+          if (s->spec.kind == Kind::Logind) s->sessionPath = logindSessionPath(bus);
+          s->watch->reconsider();
+        },
+        [](GDBusConnection*, const gchar*, gpointer data) {
+          auto* s = static_cast<Source*>(data);
+          if (s->owner.empty()) return;
+          s->owner.clear();
+          s->watch->reconsider();
+        },
+        source.get(), nullptr);
+    sources_.push_back(std::move(source));
   }
-  log_.log("no screensaver on the session bus and no logind session on the system bus: the session's locks are "
-           "not heard, the home screen locks only on command");
+  reconsider();
 }
 
 SessionLockWatch::~SessionLockWatch() {
-  if (ownerWatch_) g_bus_unwatch_name(ownerWatch_);
-  for (auto& s : subscriptions_) g_dbus_connection_signal_unsubscribe(s.bus.get(), s.id);
+  for (auto& s : sources_) {
+    g_bus_unwatch_name(s->ownerWatch);
+    g_dbus_connection_signal_unsubscribe(s->bus.get(), s->subscription);
+  }
 }
 
-bool SessionLockWatch::watchScreenSaver(GDBusConnection* session, const char* name) {
-  if (!nameHasOwner(session, name)) return false;
-  // Sender filtered by the bus to the name's owner. KDE signals on two paths; any path is heard.
-  const guint id = g_dbus_connection_signal_subscribe(session, name, name, "ActiveChanged", nullptr, nullptr,
-                                                      G_DBUS_SIGNAL_FLAGS_NONE, &SessionLockWatch::onActiveChanged,
-                                                      this, nullptr);
-  subscriptions_.push_back({GRef<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(session))), id});
-  followOwner(session, name);
-  source_ = name;
-  return true;
+std::string SessionLockWatch::source() const {
+  const Source* s = heard();
+  if (!s) return {};
+  return s->spec.kind == Kind::Logind ? "logind" : s->spec.name;
 }
 
-bool SessionLockWatch::watchLogind(GDBusConnection* system) {
-  if (!system || !nameHasOwner(system, kLogindName)) return false;
-  sessionPath_ = logindSessionPath(system);
-  if (sessionPath_.empty()) return false;
-  const guint id = g_dbus_connection_signal_subscribe(
-      system, kLogindName, "org.freedesktop.DBus.Properties", "PropertiesChanged", sessionPath_.c_str(),
-      kLogindSession, G_DBUS_SIGNAL_FLAGS_NONE, &SessionLockWatch::onSessionProperties, this, nullptr);
-  subscriptions_.push_back({GRef<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(system))), id});
-  followOwner(system, kLogindName);
-  source_ = "logind";
-  return true;
+const SessionLockWatch::Source* SessionLockWatch::heard() const {
+  for (const auto& s : sources_) {
+    if (s->owner.empty()) continue;
+    if (s->spec.kind == Kind::Logind && s->sessionPath.empty()) continue;
+    return s.get();
+  }
+  return nullptr;
 }
 
-void SessionLockWatch::followOwner(GDBusConnection* bus, const char* name) {
-  owner_ = nameOwner(bus, name);
-  ownerWatch_ = g_bus_watch_name_on_connection(
-      bus, name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar* owner, gpointer self) {
-        static_cast<SessionLockWatch*>(self)->owner_ = owner;
-      },
-      [](GDBusConnection*, const gchar*, gpointer self) { static_cast<SessionLockWatch*>(self)->owner_.clear(); },
-      this, nullptr);
+void SessionLockWatch::reconsider() {
+  const Source* now = heard();
+  if (!now) {
+    if (!toldNone_) {
+      log_.log("no screensaver on the session bus and no logind session on the system bus: the session's locks "
+               "are not heard until one appears, the home screen locks only on command");
+    }
+    toldNone_ = true;
+    told_ = nullptr;
+    return;
+  }
+  toldNone_ = false;
+  if (now != told_) log_.log("session locks come from " + source());
+  told_ = now;
+  if (auto locked = askState(const_cast<Source&>(*now))) listener_(*locked);
 }
 
-void SessionLockWatch::onActiveChanged(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                                       const gchar*, GVariant* parameters, gpointer self) {
-  if (!static_cast<SessionLockWatch*>(self)->fromOwner(sender)) return;
-  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
-  gboolean active = FALSE;
-  g_variant_get(parameters, "(b)", &active);
-  static_cast<SessionLockWatch*>(self)->changed(active);
+std::optional<bool> SessionLockWatch::askState(Source& source) {
+  if (source.spec.kind == Kind::ScreenSaver) {
+    VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), source.spec.name, source.spec.path,
+                                                 source.spec.interface, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
+                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
+    if (!reply) return std::nullopt;
+    gboolean active = FALSE;
+    g_variant_get(reply.get(), "(b)", &active);
+    return active;
+  }
+  VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), kLogindName, source.sessionPath.c_str(),
+                                               "org.freedesktop.DBus.Properties", "Get",
+                                               g_variant_new("(ss)", kLogindSession, "LockedHint"),
+                                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+                                               nullptr));
+  if (!reply) return std::nullopt;
+  VariantRef boxed(g_variant_get_child_value(reply.get(), 0));
+  VariantRef value(g_variant_get_variant(boxed.get()));
+  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+  return g_variant_get_boolean(value.get());
 }
 
-void SessionLockWatch::onSessionProperties(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
-                                           const gchar*, GVariant* parameters, gpointer self) {
-  auto* watch = static_cast<SessionLockWatch*>(self);
-  if (!watch->fromOwner(sender)) return;
+void SessionLockWatch::onSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
+                                GVariant* parameters, gpointer data) {
+  auto* source = static_cast<Source*>(data);
+  source->watch->signalled(*source, sender, path, parameters);
+}
+
+void SessionLockWatch::signalled(const Source& source, const gchar* sender, const gchar* path, GVariant* parameters) {
+  // A peer may send a signal straight to us, past the bus's match rules: only the owner is believed,
+  // and only the source heard now.
+  if (!sender || source.owner.empty() || source.owner != sender || heard() != &source) return;
+  if (source.spec.kind == Kind::ScreenSaver) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+    gboolean active = FALSE;
+    g_variant_get(parameters, "(b)", &active);
+    listener_(active);
+    return;
+  }
+  if (g_strcmp0(path, source.sessionPath.c_str()) != 0) return;
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+  VariantRef interface(g_variant_get_child_value(parameters, 0));
+  if (g_strcmp0(g_variant_get_string(interface.get(), nullptr), kLogindSession) != 0) return;
   VariantRef changedProps(g_variant_get_child_value(parameters, 1));
   gboolean locked = FALSE;
   if (g_variant_lookup(changedProps.get(), "LockedHint", "b", &locked)) {
-    watch->changed(locked);
+    listener_(locked);
     return;
   }
   VariantRef invalidated(g_variant_get_child_value(parameters, 2));
@@ -114,20 +191,7 @@ void SessionLockWatch::onSessionProperties(GDBusConnection* bus, const gchar* se
     mentioned = g_strcmp0(g_variant_get_string(name.get(), nullptr), "LockedHint") == 0;
   }
   if (!mentioned) return;
-  VariantRef reply(g_dbus_connection_call_sync(bus, kLogindName, watch->sessionPath_.c_str(),
-                                               "org.freedesktop.DBus.Properties", "Get",
-                                               g_variant_new("(ss)", kLogindSession, "LockedHint"),
-                                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
-  if (!reply) return;
-  VariantRef boxed(g_variant_get_child_value(reply.get(), 0));
-  VariantRef value(g_variant_get_variant(boxed.get()));
-  if (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) watch->changed(g_variant_get_boolean(value.get()));
-}
-
-void SessionLockWatch::changed(bool locked) {
-  if (locked == locked_) return;
-  locked_ = locked;
-  listener_(locked);
+  if (auto state = askState(const_cast<Source&>(source))) listener_(*state);
 }
 
 }  // namespace desktop

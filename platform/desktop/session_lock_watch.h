@@ -1,7 +1,13 @@
-// Locks and unlocks of the user's session, from the desktop: the screensaver's ActiveChanged(b)
-// signal on the session bus (org.gnome.ScreenSaver, else org.freedesktop.ScreenSaver), else logind's
-// LockedHint of the session (PropertiesChanged on the system bus). Only the service that owns the
-// name is heard; a signal from any other peer is ignored.
+// Locks and unlocks of the user's session, from the desktop, for the host's whole life. Lock sources,
+// first heard first: GNOME Shell's own screen shield (org.gnome.Shell.ScreenShield), GNOME's
+// screensaver service (org.gnome.ScreenSaver, started on demand and free to exit again), the
+// freedesktop screensaver (org.freedesktop.ScreenSaver: KDE's locker), each through its
+// ActiveChanged(b) signal, and, while no screensaver is on the session bus, logind's LockedHint of the
+// session (PropertiesChanged on the system bus). Each name is followed as it appears, vanishes or
+// changes owner (a shell restarting); only the name's owner is believed.
+//
+// Whenever the source heard changes (at start, a source appearing, the one heard vanishing), its
+// present state is asked and passed on, so the host can bring the device in line with the session.
 //
 // Signals are delivered on the context given at construction, which must be the host's main loop.
 #pragma once
@@ -9,6 +15,8 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,47 +27,38 @@ namespace desktop {
 
 class SessionLockWatch {
  public:
-  // Called once per change: true when the session locked, false when it unlocked. Repeats of the
-  // same state (KDE signals on two object paths) are not passed on.
+  // The session's state: true locked, false unlocked. Called for each signal and each state asked,
+  // repeats included: the listener compares with what the device shows, which is the one state kept.
   using Listener = std::function<void(bool locked)>;
 
-  // Either bus may be null (not reachable). What the watch listens to, or that it has nothing to
-  // listen to, is said in the log.
+  // Either bus may be null (not reachable). Which source is heard, and when none is, is said in the log.
   SessionLockWatch(GDBusConnection* session, GDBusConnection* system, GMainContext* context, foundation::Log& log,
                    Listener listener);
   ~SessionLockWatch();
   SessionLockWatch(const SessionLockWatch&) = delete;
   SessionLockWatch& operator=(const SessionLockWatch&) = delete;
 
-  // "org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver", "logind", or empty when nothing is heard.
-  const std::string& source() const { return source_; }
+  // The name heard now ("org.gnome.Shell.ScreenShield", ..., "logind"), or empty when none is.
+  std::string source() const;
+
+  struct Source;
 
  private:
-  struct Subscription {
-    GRef<GDBusConnection> bus;
-    guint id = 0;
-  };
-
-  static void onActiveChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                              GVariant* parameters, gpointer self);
-  static void onSessionProperties(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                  GVariant* parameters, gpointer self);
-  bool watchScreenSaver(GDBusConnection* session, const char* name);
-  bool watchLogind(GDBusConnection* system);
-  // Follows who owns the watched name, so that a signal is believed only from its owner (a peer may
-  // send a signal straight to us, past the bus's match rules).
-  void followOwner(GDBusConnection* bus, const char* name);
-  bool fromOwner(const gchar* sender) const { return sender && !owner_.empty() && owner_ == sender; }
-  void changed(bool locked);
+  static void onSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                       const gchar* signal, GVariant* parameters, gpointer source);
+  // The first source in order whose name has an owner; null for none.
+  const Source* heard() const;
+  // The source heard may have changed: says so and passes on its present state.
+  void reconsider();
+  void signalled(const Source& source, const gchar* sender, const gchar* path, GVariant* parameters);
+  // The present state of a source; none when it does not say.
+  std::optional<bool> askState(Source& source);
 
   foundation::Log& log_;
   Listener listener_;
-  std::string source_;
-  std::string sessionPath_;
-  std::vector<Subscription> subscriptions_;
-  std::string owner_;
-  guint ownerWatch_ = 0;
-  bool locked_ = false;
+  std::vector<std::unique_ptr<Source>> sources_;
+  const Source* told_ = nullptr;  // the source last said in the log
+  bool toldNone_ = false;
 };
 
 }  // namespace desktop

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/desktop/testing/fake_services.h"
 
 namespace desktop {
@@ -35,20 +37,59 @@ class SessionLockWatchTest : public ::testing::Test {
   std::vector<bool> changes_;
 };
 
-TEST_F(SessionLockWatchTest, ScreensaverSignalsAreLocksAndUnlocksOnce) {
+// Each source tells its present state when it is first heard, then every signal; repeats are passed
+// on, as the host compares with the device's own state.
+TEST_F(SessionLockWatchTest, AScreensaverTellsItsStateThenEachSignal) {
   ASSERT_TRUE(client_) << "no private bus";
-  for (const char* name : {"org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"}) {
+  for (const char* name : {"org.gnome.Shell.ScreenShield", "org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"}) {
     changes_.clear();
     FakeScreenSaver saver(services_, bus_, name);
+    saver.startActive(true);
     auto w = watch(client_.get(), nullptr);
     EXPECT_EQ(w->source(), name);
-    saver.setActive(true);
     saver.setActive(true);  // KDE says it twice, on two paths
     saver.setActive(false);
-    ASSERT_TRUE(waitFor(2)) << name;
+    ASSERT_TRUE(waitFor(3)) << name;
     settle();
-    EXPECT_EQ(changes_, (std::vector<bool>{true, false})) << name;
+    EXPECT_EQ(changes_, (std::vector<bool>{true, true, false})) << name;
   }
+}
+
+// GNOME's screensaver service starts only when called and may exit; the shell restarts: a source
+// that appears later is heard from then on, and its state taken.
+TEST_F(SessionLockWatchTest, SourcesAreFollowedAsTheyAppearAndVanish) {
+  ASSERT_TRUE(client_) << "no private bus";
+  auto w = watch(client_.get(), nullptr);
+  EXPECT_EQ(w->source(), "");
+  auto service = std::make_unique<FakeScreenSaver>(services_, bus_, "org.gnome.ScreenSaver");
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.gnome.ScreenSaver"; }));
+  ASSERT_TRUE(waitFor(1));
+  EXPECT_EQ(changes_, std::vector<bool>{false});
+  service->setActive(true);
+  ASSERT_TRUE(waitFor(2));
+  EXPECT_EQ(changes_, (std::vector<bool>{false, true}));
+  changes_.pop_back();
+
+  // The shell's own shield comes first; once there, the service's signals are no longer heard.
+  auto shield = std::make_unique<FakeScreenSaver>(services_, bus_, "org.gnome.Shell.ScreenShield");
+  shield->startActive(true);
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.gnome.Shell.ScreenShield"; }));
+  ASSERT_TRUE(waitFor(2));
+  EXPECT_EQ(changes_.back(), true);
+  service->setActive(false);
+  settle();
+  EXPECT_EQ(changes_.size(), 2u);
+
+  // The shell goes (a restart): the service is heard again, and asked.
+  shield.reset();
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.gnome.ScreenSaver"; }));
+  ASSERT_TRUE(waitFor(3));
+  EXPECT_EQ(changes_.back(), false);
+  service.reset();
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->source().empty(); }));
+  EXPECT_EQ(std::count_if(log_.lines.begin(), log_.lines.end(),
+                          [](const std::string& l) { return l.find("locks only on command") != std::string::npos; }),
+            2);
 }
 
 TEST_F(SessionLockWatchTest, OnlyTheScreensaverItselfIsBelieved) {
@@ -62,10 +103,10 @@ TEST_F(SessionLockWatchTest, OnlyTheScreensaverItselfIsBelieved) {
                                 g_variant_new("(b)", TRUE), nullptr);
   g_dbus_connection_flush_sync(intruder.get(), nullptr, nullptr);
   settle();
-  EXPECT_TRUE(changes_.empty());
+  EXPECT_EQ(changes_, std::vector<bool>{false});  // the state asked at start, nothing of the intruder's
   saver.setActive(true);
-  ASSERT_TRUE(waitFor(1));
-  EXPECT_EQ(changes_, std::vector<bool>{true});
+  ASSERT_TRUE(waitFor(2));
+  EXPECT_EQ(changes_, (std::vector<bool>{false, true}));
 }
 
 TEST_F(SessionLockWatchTest, WithoutAScreensaverLogindsLockedHintIsHeard) {
@@ -80,6 +121,12 @@ TEST_F(SessionLockWatchTest, WithoutAScreensaverLogindsLockedHintIsHeard) {
   logind.setLocked(false);
   ASSERT_TRUE(waitFor(2));
   EXPECT_EQ(changes_, (std::vector<bool>{true, false}));
+  // A screensaver on the session bus is heard before logind.
+  FakeScreenSaver saver(services_, bus_, "org.freedesktop.ScreenSaver");
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.freedesktop.ScreenSaver"; }));
+  logind.setLocked(true);
+  settle();
+  EXPECT_EQ(changes_, (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(SessionLockWatchTest, NothingToHearIsSaidAndHarmless) {

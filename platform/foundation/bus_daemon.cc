@@ -21,7 +21,9 @@ void endChild(pid_t pid) {
 
 }  // namespace
 
-std::unique_ptr<BusDaemon> BusDaemon::start(std::string* error, std::chrono::milliseconds timeout) {
+std::unique_ptr<BusDaemon> BusDaemon::start(std::string* error, std::chrono::milliseconds timeout,
+                                            const std::string& configFile) {
+  const std::string configOption = "--config-file=" + configFile;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     *error = std::string("cannot start dbus-daemon: ") + std::strerror(errno);
@@ -44,8 +46,13 @@ std::unique_ptr<BusDaemon> BusDaemon::start(std::string* error, std::chrono::mil
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(pipeFds[1], STDOUT_FILENO);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
-           static_cast<char*>(nullptr));
+    if (configFile.empty()) {
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+             static_cast<char*>(nullptr));
+    } else {
+      execlp("dbus-daemon", "dbus-daemon", configOption.c_str(), "--nofork", "--nopidfile", "--print-address",
+             static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(pipeFds[1]);

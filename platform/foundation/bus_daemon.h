@@ -13,9 +13,11 @@ namespace foundation {
 class BusDaemon {
  public:
   // Starts the daemon and waits for its address. None, with the reason in `error`, when it cannot be
-  // started or does not answer within `timeout`.
+  // started or does not answer within `timeout`. A `configFile` replaces the session bus's own
+  // configuration (a test's bus that admits other users).
   static std::unique_ptr<BusDaemon> start(std::string* error,
-                                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                          const std::string& configFile = "");
   // Ends the daemon and waits for it.
   ~BusDaemon();
   BusDaemon(const BusDaemon&) = delete;

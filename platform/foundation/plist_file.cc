@@ -129,17 +129,6 @@ WriteOutcome keepAside(FileSystem& files, const fs::path& path) {
   return WriteOutcome::failed("cannot keep " + path.string() + " aside: " + reason(EEXIST));
 }
 
-// Temporary files are ".<name>.tmp-<pid>-<n>"; one the lock holder finds belongs to a writer that died.
-void removeStaleTemporaries(FileSystem& files, const fs::path& path) {
-  const std::string prefix = "." + path.filename().string() + ".tmp-";
-  std::error_code error;
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) == 0) files.unlink(it->path());
-  }
-}
-
 // Holds the writers' lock of a preferences file from construction to destruction.
 class WriterLock {
  public:
@@ -192,7 +181,8 @@ WriteOutcome lockedUpdate(const fs::path& path, const WriteOptions& options,
   if (options.lock) {
     lock.emplace(files, path);
     if (!lock->failure().empty()) return WriteOutcome::failed(lock->failure());
-    removeStaleTemporaries(files, path);
+    // Any temporary the lock holder finds belongs to a writer that died.
+    removeLeftTemporaries(files, path, /*everyone=*/true);
   }
   FileRead current = readRegularFile(path, files);
   if (current.kind == FileKind::Unreadable) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/replace_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,11 +29,25 @@ const char* verb(ReplaceStep step) {
   return "replace";
 }
 
+std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// Whether the process that named a temporary "<prefix><pid>-<n>" still runs; a name without a pid
+// belongs to nobody.
+bool writerRuns(std::string_view rest) {
+  pid_t pid = 0;
+  std::size_t digits = 0;
+  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 9; ++digits)
+    pid = pid * 10 + (rest[digits] - '0');
+  if (digits == 0 || digits >= rest.size() || rest[digits] != '-' || pid <= 0) return false;
+  if (pid == ::getpid()) return true;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 // A new file beside `target`, named ".<name>.tmp-<pid>-<n>": the dot keeps it out of listings, the pid
 // and counter keep processes and threads apart, and O_EXCL makes sure nobody else's file is reused.
 int createTemporary(FileSystem& files, const fs::path& target, mode_t mode, fs::path& temporary) {
   static std::atomic<unsigned> counter{0};
-  const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  const std::string stem = temporaryPrefix(target) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = target.parent_path() / (stem + std::to_string(counter.fetch_add(1)));
     const int fd = files.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -153,6 +168,20 @@ std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::string_view
 
 std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::span<const std::uint8_t> bytes, mode_t mode) {
   return replaceFile(path, std::as_bytes(bytes), mode);
+}
+
+std::size_t removeLeftTemporaries(FileSystem& files, const fs::path& path, bool everyone) {
+  const std::string prefix = temporaryPrefix(path);
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  std::size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!everyone && writerRuns(std::string_view(name).substr(prefix.size()))) continue;
+    removed += files.unlink(it->path()) == 0;
+  }
+  return removed;
 }
 
 }  // namespace foundation

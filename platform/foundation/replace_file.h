@@ -74,5 +74,9 @@ class StagedReplacement {
 [[nodiscard]] std::variant<StagedReplacement, ReplaceFailure> stageReplacement(const std::filesystem::path& path,
                                                                               std::span<const std::uint8_t> bytes,
                                                                               mode_t mode = 0666);
+// The temporaries replaceFile made beside `path` (".<name>.tmp-<pid>-<n>") that belong to no running
+// process: a writer killed between creating and renaming one. With `everyone`, those of running
+// processes too (for a caller holding a lock that keeps every other writer out). How many it removed.
+std::size_t removeLeftTemporaries(FileSystem& files, const std::filesystem::path& path, bool everyone = false);
 
 }  // namespace foundation

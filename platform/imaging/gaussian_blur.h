@@ -5,14 +5,15 @@
 // back. Pixels outside the image repeat its border. From a standard deviation of
 // kRecursiveFromSigma on, each direction is a fourth-order recursive filter (two second-order
 // sections running forwards and two backwards, started from the repeated border exactly); below it,
-// where recursive filters lose their shape, a sampled kernel.
+// where recursive filters lose their shape and a short kernel costs less, a sampled kernel reaching
+// 4 standard deviations.
 #pragma once
 
 #include "platform/imaging/image.h"
 
 namespace imaging {
 
-inline constexpr double kRecursiveFromSigma = 1.0;
+inline constexpr double kRecursiveFromSigma = 2.5;
 
 // The image blurred with standard deviation `sigma` in pixels, same size and bands; the image itself
 // for sigma <= 0. `threads` 0 takes defaultImageThreads(). The image must be

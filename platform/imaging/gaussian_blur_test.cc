@@ -1,6 +1,7 @@
 #include "platform/imaging/gaussian_blur.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <random>
@@ -70,6 +71,18 @@ std::shared_ptr<Image> impulse(Size size) {
   return image;
 }
 
+// Runs `check` once on each vector unit the blur was built for that this machine has, the portable
+// one included, with the unit's name for messages.
+template <class Check>
+void onEveryTarget(const Check& check) {
+  for (std::int64_t targets = hwy::SupportedTargets(); targets != 0; targets &= targets - 1) {
+    const std::int64_t target = targets & -targets;
+    hwy::SetSupportedTargetsForTest(target);
+    check(std::string(hwy::TargetName(target)));
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 struct Accuracy {
   double psnr = 0;
   double worstInside = 0;
@@ -96,20 +109,24 @@ Accuracy measure(const Image& got, const std::vector<double>& want, double sigma
 }
 
 TEST(GaussianBlur, MatchesAnExactGaussianInLinearLight) {
-  const Size size{200, 150};
+  // Odd sizes, so that rows end inside a band and the last stripes and row bands are short.
+  const Size size{201, 151};
   const struct {
     std::string name;
     std::shared_ptr<Image> image;
   } pictures[] = {{"photo", noisyPhoto(size)}, {"step edge", stepEdge(size)}, {"impulse", impulse(size)}};
   for (double sigma : {0.5, 2.0, 10.0, 20.0, 40.0}) {
-    for (const auto& [name, image] : pictures) {
-      const Image got = gaussianBlur(*image, sigma);
-      ASSERT_EQ(got.size(), image->size());
-      const Accuracy a = measure(got, referenceBlur(*image, sigma), sigma);
-      const std::string what = name + " at sigma " + std::to_string(sigma);
-      EXPECT_GE(a.psnr, 50) << what;
-      EXPECT_LE(a.worstInside, 2) << what;
-      EXPECT_LE(a.worstEdge, 3) << what;
+    for (const auto& picture : pictures) {
+      const std::vector<double> want = referenceBlur(*picture.image, sigma);
+      onEveryTarget([&](const std::string& target) {
+        const Image got = gaussianBlur(*picture.image, sigma);
+        ASSERT_EQ(got.size(), picture.image->size());
+        const Accuracy a = measure(got, want, sigma);
+        const std::string what = picture.name + " at sigma " + std::to_string(sigma) + " on " + target;
+        EXPECT_GE(a.psnr, 50) << what;
+        EXPECT_LE(a.worstInside, 2) << what;
+        EXPECT_LE(a.worstEdge, 3) << what;
+      });
     }
   }
 }
@@ -152,12 +169,14 @@ TEST(GaussianBlur, TransparentPixelsLendNoColour) {
                                              static_cast<std::uint8_t>(opaque ? 255 : 0)});
   }
   for (double sigma : {0.8, 3.0}) {
-    const Image got = gaussianBlur(image, sigma);
-    for (int x = 0; x < 14; ++x) {
-      const std::uint8_t* p = &got.pixels[(20 + x) * 4];
-      EXPECT_NEAR(p[0], 200, 1) << x;
-      EXPECT_NEAR(p[1], 50, 1) << x;
-    }
+    onEveryTarget([&](const std::string& target) {
+      const Image got = gaussianBlur(image, sigma);
+      for (int x = 0; x < 14; ++x) {
+        const std::uint8_t* p = &got.pixels[(20 + x) * 4];
+        EXPECT_NEAR(p[0], 200, 1) << x << " on " << target;
+        EXPECT_NEAR(p[1], 50, 1) << x << " on " << target;
+      }
+    });
   }
 }
 

@@ -1,32 +1,24 @@
-// The sRGB transfer curve as tables: 8-bit sRGB levels to linear light and back, for filters that
-// must mix light rather than encoded levels.
+// The sRGB transfer curve, for filters that must mix light rather than encoded levels: exactly, as a
+// table of the 8-bit levels, and as polynomials.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace imaging::srgb {
 
 // Linear light (0 to 1) of each 8-bit sRGB level.
 const float* toLinearTable();
 
-// Encoding goes through a table indexed by the top bits of the float itself: steps that grow with
-// the value, as the curve flattens, so a small table (it stays in the core's first cache) lands within
-// a few tenths of a level everywhere. Values below 2^-kEncodeOctaves are level 0.
-inline constexpr int kEncodeOctaves = 13;
-inline constexpr int kEncodeMantissaBits = 9;
-inline constexpr std::uint32_t kEncodeSmallest = (127u - kEncodeOctaves) << 23;  // bits of 2^-kEncodeOctaves
-inline constexpr std::uint32_t kEncodeEntries = (static_cast<std::uint32_t>(kEncodeOctaves) << kEncodeMantissaBits) + 1;
-const std::uint8_t* fromLinearTable();
-
-// One linear value (clamped into 0 to 1) to its 8-bit sRGB level.
-inline __attribute__((always_inline)) std::uint8_t encode(const std::uint8_t* table, float linear) {
-  linear = linear < 0 ? 0 : (linear > 1 ? 1 : linear);
-  std::uint32_t bits;
-  std::memcpy(&bits, &linear, sizeof bits);
-  if (bits < kEncodeSmallest) return 0;
-  return table[(bits - kEncodeSmallest) >> (23 - kEncodeMantissaBits)];
-}
+// The curves as polynomials, for vector units to evaluate without tables (fitted to the exact
+// curves, highest power first). Decoding: linear light = P(sqrt((v + 0.055) / 1.055)) for v = level /
+// 255 above kDecodeLinearUpTo (within 5e-5 of it, relatively), else v / 12.92. Encoding: level =
+// Q(fourth root of linear light) above kEncodeLinearUpTo (within 0.03 of a level), else
+// linear * 12.92 * 255.
+inline constexpr float kDecodeLinearUpTo = 0.04045f;
+inline constexpr float kDecodePolynomial[] = {0.68851505f,    0.474533931f,  -0.224938403f,
+                                              0.0746293035f, -0.0137507037f, 0.00105696471f};
+inline constexpr float kEncodeLinearUpTo = 0.0031308f;
+inline constexpr float kEncodePolynomial[] = {19.7754473f, -82.8259825f, 283.566379f, 51.1318653f, -16.6337478f};
 
 // The exact curves, in double precision.
 double linearFromLevel(double level);  // 0..255 -> 0..1

@@ -90,10 +90,10 @@ void registerWallpaperClasses(objc::Runtime& runtime, WallpaperStore& store) {
                          if (!c || !c->saveWallpaperData || !c->image) return std::any{};
                          const auto code = self.instanceVariable(kWallpaperModeVariable).value_or(0);
                          const bool inRange = code >= INT32_MIN && code <= INT32_MAX;
-                         if (inRange && store.save(static_cast<int>(code), *c->image)) {
-                           sendLegibilityChange(runtime, self);
-                         }
-                         return std::any{};
+                         if (!inRange || !WallpaperStore::devicePathFor(static_cast<int>(code))) return std::any{};
+                         if (!store.save(static_cast<int>(code), *c->image)) return std::any(false);
+                         sendLegibilityChange(runtime, self);
+                         return std::any(true);
                        }));
   runtime.defineMethod(cls, "providerLegibilitySettingsChanged:",
                        objc::Imp([&store](objc::Object&, const Args& args) {

@@ -7,8 +7,9 @@
 // (the provider, a std::shared_ptr<objc::Object>); retain and release.
 //
 // _savePhoto, when the controller has an image and saveWallpaperData is set, stores the image as the
-// wallpaper of the screen "_wallpaperMode" names (a code other than 1 and 2 saves nothing) and then
-// reports changed legibility: it sends providerLegibilitySettingsChanged: to the controller through
+// wallpaper of the screen "_wallpaperMode" names (a code other than 1 and 2 saves nothing) and answers
+// whether the file was written (false, the old file kept, when the store could not write it; nothing
+// for a code that names no screen). Once written it reports changed legibility: it sends providerLegibilitySettingsChanged: to the controller through
 // the runtime, so replacements of that method run, with a fresh provider. The provider answers
 // setMotionEnabled: (bool), which reaches the store's motion listeners. The controller's own
 // providerLegibilitySettingsChanged: makes the wallpaper take the provider's motion setting.

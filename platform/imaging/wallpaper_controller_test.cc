@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/testdata/faulty_file_system.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/image_origins.h"
 #include "platform/imaging/make.h"
@@ -38,18 +40,29 @@ struct WallpaperFixture : ::testing::Test {
   }
 
   // The tweak's steps: alloc, initWithUIImage:, setSaveWallpaperData:, "_wallpaperMode", _savePhoto, release.
-  void saveAsWallpaper(ImageRef image, std::intptr_t code, bool saveData = true) {
+  // What _savePhoto answered.
+  std::optional<bool> saveAsWallpaper(ImageRef image, std::intptr_t code, bool saveData = true) {
+    saveInto(std::move(image), code, saveData);
+    return saved;
+  }
+  void saveInto(ImageRef image, std::intptr_t code, bool saveData) {
+    saved.reset();
     auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
     ASSERT_TRUE(allocated && *allocated);
     auto controller = objc::as<ObjectRef>(runtime.send(allocated->get(), "initWithUIImage:", {image}));
     ASSERT_TRUE(controller && *controller);
     runtime.send(controller->get(), "setSaveWallpaperData:", {saveData});
     ASSERT_TRUE(runtime.object_setInstanceVariable(controller->get(), kWallpaperModeVariable, code));
-    runtime.send(controller->get(), "_savePhoto");
+    saved = objc::as<bool>(runtime.send(controller->get(), "_savePhoto"));
     runtime.send(controller->get(), "release");
   }
+  std::optional<bool> saved;
 
   std::filesystem::path fileOf(std::string_view devicePath) const { return root.resolve(devicePath); }
+  static std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 };
 
 ImageRef photo(Size size, const std::string& name) {
@@ -107,24 +120,49 @@ TEST_F(WallpaperFixture, NothingIsSavedWithoutSaveDataOrForAnotherScreenCode) {
   EXPECT_FALSE(std::filesystem::exists(fileOf(kLockWallpaperPath).parent_path()));
 }
 
-TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndReportsNothing) {
+TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndSaysWhichStepFailedAndWhy) {
   saveAsWallpaper(photo({40, 30}, "old"), kLockScreenCode);
-  events.clear();
-  // The folder cannot take a new file.
-  const auto folderPath = fileOf(kLockWallpaperPath).parent_path();
-  std::filesystem::permissions(folderPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const bool enforced = ::access(folderPath.c_str(), W_OK) != 0;  // root ignores permissions
-  if (enforced) {
-    saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode);
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(decodeFile(fileOf(kLockWallpaperPath)).image->size(), (Size{40, 30}));
+  const std::string before = contents(fileOf(kLockWallpaperPath));
+  // Each call of the replacement in turn fails as on a full disk.
+  const struct {
+    std::size_t call;
+    const char* step;
+  } steps[] = {{0, "create temporary"}, {1, "write"}, {2, "sync"}, {3, "close"}, {4, "rename"}};
+  for (const auto& s : steps) {
+    foundation::testing::FaultyFileSystem files;
+    WallpaperStore failing{root, files};
+    registerWallpaperClasses(runtime, failing);
+    std::vector<WallpaperSaveFailure> failures;
+    failing.onFailed([&](const WallpaperSaveFailure& f) { failures.push_back(f); });
+    failing.onSaved([&](int, const std::string&, const Image&) { ADD_FAILURE() << "saved despite " << s.step; });
+    files.failCall(s.call, ENOSPC);
+    EXPECT_EQ(saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode), std::optional<bool>(false)) << s.step;
+    ASSERT_EQ(failures.size(), 1u) << s.step;
+    EXPECT_EQ(failures[0].step, s.step);
+    EXPECT_EQ(failures[0].error, ENOSPC) << s.step;
+    EXPECT_EQ(failures[0].screenCode, kLockScreenCode) << s.step;
+    EXPECT_NE(failures[0].message.find(std::strerror(ENOSPC)), std::string::npos) << failures[0].message;
+    EXPECT_EQ(contents(fileOf(kLockWallpaperPath)), before) << s.step;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fileOf(kLockWallpaperPath).parent_path()),
+                            std::filesystem::directory_iterator{}), 1)
+        << "a temporary is left after " << s.step;
   }
-  std::filesystem::permissions(folderPath, std::filesystem::perms::owner_all);
-  // A file where the folder should be: nothing can be written there, whoever runs.
-  std::filesystem::remove_all(fileOf(kHomeWallpaperPath).parent_path());
-  std::ofstream(fileOf(kHomeWallpaperPath).parent_path()) << "not a folder";
-  saveAsWallpaper(photo({80, 60}, "new"), kHomeScreenCode);
-  EXPECT_TRUE(events.empty());
+  registerWallpaperClasses(runtime, store);
+  EXPECT_EQ(saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode), std::optional<bool>(true));
+}
+
+TEST_F(WallpaperFixture, TemporariesOfProcessesGoneAreRemovedAtStartARunningWritersKept) {
+  saveAsWallpaper(photo({40, 30}, "old"), kLockScreenCode);
+  const auto folder = fileOf(kLockWallpaperPath).parent_path();
+  const std::string mine = ".LockBackground.jpg.tmp-" + std::to_string(::getpid()) + "-3";
+  for (const std::string name : {std::string(".LockBackground.jpg.tmp-999999999-0"), std::string(".HomeBackground.jpg.tmp-x"),
+                                 mine, std::string(".other.jpg.tmp-1-0")}) {
+    std::ofstream(folder / name) << "part";
+  }
+  EXPECT_EQ(store.removeLeftTemporaries(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(folder / mine)) << "a running writer's own";
+  EXPECT_TRUE(std::filesystem::exists(folder / ".other.jpg.tmp-1-0")) << "not a wallpaper's";
+  EXPECT_TRUE(std::filesystem::exists(fileOf(kLockWallpaperPath)));
 }
 
 TEST_F(WallpaperFixture, InitWithSomethingElseThanAnImageGivesNil) {

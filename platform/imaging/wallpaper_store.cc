@@ -1,5 +1,10 @@
 #include "platform/imaging/wallpaper_store.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <span>
+
 #include "platform/imaging/encode.h"
 
 namespace imaging {
@@ -15,24 +20,66 @@ std::optional<std::string_view> WallpaperStore::devicePathFor(int screenCode) {
   return std::nullopt;
 }
 
-WallpaperStore::WallpaperStore(const foundation::DeviceRoot& root)
+WallpaperStore::WallpaperStore(const foundation::DeviceRoot& root, foundation::FileSystem& files)
     : root_(root),
+      files_(files),
       writeAhead_(std::make_shared<WallpaperWriteAhead>(
-          std::map<int, std::filesystem::path>{{kHomeScreenCode, root.resolve(kHomeWallpaperPath)},
-                                               {kLockScreenCode, root.resolve(kLockWallpaperPath)}},
+          files, std::map<int, std::filesystem::path>{{kHomeScreenCode, root.resolve(kHomeWallpaperPath)},
+                                                      {kLockScreenCode, root.resolve(kLockWallpaperPath)}},
           kWallpaperQuality)) {}
 
 WallpaperStore::~WallpaperStore() { writeAhead_->close(); }
 
+std::string replaceStepName(foundation::ReplaceStep step) {
+  using foundation::ReplaceStep;
+  switch (step) {
+    case ReplaceStep::CreateFolder: return "create folder";
+    case ReplaceStep::CreateTemporary: return "create temporary";
+    case ReplaceStep::Write: return "write";
+    case ReplaceStep::SyncFile: return "sync";
+    case ReplaceStep::CloseFile: return "close";
+    case ReplaceStep::Rename: return "rename";
+    case ReplaceStep::SyncFolder: return "sync folder";
+  }
+  return "replace";
+}
+
+std::optional<WallpaperSaveFailure> wallpaperWriteFailure(int screenCode, std::string_view devicePath,
+                                                          const std::optional<foundation::ReplaceFailure>& replaced) {
+  if (!replaced || replaced->step == foundation::ReplaceStep::SyncFolder) return std::nullopt;
+  return WallpaperSaveFailure{screenCode, std::string(devicePath), replaceStepName(replaced->step), replaced->error,
+                              replaced->message()};
+}
+
 bool WallpaperStore::save(int screenCode, const Image& image) {
   const auto devicePath = devicePathFor(screenCode);
   if (!devicePath) return false;
-  std::optional<foundation::StagedReplacement> staged = writeAhead_->take(screenCode, image);
-  const bool written = staged ? !staged->commit() : writeJpeg(image, root_.resolve(*devicePath), kWallpaperQuality);
-  if (!written) return false;
+  const std::filesystem::path file = root_.resolve(*devicePath);
+  std::optional<WallpaperSaveFailure> failure;
+  if (std::optional<foundation::StagedReplacement> staged = writeAhead_->take(screenCode, image)) {
+    failure = wallpaperWriteFailure(screenCode, *devicePath, staged->commit());
+  } else if (auto bytes = encodeImage(image, ImageFormat::Jpeg, {kWallpaperQuality, 1})) {
+    failure = wallpaperWriteFailure(screenCode, *devicePath,
+                                    foundation::replaceFile(files_, file, std::as_bytes(std::span(*bytes))));
+  } else {
+    failure = WallpaperSaveFailure{screenCode, std::string(*devicePath), "encode", 0,
+                                   "cannot encode the wallpaper for " + file.string()};
+  }
+  if (failure) {
+    for (const auto& listener : failed_) listener(*failure);
+    return false;
+  }
   const std::string path(*devicePath);
   for (const auto& listener : saved_) listener(screenCode, path, image);
   return true;
+}
+
+std::size_t WallpaperStore::removeLeftTemporaries() {
+  std::size_t removed = 0;
+  for (std::string_view devicePath : {kHomeWallpaperPath, kLockWallpaperPath}) {
+    removed += foundation::removeLeftTemporaries(files_, root_.resolve(devicePath));
+  }
+  return removed;
 }
 
 void WallpaperStore::motionSet(bool enabled) {

@@ -1,6 +1,7 @@
 #include "platform/imaging/wallpaper_write_ahead.h"
 
 #include <cerrno>
+#include <span>
 #include <variant>
 
 #include "platform/imaging/encode.h"
@@ -18,7 +19,7 @@ std::optional<foundation::ReplaceFailure> WallpaperWriteAhead::write(int screenC
   }
   auto bytes = encodeImage(*image, ImageFormat::Jpeg, {quality_});
   if (!bytes) return ReplaceFailure{ReplaceStep::Write, EINVAL, file->second};
-  auto staged = foundation::stageReplacement(file->second, *bytes);
+  auto staged = foundation::stageReplacement(fileSystem_, file->second, std::as_bytes(std::span(*bytes)));
   std::lock_guard lock(mutex_);
   if (auto* failure = std::get_if<ReplaceFailure>(&staged)) {
     written_.erase(screenCode);  // what it held is no longer the next wallpaper

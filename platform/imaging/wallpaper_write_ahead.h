@@ -19,9 +19,10 @@ namespace imaging {
 
 class WallpaperWriteAhead {
  public:
-  // `files`: each screen code's wallpaper file; `quality`: the JPEG quality the store saves with.
-  WallpaperWriteAhead(std::map<int, std::filesystem::path> files, int quality)
-      : files_(std::move(files)), quality_(quality) {}
+  // `fileSystem`: what the files are written through (it must outlive this); `files`: each screen
+  // code's wallpaper file; `quality`: the JPEG quality the store saves with.
+  WallpaperWriteAhead(foundation::FileSystem& fileSystem, std::map<int, std::filesystem::path> files, int quality)
+      : fileSystem_(fileSystem), files_(std::move(files)), quality_(quality) {}
   WallpaperWriteAhead(const WallpaperWriteAhead&) = delete;
   WallpaperWriteAhead& operator=(const WallpaperWriteAhead&) = delete;
 
@@ -42,6 +43,7 @@ class WallpaperWriteAhead {
     std::weak_ptr<const Image> image;  // which image it holds; the pixels are not kept for it
     foundation::StagedReplacement file;
   };
+  foundation::FileSystem& fileSystem_;
   const std::map<int, std::filesystem::path> files_;
   const int quality_;
   std::mutex mutex_;

@@ -17,9 +17,16 @@ LumirollDatePicker::LumirollDatePicker(SettingsBundle& bundle, const preferences
 LumirollDatePicker::~LumirollDatePicker() = default;
 
 void LumirollDatePicker::saveDateToPreferences() {
-  foundation::plist::Array moments = storedMoments(bundle_.readPreferences().get()).value_or(foundation::plist::Array{});
-  moments.emplace_back(timeTextFromDate(datePicker_->date()));
-  if (!bundle_.writePreference("moments", std::move(moments))) return;
+  const std::string moment = timeTextFromDate(datePicker_->date());
+  // Appended to the list as stored when the file is written, not as it was when the page opened, so
+  // a moment another editor saved meanwhile stays.
+  const bool written = bundle_.updatePreferences([&](foundation::plist::Dictionary& file) {
+    foundation::plist::Array moments = storedMoments(&file).value_or(foundation::plist::Array{});
+    moments.emplace_back(moment);
+    file.insert_or_assign("moments", foundation::plist::Value(std::move(moments)));
+    return true;
+  });
+  if (!written) return;
   bundle_.post(preferences_file::kReloadTempovueNotification);
 }
 

@@ -61,14 +61,19 @@ void LumirollSettingsTempovueMomentsListController::removeSpecifier(const Specif
   // A copy: `given` may be the list's own element, which the superclass's erase overwrites.
   const SpecifierRef row = given;
   preferences::EditableListController::removeSpecifier(row, animated);
-  std::optional<foundation::plist::Array> moments = storedMoments(bundle_.readPreferences().get());
-  if (!moments) return;
   const std::string deleted = row->identifier().value_or("");
-  // One entry only: the other equal moments stay, as their rows do.
-  auto it = std::find_if(moments->begin(), moments->end(),
-                         [&](const Value& v) { return *v.get<std::string>() == deleted; });
-  if (it != moments->end()) moments->erase(it);
-  (void)bundle_.writePreference("moments", std::move(*moments));  // a deletion posts nothing either way
+  // Removed from the list as stored when the file is written, not as shown: moments another editor
+  // added since this page was drawn stay.
+  (void)bundle_.updatePreferences([&](foundation::plist::Dictionary& file) {  // a deletion posts nothing either way
+    std::optional<foundation::plist::Array> moments = storedMoments(&file);
+    if (!moments) return false;  // not a list of times: left as the file has it
+    // One entry only: the other equal moments stay, as their rows do.
+    auto it = std::find_if(moments->begin(), moments->end(),
+                           [&](const Value& v) { return *v.get<std::string>() == deleted; });
+    if (it != moments->end()) moments->erase(it);
+    file.insert_or_assign("moments", Value(std::move(*moments)));
+    return true;
+  });
 }
 
 LumirollSettingsTempovueMomentsAddListController::LumirollSettingsTempovueMomentsAddListController(SettingsBundle&) {}

@@ -95,6 +95,23 @@ TEST_F(Moments, ADeletionHandedTheListsOwnRowRemovesThatMoment) {
   EXPECT_EQ(momentRows(), (std::vector<std::string>{"07:00"}));
 }
 
+TEST_F(Moments, AnAddAndADeleteChangeTheListAsStoredWhenWritingNotAsShown) {
+  store({{"moments", plist::Array{Value("07:00")}}});
+  list().reloadSpecifiers();
+  top().tapRow(row("Add moment"));
+  auto* cell = dynamic_cast<LumirollDatePicker*>(row("momentDatePicker")->cellObject().get());
+  ASSERT_TRUE(cell);
+  cell->datePicker()->userPicks(*dateFromTimeText("21:00"));
+  // Another editor saves a moment while this page is open.
+  store({{"moments", plist::Array{Value("07:00"), Value("12:00")}}});
+  top().navigationItem().rightBarButtonItem()->action();
+  EXPECT_EQ(stored()->at("moments"), (plist::Array{Value("07:00"), Value("12:00"), Value("21:00")}));
+  // And adds one more after this list was drawn; deleting a shown row leaves it.
+  store({{"moments", plist::Array{Value("07:00"), Value("12:00"), Value("21:00"), Value("06:00")}}});
+  remove("07:00");
+  EXPECT_EQ(stored()->at("moments"), (plist::Array{Value("12:00"), Value("21:00"), Value("06:00")}));
+}
+
 TEST_F(Moments, EveryOtherKeySurvivesAnAddAndADelete) {
   const plist::Dictionary others{{"cycleStartTime", Value("22:00")}, {"tempovueTime", Value("90")},
                                  {"blurStrengthTempovue", Value(12.5)}};

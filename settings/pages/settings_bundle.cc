@@ -16,7 +16,14 @@ std::shared_ptr<const foundation::plist::Dictionary> SettingsBundle::readPrefere
 }
 
 bool SettingsBundle::writePreference(std::string_view key, foundation::plist::Value value) const {
-  const auto outcome = foundation::plist::mergeAndWrite(preferencesFile_, key, std::move(value));
+  return updatePreferences([&](foundation::plist::Dictionary& file) {
+    file.insert_or_assign(std::string(key), std::move(value));
+    return true;
+  });
+}
+
+bool SettingsBundle::updatePreferences(const std::function<bool(foundation::plist::Dictionary&)>& change) const {
+  const auto outcome = foundation::plist::updateFile(preferencesFile_, change);
   preferences_.forget();
   if (!outcome) env_.log.log("[Lumiroll Settings] " + outcome.failure());
   return static_cast<bool>(outcome);

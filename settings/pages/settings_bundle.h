@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -29,6 +30,10 @@ class SettingsBundle {
   // A failed write changes nothing on disk and is logged with its reason; false then, and the caller
   // posts no notification.
   [[nodiscard]] bool writePreference(std::string_view key, foundation::plist::Value value) const;
+  // The same for a change made from what the file holds at the moment of writing, under the writers'
+  // lock: `change` edits the stored dictionary (false: nothing to write). So a list another editor
+  // changed since this page read it keeps that editor's change.
+  [[nodiscard]] bool updatePreferences(const std::function<bool(foundation::plist::Dictionary&)>& change) const;
   // CFNotificationCenterPostNotification on the Darwin center: no object, no user information.
   void post(std::string_view notification) const;
   // A file of the bundle's folder, under the device root.

@@ -4,8 +4,9 @@
 //
 //   node settings_web.test.mjs --lumiroll BIN --modules DIR --out DIR
 //
-// DIR of --modules holds node_modules with playwright-core (npm ci from this folder's lock file);
-// --out receives the screenshots. Exit 77 (skipped) when Chromium or dbus-daemon is missing.
+// DIR of --modules holds node_modules with playwright-core and axe-core (npm ci from this folder's lock file);
+// --out receives the screenshots (every page at 390 and 1280 wide, light and dark), each checked
+// with axe-core for WCAG 2.1 AA. Exit 77 (skipped) when Chromium or dbus-daemon is missing.
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -117,111 +118,280 @@ async function main() {
 
   const browser = await chromium.launch({executablePath: chromiumPath,
                                          args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
-  const context = await browser.newContext({viewport: {width: 414, height: 860}});
+  const context = await browser.newContext({viewport: {width: 390, height: 844}});
   const page = await context.newPage();
   let dialogs = 0;
-  page.on('dialog', (d) => { dialogs++; d.dismiss(); });
-  page.on('pageerror', (e) => check('no script error', false, e.message));
+  const watch = (p) => {
+    p.on('dialog', (d) => { dialogs++; d.dismiss(); });
+    p.on('pageerror', (e) => check('no script error', false, e.message));
+  };
+  watch(page);
+  const focused = (p) => p.evaluate(() => {
+    const a = document.activeElement;
+    return a ? (a.getAttribute('aria-label') || a.textContent || a.tagName).trim() : '';
+  });
+  const backTitle = (p) => p.locator('#back-title').textContent();
 
   await page.goto(url);
   await page.getByRole('button', {name: 'General'}).waitFor();
   check('the root page comes first', (await page.locator('#title').textContent()) === 'Lumiroll');
 
-  // A switch.
+  // A switch; the focus goes to the first row of a page opened and stays on the control changed.
   await page.getByRole('button', {name: 'Lumiroll', exact: true}).click();
   const shuffle = page.getByRole('switch', {name: 'Shuffle wallpapers'});
   await shuffle.waitFor();
-  await shuffle.check();
+  await eventually('a page opened has the focus on its first row', async () =>
+    page.getByRole('switch', {name: 'Enabled'}).evaluate((e) => e === document.activeElement));
+  await shuffle.focus();
+  await page.keyboard.press('Space');
   await eventually('the switch writes shuffleLumiroll', () => prefs().shuffleLumiroll === true);
+  await eventually('the focus stays on the switch after its change', async () => shuffle.evaluate((e) => e === document.activeElement));
   if (hasControl) await eventually('the home-screen host has the switch', () => status().lumiroll?.shuffleLumiroll === true);
 
-  // An album, from the rows the library scan brings.
-  await page.getByRole('button', {name: 'Lockscreen'}).click();
-  await page.getByRole('button', {name: 'Travel'}).waitFor();
-  const evil = page.getByRole('button', {name: EVIL});
+  // An album, from the rows the library scan brings, by keyboard.
+  const lockRow = page.getByRole('button', {name: /^Lockscreen/});
+  await lockRow.waitFor();
+  await lockRow.click();
+  await page.getByRole('option', {name: 'Travel'}).waitFor();
+  check('the chooser says where Back goes', (await backTitle(page)) === 'Lumiroll');
+  const evil = page.getByRole('option', {name: EVIL});
   check('the album named like markup shows as its characters', (await evil.textContent()).includes(EVIL));
   check('and makes no element', (await page.locator('img[src="x"]').count()) === 0);
-  await page.getByRole('button', {name: 'Travel'}).click();
+  const options = await page.getByRole('option').allTextContents();
+  const travelAt = options.findIndex((t) => t.startsWith('Travel'));
+  await page.getByRole('option').first().focus();
+  for (let i = 0; i < travelAt; i++) await page.keyboard.press('ArrowDown');
+  check('arrow keys move within the chooser', (await focused(page)).startsWith('Travel'));
+  await page.keyboard.press('Enter');
   await eventually('choosing writes the album', () => prefs().albumNameLockscreenLumiroll === 'Travel');
   if (hasControl) await eventually('the host has the album', () => status().lumiroll?.albumNameLockscreenLumiroll === 'Travel');
-  await eventually('the chosen entry is checked', async () =>
-    (await page.getByRole('button', {name: 'Travel'}).getAttribute('aria-pressed')) === 'true');
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMedia({colorScheme: scheme});
-    await page.screenshot({path: path.join(out, `chooser-${scheme}.png`), fullPage: true});
-  }
-  await page.emulateMedia({colorScheme: 'light'});
-  await page.goBack();
-  await page.getByRole('button', {name: 'Blur settings'}).waitFor();
+  await eventually('the chosen entry is selected', async () =>
+    (await page.getByRole('option', {name: 'Travel'}).getAttribute('aria-selected')) === 'true');
+  await page.locator('#back').click();
+  await eventually('Back returns the focus to the row that opened the chooser', async () => (await focused(page)).startsWith('Lockscreen'));
+  check('the row that opens a chooser is named by its label and value', (await lockRow.textContent()).includes('Travel'));
 
-  // The blur slider.
+  // The blur slider, by whole steps.
   await page.getByRole('button', {name: 'Blur settings'}).click();
   const slider = page.getByRole('slider');
   await slider.waitFor();
   check('the slider is named by its section', (await slider.getAttribute('aria-label')) === 'MC BLURRY WITH SMARTIES');
-  await slider.evaluate((s) => { s.value = '20'; s.dispatchEvent(new Event('change', {bubbles: true})); });
-  await eventually('the slider writes blurStrengthLumiroll', () => prefs().blurStrengthLumiroll === 20);
+  await slider.focus();
+  await page.keyboard.press('ArrowRight');
+  await eventually('an arrow moves the slider by one', () => prefs().blurStrengthLumiroll === 6);
+  await page.keyboard.press('PageUp');
+  await eventually('PageUp moves it by five', () => prefs().blurStrengthLumiroll === 11);
+  for (const key of ['PageUp', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.keyboard.press(key);
+  await eventually('20 is reached by keys', () => prefs().blurStrengthLumiroll === 20);
+  check('the focus stays on the slider', await slider.evaluate((e) => e === document.activeElement));
   if (hasControl) await eventually('the host has the blur', () => Number(status().lumiroll?.blurStrengthLumiroll) === 20);
 
-  // A cycle time, through the browser's back button and the Cycle page.
-  await page.goBack();
+  // A cycle time, typed and turned.
+  await page.locator('#back').click();
   await page.getByRole('button', {name: 'Cycle settings'}).click();
   const startTime = page.getByRole('textbox', {name: 'START TIME'});
   await startTime.waitFor();
-  await startTime.fill('07:30');
-  await eventually('the picker writes cycleStartTime', () => prefs().cycleStartTime === '07:30');
-  if (hasControl) await eventually('the host has the cycle start', () => JSON.stringify(status().lumiroll).includes('07:30'));
-  await page.goBack();
-  await page.goBack();
+  await startTime.fill('0730');
+  await startTime.press('Enter');
+  await eventually('a typed time is stored as typed', () => prefs().cycleStartTime === '07:30');
+  const hours = page.getByRole('spinbutton', {name: 'START TIME hours'});
+  await hours.focus();
+  await page.keyboard.press('ArrowDown');
+  await eventually('turning the hour wheel stores the next hour', () => prefs().cycleStartTime === '08:30');
+  check('the wheel keeps the focus', await hours.evaluate((e) => e === document.activeElement));
+  await hours.locator('.wheel-item').nth(3).click();
+  await eventually('a tap on the next hour shown chooses it', () => prefs().cycleStartTime === '09:30');
+  if (hasControl) await eventually('the host has the cycle start', () => JSON.stringify(status().lumiroll).includes('09:30'));
+  await page.locator('#back').click();
+  await page.locator('#back').click();
   await page.getByRole('button', {name: 'Tempovue and moments'}).waitFor();
 
-  // An interval.
+  // An interval: one the host will not use says so; one too long for the host keeps its message.
   await page.getByRole('button', {name: 'Tempovue and moments'}).click();
   const interval = page.getByPlaceholder('Enter interval in seconds ...');
+  await interval.fill('abc');
+  await interval.press('Tab');
+  await eventually('an interval the host will not use says so', async () =>
+    (await page.getByText('not a number of seconds: 60 is used').count()) === 1);
   await interval.fill('45');
   await interval.press('Tab');
   await eventually('the field writes tempovueTime as typed', () => prefs().tempovueTime === '45');
+  await eventually('and the note goes', async () => (await page.getByText('not a number of seconds').count()) === 0);
   if (hasControl) await eventually('the host has the interval', () => JSON.stringify(status().tempovue).includes('45'));
+  const tooLong = '9'.repeat(5000);
+  await interval.fill(tooLong);
+  await interval.press('Tab');
+  await eventually('a refused value says why', async () => (await page.locator('.row-note.refused').count()) === 1);
+  await page.waitForTimeout(300);  // a refresh that follows must not clear it
+  check('and keeps its message and its text', (await page.locator('.row-note.refused').textContent()).startsWith('too long') &&
+        (await interval.inputValue()) === tooLong);
+  check('nothing of it is stored', prefs().tempovueTime === '45');
+  await interval.fill('45');
 
-  // A moment, added and deleted.
+  // Moments: a typed time is stored as typed; an empty or impossible one is refused, never "now".
   await page.getByRole('button', {name: 'Set moments'}).click();
   await page.getByRole('button', {name: 'Add moment'}).click();
-  await page.getByRole('textbox', {name: 'Add moment'}).fill('21:00');
+  const momentTime = page.getByRole('textbox', {name: 'Add moment'});
+  await momentTime.waitFor();
+  check('the add moment page says where Back goes', (await backTitle(page)) === 'Moments');
+  await momentTime.fill('0830');
+  await page.getByRole('button', {name: 'Save'}).click();
+  await page.getByText('08:30').waitFor();
+  await eventually('Save stores the time as typed', () => JSON.stringify(prefs().moments) === '["08:30"]');
+  if (hasControl) await eventually('the host has the moment', () => JSON.stringify(status().tempovue).includes('08:30'));
+  await page.getByRole('button', {name: 'Add moment'}).click();
+  for (const bad of ['', '2561']) {
+    await momentTime.fill(bad);
+    await page.getByRole('button', {name: 'Save'}).click();
+    await eventually(`Save with '${bad}' is refused with a message`, async () => (await page.locator('.row-note.refused').count()) === 1);
+    check(`and stays on the page, storing nothing ('${bad}')`, (await page.locator('#title').textContent()) === 'Add moment' &&
+          JSON.stringify(prefs().moments) === '["08:30"]');
+  }
+  await momentTime.fill('21:00');
   await page.getByRole('button', {name: 'Save'}).click();
   await page.getByText('21:00').waitFor();
-  await eventually('Save stores the moment', () => JSON.stringify(prefs().moments) === '["21:00"]');
-  if (hasControl) await eventually('the host has the moment', () => JSON.stringify(status().tempovue).includes('21:00'));
+  await eventually('a good time after refused ones is stored', () => JSON.stringify(prefs().moments) === '["08:30","21:00"]');
+
+  // Deleting asks once.
   await page.getByRole('button', {name: 'Edit'}).click();
-  await page.getByRole('button', {name: 'Delete 21:00'}).click();
-  await eventually('deleting removes it', () => JSON.stringify(prefs().moments) === '[]');
+  await page.getByRole('button', {name: 'Delete 21:00', exact: true}).click();
+  const confirm = page.getByRole('button', {name: 'Delete 21:00 now'});
+  await confirm.waitFor();
+  check('the minus only asks', JSON.stringify(prefs().moments) === '["08:30","21:00"]');
+  check('and the question has the focus', await confirm.evaluate((e) => e === document.activeElement));
+  await page.keyboard.press('Enter');
+  await eventually('confirming deletes it', () => JSON.stringify(prefs().moments) === '["08:30"]');
   await eventually('and its row', async () => (await page.getByText('21:00').count()) === 0);
-  // A deleted moment posts nothing (the host keeps its moments until the next Tempovue reload).
+  check('the focus stays in the list', await page.evaluate(() => document.querySelector('#page').contains(document.activeElement)));
   if (hasControl) await eventually('the home-screen host answers status', () => status() && !status().error);
 
-  // The root page, light and dark.
-  await page.goto(url);
-  await page.getByRole('button', {name: 'General'}).waitFor();
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMedia({colorScheme: scheme});
-    await page.screenshot({path: path.join(out, `root-${scheme}.png`), fullPage: true});
-  }
-  await page.emulateMedia({colorScheme: 'light'});
+  // Two tabs under the two modes stay quiet, each keeps its own picker, and a change in one shows
+  // in the other.
+  const second = await context.newPage();
+  watch(second);
+  const requests = {one: 0, two: 0};
+  page.on('request', (r) => { if (r.url().includes('/api/page')) requests.one++; });
+  second.on('request', (r) => { if (r.url().includes('/api/page')) requests.two++; });
+  await page.goto(url + '#/lumirollSettings');
+  await page.getByRole('button', {name: /^Homescreen/}).waitFor();
+  await second.goto(url + '#/tempovueSettings');
+  await second.getByRole('button', {name: /^Homescreen/}).waitFor();
+  await page.waitForTimeout(500);
+  requests.one = requests.two = 0;
+  await page.waitForTimeout(2000);
+  check('two tabs under the two modes stay quiet', requests.one + requests.two <= 2, JSON.stringify(requests));
+  await second.getByRole('button', {name: 'Set moments'}).click();
+  await second.getByRole('button', {name: 'Add moment'}).click();
+  await second.getByRole('textbox', {name: 'Add moment'}).fill('06:15');
+  await second.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+  await page.getByRole('switch', {name: 'Perspective zoom'}).click();
+  await eventually('a change in one tab is in the file', () => prefs().perspectiveZoomLumiroll === false);
+  await page.goto(url + '#/tempovueSettings/tempovueMoments/Add%20moment');
+  await page.getByRole('textbox', {name: 'Add moment'}).fill('23:45');
+  await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+  await page.locator('#back').click();
+  await page.getByRole('button', {name: 'Add moment'}).waitFor();
+  await second.getByRole('button', {name: 'Save'}).click();
+  await eventually('each tab saves its own picker\'s time', () => JSON.stringify(prefs().moments) === '["08:30","06:15"]');
+  await eventually('the other tab\'s moments list shows it at once', async () => (await page.getByText('06:15').count()) === 1);
+  await second.goto(url + '#/lumirollSettings');
+  const zoom = second.getByRole('switch', {name: 'Perspective zoom'});
+  await zoom.waitFor();
+  await page.goto(url + '#/lumirollSettings');
+  await page.getByRole('switch', {name: 'Perspective zoom'}).click();
+  await eventually('another tab updates live', async () => (await zoom.isChecked()) === true);
+  await second.close();
 
-  // The device view: a lock switches the lock-screen wallpaper.
-  await page.getByRole('link', {name: 'Device view'}).click();
+  // A page opened from its address: Back stays in the app and says where it goes.
+  const direct = await context.newPage();
+  watch(direct);
+  await direct.goto(url + '#/lumirollSettings/blurSettingsLumiroll');
+  await direct.getByRole('slider').waitFor();
+  check('a directly opened page names its parent on Back', (await backTitle(direct)) === 'Lumiroll');
+  await direct.locator('#back').click();
+  await eventually('Back goes to the parent page', async () => (await direct.locator('#title').textContent()) === 'Lumiroll' &&
+    direct.url().endsWith('#/lumirollSettings'));
+  await direct.locator('#back').click();
+  await eventually('and again to the root, inside the app', async () => (await direct.locator('#title').textContent()) === 'Lumiroll' &&
+    (await direct.getByRole('button', {name: 'General'}).count()) === 1);
+  await direct.reload();
+  await direct.goto(url + '#/tempovueSettings/tempovueMoments');
+  await direct.reload();
+  await direct.getByRole('button', {name: 'Add moment'}).waitFor();
+  check('a reloaded page names its parent on Back', (await backTitle(direct)) === 'Tempovue and moments' || (await backTitle(direct)) === 'Back');
+  await direct.close();
+
+  // The device view: a lock switches the wallpapers, the view says whether the device is locked,
+  // and the last wallpapers stay across a reload.
+  await page.goto(url + 'device');
   await page.getByRole('button', {name: 'Lock', exact: true}).waitFor();
   if (hasControl) {
+    await eventually('the device view says what to do while an album is missing', async () =>
+      (await page.locator('#guide').textContent()).includes('Homescreen'));
     await page.getByRole('button', {name: 'Unlock'}).click();
+    await eventually('the view says the device is unlocked', async () => (await page.locator('#device-state').textContent()).startsWith('Unlocked'));
     await page.getByRole('button', {name: 'Lock', exact: true}).click();
+    await eventually('and then locked', async () => (await page.locator('#device-state').textContent()).startsWith('Locked'));
     await eventually('the lock screen shows a wallpaper after Lock', async () =>
       page.locator('#lock-image').evaluate((img) => !img.hidden && img.complete && img.naturalWidth > 0), 10000);
+    await eventually('the strip shows the wallpaper applied', async () =>
+      page.locator('#strip img').first().evaluate((img) => img.complete && img.naturalWidth > 0 && img.src.includes('/wallpaper/recent')), 10000);
+    await page.reload();
+    await eventually('and keeps it across a reload', async () => (await page.locator('#strip img').count()) >= 1);
   } else {
     await page.getByRole('button', {name: 'Lock', exact: true}).click();
-    await eventually('without a home-screen host the view says so', async () => !(await page.locator('#problem').isHidden()));
+    await eventually('without a home-screen host the view says so', async () => !(await page.locator('.problem').first().isHidden()));
   }
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMedia({colorScheme: scheme});
-    await page.screenshot({path: path.join(out, `device-${scheme}.png`), fullPage: true});
+
+  // Every page at both widths, light and dark: axe-core finds nothing, and a screenshot is kept.
+  const axeSource = fs.readFileSync(createRequire(path.join(path.resolve(args.modules), 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
+  const pages = [
+    ['root', ''], ['general', 'generalSettings'], ['lumiroll', 'lumirollSettings'],
+    ['lumiroll-mode', 'lumirollSettings/wallpaperModeLumiroll'], ['lumiroll-album', 'lumirollSettings/albumNamesLockscreenLumiroll'],
+    ['lumiroll-blur', 'lumirollSettings/blurSettingsLumiroll'], ['cycle', 'lumirollSettings/cycleSettingsLumiroll'],
+    ['tempovue', 'tempovueSettings'], ['tempovue-blur', 'tempovueSettings/blurSettingsTempovue'],
+    ['moments', 'tempovueSettings/tempovueMoments'], ['add-moment', 'tempovueSettings/tempovueMoments/Add%20moment'],
+    ['device', null],
+    // Edit mode with a deletion asked, and a time refused.
+    ['moments-edit', 'tempovueSettings/tempovueMoments', async () => {
+      await page.getByRole('button', {name: 'Edit'}).click();
+      await page.getByRole('button', {name: 'Delete 08:30', exact: true}).click();
+      await page.getByRole('button', {name: 'Delete 08:30 now'}).waitFor();
+    }, async () => page.getByRole('button', {name: 'Done'}).click()],
+    ['add-moment-refused', 'tempovueSettings/tempovueMoments/Add%20moment', async () => {
+      await page.getByRole('textbox', {name: 'Add moment'}).fill('2561');
+      await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+      await page.locator('.row-note.refused').waitFor();
+    }, async () => {}],
+  ];
+  for (const [width, height] of [[390, 844], [1280, 800]]) {
+    await page.setViewportSize({width, height});
+    for (const [name, hash, before, after] of pages) {
+      await page.goto(hash === null ? url + 'device' : url + '#/' + hash);
+      if (hash === null) await page.locator('#device-state').filter({hasText: /ocked|reached/}).waitFor();
+      else {
+        const last = decodeURIComponent(hash.split('/').pop() || '');
+        await page.waitForFunction((want) => {
+          const path = decodeURIComponent(location.hash.replace(/^#\/?/, '')).split('/').pop() || '';
+          return document.querySelector('#page').children.length > 0 && path === want;
+        }, last);
+        await page.waitForTimeout(150);
+      }
+      if (before) await before();
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({colorScheme: scheme});
+        const shot = `${name}-${width}-${scheme}`;
+        await page.screenshot({path: path.join(out, shot + '.png'), fullPage: true});
+        await page.evaluate(axeSource);
+        const found = await page.evaluate(() => axe.run(document, {
+          runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']},
+          rules: {'label-content-name-mismatch': {enabled: true}},
+        }).then((r) => r.violations.map((v) => `${v.id} (${v.nodes.length}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')})`)));
+        check(`axe finds nothing on ${shot}`, found.length === 0, found.join('; '));
+      }
+      await page.emulateMedia({colorScheme: 'light'});
+      if (after) await after();
+    }
   }
   check('nothing ran an alert', dialogs === 0);
   await browser.close();

@@ -46,7 +46,7 @@ imaging::ImageRef wallpaperImage(const photos::Asset& asset, imaging::Size scree
   return image;
 }
 
-bool applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode) {
+Applied applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode) {
   springboard::Environment& env = applier.env;
   const ModeSettings& settings = applier.settings;
 
@@ -66,24 +66,25 @@ bool applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::in
       if (!applier.loggedUnreadable || applier.loggedUnreadable->insert(name).second) {
         env.log.log(oneLine(foundation::formatObjects(kSkippedPhotoFormat, {name, why.empty() ? "unknown" : why})));
       }
-      return false;
+      return Applied::Unreadable;
     }
   }
 
   objc::Runtime& runtime = env.runtime;
   auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
-  if (!allocated || !*allocated) return true;
+  if (!allocated || !*allocated) return Applied::Saved;
   auto initialised = objc::as<ObjectRef>(runtime.send(allocated->get(), "initWithUIImage:", {image}));
-  if (!initialised || !*initialised) return true;  // a failed init has freed the allocation
+  if (!initialised || !*initialised) return Applied::Saved;  // a failed init has freed the allocation
   objc::Object* controller = initialised->get();
 
   runtime.send(controller, "setSaveWallpaperData:", {true});
   runtime.object_setInstanceVariable(controller, "_wallpaperMode", static_cast<std::intptr_t>(screenCode));
   applier.origins.mark(controller, applier.mode);
-  runtime.send(controller, "_savePhoto");
+  // The platform answers false when it could not write the file; an answer of nothing counts as saved.
+  const std::optional<bool> saved = objc::as<bool>(runtime.send(controller, "_savePhoto"));
   applier.origins.forget(controller);
   runtime.send(controller, "release");
-  return true;
+  return saved.value_or(true) ? Applied::Saved : Applied::NotSaved;
 }
 
 }  // namespace tweak

@@ -48,9 +48,13 @@ imaging::ImageRef wallpaperImage(const photos::Asset& asset, imaging::Size scree
 // The asset's full-screen image, blurred when the mode's blur settings say so for `screenCode`
 // (strength brought into 0 to 40), saved through a new PLStaticWallpaperImageViewController for that
 // screen, then released. While it saves, the controller counts as the applier's mode for perspective
-// zoom. A photo that cannot be read applies nothing, logs one line naming its file and gives false. An
-// image the switcher prepared ahead for exactly this photo, screen and blur is used instead of making it
-// again.
-bool applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode);
+// zoom. A photo that cannot be read applies nothing and logs one line naming its file. An image the
+// switcher prepared ahead for exactly this photo, screen and blur is used instead of making it again.
+enum class Applied {
+  Saved,
+  Unreadable,  // the photo could not be read
+  NotSaved,    // the platform could not write the wallpaper (it has said why); the old one stays
+};
+Applied applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std::int32_t screenCode);
 
 }  // namespace tweak

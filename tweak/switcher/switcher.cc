@@ -76,7 +76,11 @@ Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::strin
   Attempt attempt = Attempt::Missing;
   group.enumerateAssets([&](const photos::Asset* asset, std::int64_t i, bool& stop) {
     if (!asset || i != at) return;
-    attempt = applyPhoto(applier, *asset, screenCode) ? Attempt::Applied : Attempt::Unreadable;
+    switch (applyPhoto(applier, *asset, screenCode)) {
+      case Applied::Saved: attempt = Attempt::Applied; break;
+      case Applied::Unreadable: attempt = Attempt::Unreadable; break;
+      case Applied::NotSaved: attempt = Attempt::NotSaved; break;
+    }
     stop = true;
   });
   return attempt;
@@ -106,6 +110,9 @@ void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_
         prepareNext(group, album, index, screenCode);
         return;
       }
+      // The photo was fine but its file could not be written: the next photo would fail alike, and
+      // this one stays next, so the screen goes on from it once the file can be written again.
+      if (attempt == Attempt::NotSaved) return;
       tried[static_cast<std::size_t>(at)] = true;
       --left;
       if (left == 0) break;

@@ -175,6 +175,29 @@ TEST_F(SwitcherTest, ShuffleDrawsAgainAmongThePhotosNotTried) {
 
 // Once around the album at most; an album with no readable photo switches nothing and is logged
 // once, not once per lock, until it has a readable photo again.
+TEST_F(SwitcherTest, AWallpaperThatCannotBeWrittenKeepsTheIndexAndTriesNoOtherPhoto) {
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+  settings.lockAlbum = "Trips";
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg"}));
+  // The wallpapers' folder cannot be written, whoever runs: a file stands where it should be.
+  const auto folder = root.resolve(imaging::kLockWallpaperPath).parent_path();
+  std::filesystem::rename(folder, folder.string() + ".aside");
+  { std::ofstream(folder) << "not a folder"; }
+  int failures = 0;
+  store.onFailed([&](const imaging::WallpaperSaveFailure&) { ++failures; });
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_TRUE(takeSaved().empty());
+  EXPECT_EQ(failures, 1) << "one attempt, not one per photo";
+  EXPECT_EQ(switcher.lockIndex(), 1);
+  // Once it can be written again, the switch goes on from the photo that was not saved.
+  std::filesystem::remove(folder);
+  std::filesystem::rename(folder.string() + ".aside", folder);
+  switcher.switchLockScreenWallpaper(2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#1 b.jpg"}));
+  EXPECT_EQ(switcher.lockIndex(), 2);
+}
+
 TEST_F(SwitcherTest, AnAlbumWithoutAReadablePhotoIsLoggedOnce) {
   library.addGroup("Broken", {{"x.jpg", nullptr}, {"y.jpg", nullptr}});
   settings.lockAlbum = "Broken";

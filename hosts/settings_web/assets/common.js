@@ -14,7 +14,14 @@ const lumiroll = (() => {
       credentials: 'same-origin',
     });
     const text = await response.text();
-    if (!response.ok) throw new Error(text.trim() || response.statusText);
+    if (!response.ok) {
+      // The host's reason; for a body over its limit, what that means for the person typing.
+      const reason = response.status === 413 ? 'too long: the Settings app takes a text of up to about 4000 characters'
+                                              : text.trim() || response.statusText;
+      const error = new Error(reason);
+      error.status = response.status;
+      throw error;
+    }
     return JSON.parse(text);
   }
 

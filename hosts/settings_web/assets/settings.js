@@ -1,6 +1,7 @@
 // The Settings app's drawing: the host sends each page as its rows (label, kind, value from the
 // page's getter, entries, footer), this script draws them as a grouped table and sends each change
-// back as one request. No page logic lives here.
+// back as one request. No page logic lives here. What a page holds between requests (its pages, a
+// picker's time, edit mode) the host keeps for this tab, named by an id the tab keeps for itself.
 'use strict';
 
 (() => {
@@ -11,14 +12,32 @@
   const backTitle = document.getElementById('back-title');
   const barButton = document.getElementById('button');
 
-  let current = null;     // the page shown, as the host sent it
-  let wanted = [];        // the path asked for last: replies to older requests are dropped
-  let asked = 0;
-  let editing = false;    // edit mode of an editable page
-  const titles = [];      // the titles of the pages under the current one, for the back button
+  // A reload keeps the tab's id, and with it the tab's pages in the host; another tab has its own.
+  // A duplicated tab starts with a copy of the session storage: the tab that has the id already
+  // says so, and the copy takes a new one.
+  function newTabId() {
+    const id = crypto.randomUUID();
+    sessionStorage.setItem('lumiroll-tab', id);
+    return id;
+  }
+  let tab = sessionStorage.getItem('lumiroll-tab');
+  if (!tab || !/^[A-Za-z0-9_-]{8,64}$/.test(tab)) tab = newTabId();
+  const tabs = 'BroadcastChannel' in window ? new BroadcastChannel('lumiroll-tabs') : null;
+  if (tabs) {
+    tabs.onmessage = (e) => {
+      if (!e.data || e.data.id !== tab) return;
+      if (e.data.kind === 'hello') tabs.postMessage({kind: 'taken', id: tab});
+      else if (e.data.kind === 'taken') { tab = newTabId(); show(wanted); }
+    };
+    tabs.postMessage({kind: 'hello', id: tab});
+  }
 
-  // The path of rows tapped from the root page, kept in the address so that the browser's back
-  // and forward buttons and a reload show the same page.
+  let current = null;       // the page drawn, as the host sent it
+  let wanted = [];          // the path asked for last
+  let confirming = null;    // the key of the moment row whose deletion waits for its confirmation
+  const fieldProblems = new Map();  // row key -> {typed, message}: a refused text, until the next edit
+
+  // The path of rows tapped from the root page, kept in the address: every page has one.
   function pathFromHash() {
     const hash = location.hash.replace(/^#\/?/, '');
     return hash ? hash.split('/').map(decodeURIComponent) : [];
@@ -26,39 +45,66 @@
   function hashFor(path) { return '#/' + path.map(encodeURIComponent).join('/'); }
   function samePath(a, b) { return a.length === b.length && a.every((step, i) => step === b[i]); }
 
-  async function show(path) {
-    wanted = path;
-    const request = ++asked;
-    try {
-      const reply = await post('/api/page', {path});
-      if (request !== asked) return;
-      draw(reply.page);
-      showProblem(null);
-    } catch (error) {
-      showProblem(error);
-    }
+  // Requests go one at a time, in the order the person made them: a typed time reaches the host
+  // before the Save pressed after it.
+  let queue = Promise.resolve();
+  function enqueue(task) {
+    const run = queue.then(task, task);
+    queue = run.catch(() => {});
+    return run;
   }
 
-  // A change to a row of the page shown; the reply is the page as it is afterwards.
-  async function act(op, row, value) {
-    const body = {path: current.path, op};
-    const request = ++asked;
+  // The page at `path`; drawn only when it differs from what is drawn.
+  function show(path) {
+    wanted = path;
+    return enqueue(async () => {
+      if (!samePath(path, wanted)) return;  // a later navigation overtook this one
+      try {
+        const reply = await post('/api/page', {tab, path});
+        if (!samePath(path, wanted)) return;
+        draw(reply.page);
+        showProblem(null);
+      } catch (error) {
+        showProblem(error);
+      }
+    });
+  }
+
+  // Something changed elsewhere (the file, the album list): ask again, merging a burst into one.
+  let refreshing = false;
+  let again = false;
+  async function refresh() {
+    if (refreshing) { again = true; return; }
+    refreshing = true;
+    do {
+      again = false;
+      await show(wanted);
+    } while (again);
+    refreshing = false;
+  }
+
+  // A change to a row of the page shown; the reply is the page as it is afterwards. Resolves with
+  // the host's refusal, or null.
+  function act(op, row, value) {
+    const body = {tab, path: current.path, op};
     if (row) { body.row = row.index; body.id = row.id; }
     if (value !== undefined) body.value = value;
-    try {
-      const reply = await post('/api/act', body);
-      if (request !== asked) return;
-      showProblem(null);
-      if (reply.open) openLink(reply.open);
-      const closed = current.path.length - reply.page.path.length;
-      wanted = reply.page.path;
-      draw(reply.page);
-      // The page closed itself (Save): the browser's history goes back with it.
-      if (closed > 0) history.go(-closed);
-    } catch (error) {
-      showProblem(error);
-      show(current.path);
-    }
+    return enqueue(async () => {
+      try {
+        const reply = await post('/api/act', body);
+        showProblem(null);
+        if (reply.open) openLink(reply.open);
+        // The person went elsewhere meanwhile: that page draws itself.
+        if (!samePath(body.path, wanted)) return null;
+        wanted = reply.page.path;
+        draw(reply.page);
+        // The page closed itself (Save): the address follows, within this app.
+        if (reply.page.path.length < body.path.length) leaveTo(reply.page.path);
+        return null;
+      } catch (error) {
+        return error;
+      }
+    });
   }
 
   // Web addresses open in a new tab; the host opened an app's address only when an app handles it.
@@ -70,9 +116,24 @@
 
   function go(step) {
     const path = current.path.concat([step]);
-    titles.push(current.title || '');
-    history.pushState(null, '', hashFor(path));
+    history.pushState({lumiroll: true, parent: hashFor(current.path)}, '', hashFor(path));
     show(path);
+  }
+
+  // Back within the app's own stack: the browser's history only when its previous entry is the
+  // parent page, so a page opened from its address never leaves the app.
+  function leaveTo(path) {
+    if (history.state && history.state.lumiroll && history.state.parent === hashFor(path)) {
+      history.back();
+    } else {
+      history.replaceState(null, '', hashFor(path));
+    }
+  }
+  function back() {
+    if (!current || !current.path.length) return;
+    const parent = current.path.slice(0, -1);
+    leaveTo(parent);
+    show(parent);
   }
 
   function sameValue(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
@@ -82,7 +143,7 @@
     return at >= 0 ? row.titles[at] : '';
   }
 
-  // The time a custom cell's picker shows, if it has one.
+  // The view of a kind inside a custom cell's views, if it has one.
   function findView(view, kind) {
     if (!view) return null;
     if (view.kind === kind) return view;
@@ -99,70 +160,229 @@
 
   function chevron() { return el('span', {class: 'chevron', 'aria-hidden': 'true'}); }
 
-  // One row; `name` is what a screen reader calls its control.
-  function drawRow(row, name, page) {
+  function keyOf(row) { return `${row.index}:${row.id == null ? '' : row.id}:${row.label || ''}`; }
+
+  // A line under a row: what the host will do instead (a note), or why a value was refused.
+  function noteFor(key, text, refused) {
+    return el('p', {class: refused ? 'row-note refused' : 'row-note', id: 'note-' + key.replace(/[^A-Za-z0-9]/g, '_'),
+                    role: refused ? 'alert' : null, text});
+  }
+
+  function two(n) { return String(n).padStart(2, '0'); }
+
+  // The element of that key now in the page: a handler drawn before a redraw finds the live one.
+  function live(key, fallback) { return pageNode.querySelector(`[data-key="${CSS.escape(key)}"]`) || fallback; }
+
+  // A 24-hour time picker in the phone's manner: an hour wheel and a minute wheel, and the time as
+  // text to type. Turning a wheel settles after a moment; a typed time is sent as typed, and the
+  // host refuses what is no time.
+  function drawPicker(row, name, key) {
+    const refused = row.refused || null;
+    let [hours, minutes] = (row.view && findView(row.view, 'datePicker').time || '00:00').split(':').map(Number);
+    const field = el('input', {type: 'text', class: 'time-field', inputmode: 'numeric', autocomplete: 'off',
+                               maxlength: '5', 'aria-label': name, 'data-key': key + ':field',
+                               value: refused ? refused.typed : `${two(hours)}:${two(minutes)}`});
+    const hint = el('span', {class: 'time-hint', text: '24-hour, HH:MM'});
+    let settle = null;
+    const send = () => {
+      clearTimeout(settle);
+      settle = null;
+      return act('pick', row, fieldNow().value).then((error) => { if (error) refuse(error); });
+    };
+    const wheels = [
+      {label: `${name} hours`, count: 24, get: () => hours, set: (v) => { hours = v; }},
+      {label: `${name} minutes`, count: 60, get: () => minutes, set: (v) => { minutes = v; }},
+    ].map((w, i) => {
+      const column = el('div', {class: 'wheel', role: 'spinbutton', tabindex: '0', 'aria-label': w.label,
+                                'aria-valuemin': '0', 'aria-valuemax': String(w.count - 1), 'data-key': `${key}:wheel${i}`});
+      const paint = () => {
+        const v = w.get();
+        column.setAttribute('aria-valuenow', String(v));
+        column.setAttribute('aria-valuetext', two(v));
+        column.replaceChildren(...[-2, -1, 0, 1, 2].map((d) => {
+          const n = (v + d + w.count) % w.count;
+          return el('span', {class: d === 0 ? 'wheel-item chosen' : 'wheel-item', 'aria-hidden': 'true', text: two(n),
+                             on: {click: () => turn(n - v)}});
+        }));
+      };
+      let typedDigits = '';
+      const turn = (by, to) => {
+        const v = to !== undefined ? to : (w.get() + by + w.count * 100) % w.count;
+        w.set(v);
+        paint();
+        fieldNow().value = `${two(hours)}:${two(minutes)}`;
+        clearProblem();
+        clearTimeout(settle);
+        settle = setTimeout(send, 400);
+      };
+      column.addEventListener('keydown', (e) => {
+        const moves = {ArrowUp: -1, ArrowDown: 1, PageUp: -5, PageDown: 5};
+        if (e.key in moves) turn(moves[e.key]);
+        else if (e.key === 'Home') turn(0, 0);
+        else if (e.key === 'End') turn(0, w.count - 1);
+        else if (/^[0-9]$/.test(e.key)) {
+          typedDigits = (typedDigits + e.key).slice(-2);
+          const n = Number(typedDigits);
+          if (n < w.count) turn(0, n);
+          if (typedDigits.length === 2) typedDigits = '';
+        } else return;
+        e.preventDefault();
+      });
+      column.addEventListener('blur', () => { typedDigits = ''; });
+      column.addEventListener('wheel', (e) => { e.preventDefault(); turn(Math.sign(e.deltaY)); }, {passive: false});
+      // Dragged as a wheel is: a step for each item's height moved, upwards to later values.
+      let dragFrom = null;
+      column.addEventListener('pointerdown', (e) => { dragFrom = e.clientY; });
+      column.addEventListener('pointermove', (e) => {
+        if (dragFrom === null) return;
+        // Held once it moves, so a tap on a value still chooses that value.
+        if (!column.hasPointerCapture(e.pointerId) && Math.abs(dragFrom - e.clientY) > 6) column.setPointerCapture(e.pointerId);
+        const steps = Math.trunc((dragFrom - e.clientY) / 30);
+        if (steps) { dragFrom -= steps * 30; turn(steps); }
+      });
+      const endDrag = () => { dragFrom = null; };
+      column.addEventListener('pointerup', endDrag);
+      column.addEventListener('pointercancel', endDrag);
+      paint();
+      return column;
+    });
+    const noteId = 'note-' + key.replace(/[^A-Za-z0-9]/g, '_');
+    let note = refused ? noteFor(key, refused.message, true) : null;
+    if (note) field.setAttribute('aria-invalid', 'true');
+    field.setAttribute('aria-describedby', noteId);
+    const holder = el('div', {class: 'row-note-holder', 'data-key': key + ':note'}, note);
+    const fieldNow = () => live(key + ':field', field);
+    function refuse(error) {
+      note = noteFor(key, String(error.message || error), true);
+      live(key + ':note', holder).replaceChildren(note);
+      fieldNow().setAttribute('aria-invalid', 'true');
+    }
+    function clearProblem() {
+      live(key + ':note', holder).replaceChildren();
+      fieldNow().removeAttribute('aria-invalid');
+    }
+    field.addEventListener('input', clearProblem);
+    field.addEventListener('change', send);
+    field.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send(); } });
+    // A turn not yet settled goes before the page's button.
+    pendingPicks.add(() => (settle ? send() : null));
+    return [el('div', {class: 'cell picker'},
+               el('div', {class: 'wheels'}, wheels[0], el('span', {class: 'wheel-colon', 'aria-hidden': 'true', text: ':'}), wheels[1]),
+               el('label', {class: 'time-typed'}, hint, field)),
+            holder];
+  }
+  const pendingPicks = new Set();
+
+  // A moment row in edit mode: the minus asks, the Delete button beside the row deletes.
+  function drawMoment(row, label, key) {
+    const cell = el('div', {class: 'cell'}, el('span', {class: 'label', text: label}),
+                    el('span', {class: 'value', text: row.value == null ? '' : String(row.value)}));
+    if (!(current && current.editing && row.deletable)) return cell;
+    const asking = confirming === key;
+    cell.prepend(el('button', {type: 'button', class: 'delete', 'aria-label': 'Delete ' + label, 'aria-expanded': asking ? 'true' : 'false',
+                               'data-key': key + ':minus',
+                               on: {click: () => { confirming = asking ? null : key; redrawRow(key, asking ? ':minus' : ':confirm'); }}},
+                         el('span', {'aria-hidden': 'true', text: '−'})));
+    if (asking) {
+      cell.append(el('button', {type: 'button', class: 'confirm-delete', 'data-key': key + ':confirm', 'aria-label': 'Delete ' + label + ' now',
+                                on: {click: () => { confirming = null; act('delete', row); },
+                                     keydown: (e) => { if (e.key === 'Escape') { confirming = null; redrawRow(key, ':minus'); } }}},
+                          'Delete'));
+    }
+    return cell;
+  }
+
+  // One row; `name` is what a screen reader calls its control when the row shows no label.
+  function drawRow(row, name, page, key) {
     const label = row.label || '';
     switch (row.kind) {
       case 'switch': {
-        const box = el('input', {type: 'checkbox', role: 'switch', class: 'switch', 'aria-label': name,
+        const box = el('input', {type: 'checkbox', role: 'switch', class: 'switch', 'data-key': key,
                                  checked: row.value === true || row.value === 1,
                                  on: {change: () => act('set', row, box.checked)}});
         return el('label', {class: 'cell'}, el('span', {class: 'label', text: label}), box);
       }
       case 'slider': {
         const p = row.properties;
-        const number = typeof row.value === 'number' ? row.value : Number(p.min || 0);
+        const min = Number(p.min ?? 0), max = Number(p.max ?? 1);
+        const number = typeof row.value === 'number' ? row.value : min;
         const shown = el('output', {class: 'value', text: String(Math.round(number)), hidden: p.showValue === false});
-        const range = el('input', {type: 'range', class: 'slider', min: String(p.min ?? 0), max: String(p.max ?? 1),
-                                   step: 'any', value: String(number), 'aria-label': name,
-                                   on: {input: () => { shown.textContent = String(Math.round(Number(range.value))); },
-                                        change: () => act('set', row, Number(range.value))}});
+        const fill = () => range.style.setProperty('--fill', `${((Number(range.value) - min) / (max - min || 1)) * 100}%`);
+        const range = el('input', {type: 'range', class: 'slider', min: String(min), max: String(max), step: '1',
+                                   value: String(number), 'aria-label': label || name, 'data-key': key,
+                                   on: {input: () => { shown.textContent = String(Math.round(Number(range.value))); fill(); },
+                                        change: () => act('set', row, Number(range.value)),
+                                        keydown: (e) => {
+                                          if (e.key !== 'PageUp' && e.key !== 'PageDown') return;
+                                          e.preventDefault();
+                                          const v = Math.min(max, Math.max(min, Number(range.value) + (e.key === 'PageUp' ? 5 : -5)));
+                                          range.value = String(v);
+                                          range.dispatchEvent(new Event('input'));
+                                          range.dispatchEvent(new Event('change'));
+                                        }}});
+        fill();
         return el('div', {class: 'cell'}, label ? el('span', {class: 'label', text: label}) : null, range, shown);
       }
       case 'text': {
-        const field = el('input', {type: 'text', class: 'field', placeholder: row.placeholder || '', 'aria-label': name,
-                                   value: typeof row.value === 'string' ? row.value : (row.value == null ? '' : String(row.value)),
-                                   on: {change: () => act('set', row, field.value)}});
-        return el('div', {class: 'cell'}, label ? el('span', {class: 'label', text: label}) : null, field);
+        const problem = fieldProblems.get(key);
+        const stored = typeof row.value === 'string' ? row.value : (row.value == null ? '' : String(row.value));
+        const noteText = problem ? problem.message : row.note;
+        const note = noteText ? noteFor(key, noteText, !!problem) : null;
+        const holder = el('div', {class: 'row-note-holder', 'data-key': key + ':note'}, note);
+        const field = el('input', {type: 'text', class: 'field', placeholder: row.placeholder || '', 'aria-label': label || name,
+                                   'data-key': key, value: problem ? problem.typed : stored,
+                                   'aria-invalid': problem ? 'true' : null,
+                                   'aria-describedby': 'note-' + key.replace(/[^A-Za-z0-9]/g, '_'),
+                                   on: {input: () => {
+                                          if (!fieldProblems.has(key)) return;
+                                          fieldProblems.delete(key);
+                                          field.removeAttribute('aria-invalid');
+                                          live(key + ':note', holder).replaceChildren();
+                                        },
+                                        change: () => {
+                                          const typed = field.value;
+                                          act('set', row, typed).then((error) => {
+                                            if (!error) return;
+                                            fieldProblems.set(key, {typed, message: String(error.message || error)});
+                                            live(key + ':note', holder).replaceChildren(noteFor(key, fieldProblems.get(key).message, true));
+                                            field.setAttribute('aria-invalid', 'true');
+                                          });
+                                        }}});
+        return [el('div', {class: 'cell'}, label ? el('span', {class: 'label', text: label}) : null, field), holder];
       }
       case 'list':
-        return el('button', {type: 'button', class: 'cell tappable', 'aria-label': name,
+        // Its name is what it shows: the label and the current value.
+        return el('button', {type: 'button', class: 'cell tappable', 'data-key': key, 'data-step': row.step,
                              on: {click: () => go(row.step)}},
                   el('span', {class: 'label', text: label}), el('span', {class: 'value', text: entryTitle(row)}), chevron());
       case 'link': {
-        const icon = row.icon ? el('img', {class: 'icon', src: row.icon, alt: ''}) : null;
+        const icon = row.icon ? el('span', {class: 'icon ' + iconClass(row.icon), 'aria-hidden': 'true'}) : null;
         const opensPage = row.opens === 'page';
-        return el('button', {type: 'button', class: 'cell tappable', 'aria-label': name,
+        return el('button', {type: 'button', class: 'cell tappable', 'data-key': key, 'data-step': opensPage ? row.step : null,
                              on: {click: () => (opensPage ? go(row.step) : act('tap', row))}},
                   icon, el('span', {class: 'label', text: label}), opensPage ? chevron() : null);
       }
       case 'entry': {
         const chosen = row.index - firstEntry(page) === page.chosen;
-        return el('button', {type: 'button', class: 'cell tappable entry', 'aria-pressed': chosen ? 'true' : 'false',
-                             'aria-label': name, on: {click: () => act('tap', row)}},
+        return el('div', {class: 'cell tappable entry', role: 'option', 'aria-selected': chosen ? 'true' : 'false',
+                          tabindex: '-1', 'data-key': key, on: {click: () => act('tap', row)}},
                   el('span', {class: 'label', text: label}), el('span', {class: 'check', 'aria-hidden': 'true', text: chosen ? '✓' : ''}));
       }
-      case 'titleValue': {
-        const cell = el('div', {class: 'cell'}, el('span', {class: 'label', text: label}),
-                        el('span', {class: 'value', text: row.value == null ? '' : String(row.value)}));
-        if (editing && row.deletable) {
-          cell.prepend(el('button', {type: 'button', class: 'delete', 'aria-label': 'Delete ' + label,
-                                     on: {click: () => act('delete', row)}}, el('span', {'aria-hidden': 'true', text: '−'})));
-        }
-        return cell;
-      }
+      case 'titleValue':
+        return drawMoment(row, label, key);
       case 'static': {
-        const picker = findView(row.view, 'datePicker');
-        if (picker) {
-          const time = el('input', {type: 'time', class: 'time', value: picker.time, 'aria-label': name,
-                                    on: {change: () => { if (time.value) act('pick', row, time.value.slice(0, 5)); }}});
-          return el('div', {class: 'cell picker'}, time);
-        }
+        if (findView(row.view, 'datePicker')) return drawPicker(row, name, key);
         return drawCustomCell(row);
       }
       default:
         return el('div', {class: 'cell'}, el('span', {class: 'label', text: label}));
     }
+  }
+
+  // The bundle's icons by their file names, drawn by the style sheet (visible light and dark).
+  function iconClass(url) {
+    const name = url.replace(/^.*\//, '').replace(/\.png$/, '');
+    return /^[a-z0-9-]+$/.test(name) ? 'icon-' + name : '';
   }
 
   // A custom cell as its views say: its background, and its labels with their font and colour.
@@ -191,28 +411,32 @@
 
   function firstEntry(page) { return page.rows.findIndex((r) => r.kind === 'entry'); }
 
+  // Arrow keys move within a chooser; Enter or Space chooses.
+  function chooserKeys(list) {
+    const options = [...list.querySelectorAll('[role="option"]')];
+    if (!options.length) return;
+    const start = options.find((o) => o.getAttribute('aria-selected') === 'true') || options[0];
+    start.tabIndex = 0;
+    list.addEventListener('keydown', (e) => {
+      const at = options.indexOf(document.activeElement);
+      if (at < 0) return;
+      let to = null;
+      if (e.key === 'ArrowDown') to = Math.min(options.length - 1, at + 1);
+      else if (e.key === 'ArrowUp') to = Math.max(0, at - 1);
+      else if (e.key === 'Home') to = 0;
+      else if (e.key === 'End') to = options.length - 1;
+      else if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); options[at].click(); return; }
+      else return;
+      e.preventDefault();
+      options[at].tabIndex = -1;
+      options[to].tabIndex = 0;
+      options[to].focus();
+    });
+  }
+
   // Rows grouped into sections: each group row starts one, with its header and its footer.
-  function draw(page) {
-    current = page;
-    if (!page.editable) editing = false;
-    while (titles.length > page.path.length) titles.pop();
-    if (!samePath(page.path, pathFromHash())) history.replaceState(null, '', hashFor(page.path));
-    titleNode.textContent = page.title || '';
-    document.title = page.title || 'Settings';
-    backButton.hidden = page.path.length === 0;
-    backTitle.textContent = titles[titles.length - 1] || 'Back';
-    if (page.button) {
-      barButton.hidden = false;
-      barButton.textContent = page.button;
-      barButton.onclick = () => act('save');
-    } else if (page.editable) {
-      barButton.hidden = false;
-      barButton.textContent = editing ? 'Done' : 'Edit';
-      barButton.onclick = () => { editing = !editing; draw(current); };
-    } else {
-      barButton.hidden = true;
-      barButton.onclick = null;
-    }
+  function buildSections(page) {
+    pendingPicks.clear();
     const sections = [];
     let section = null;
     for (const row of page.rows) {
@@ -223,24 +447,152 @@
       }
       section.rows.push(row);
     }
-    const nodes = sections.map(({group, rows}) => {
+    return sections.map(({group, rows}) => {
       const header = group && group.label;
       const footer = group && group.properties && group.properties.footerText;
-      const list = el('div', {class: 'cells', role: 'group', 'aria-label': header || null},
-                      rows.map((row) => drawRow(row, row.label || header || row.placeholder || page.title || '', page)));
+      const entries = rows.length && rows.every((r) => r.kind === 'entry');
+      const headerId = header ? 'header-' + group.index : null;
+      const list = el('div', {class: 'cells', role: entries ? 'listbox' : 'group',
+                              'aria-labelledby': headerId, 'aria-label': !headerId && entries ? page.title : null},
+                      rows.map((row) => {
+                        const key = keyOf(row);
+                        return el('div', {class: 'row', role: entries ? 'none' : null, 'data-row': key},
+                                  drawRow(row, row.label || header || row.placeholder || page.title || '', page, key));
+                      }));
+      if (entries) chooserKeys(list);
       return el('section', {class: 'group' + (rows.length ? '' : ' empty')},
-                header ? el('h2', {class: 'header', text: header}) : null,
+                header ? el('h2', {class: 'header', id: headerId, text: header}) : null,
                 rows.length ? list : null,
                 footer ? el('p', {class: 'footer', text: footer}) : null);
     });
-    pageNode.replaceChildren(...nodes);
   }
 
-  backButton.addEventListener('click', () => history.back());
-  window.addEventListener('popstate', () => show(pathFromHash()));
-  // An album picker's rows arrive when the library scan ends.
-  // The Activator toggle writes the file in the home-screen host: the page reads it again.
-  listen({rows: () => show(wanted), device: (event) => { if (event.event === 'activator') show(wanted); }},
-         () => show(wanted));
+  // Redraws one row (a confirmation asked or withdrawn), the focus on the part named.
+  function redrawRow(key, part) {
+    const holder = pageNode.querySelector(`[data-row="${CSS.escape(key)}"]`);
+    const row = current.rows.find((r) => keyOf(r) === key);
+    if (!holder || !row) return;
+    holder.replaceChildren(...[].concat(drawRow(row, row.label || '', current, key)));
+    const target = holder.querySelector(`[data-key="${CSS.escape(key + part)}"]`);
+    if (target) target.focus();
+  }
+
+  function drawBar(page) {
+    titleNode.textContent = page.title || '';
+    document.title = page.title ? page.title + ' – Settings' : 'Settings';
+    backButton.hidden = page.path.length === 0;
+    // The parent's title, as the host's page stack for this tab has it; "Back" when it has no room.
+    backTitle.textContent = page.backTitle || 'Back';
+    backButton.classList.remove('short');
+    if (!backButton.hidden && backTitle.scrollWidth > backTitle.clientWidth + 1) {
+      backTitle.textContent = 'Back';
+      backButton.classList.add('short');
+    }
+    if (page.button) {
+      barButton.hidden = false;
+      barButton.textContent = page.button;
+      barButton.className = 'nav-button done';
+      barButton.onclick = async () => {
+        for (const flush of [...pendingPicks]) await flush();
+        const error = await act('save');
+        // A refused time says why under its field already.
+        if (error && !pageNode.querySelector('.row-note.refused')) showProblem(error);
+      };
+    } else if (page.editable) {
+      barButton.hidden = false;
+      barButton.textContent = page.editing ? 'Done' : 'Edit';
+      barButton.className = page.editing ? 'nav-button done' : 'nav-button';
+      barButton.onclick = async () => {
+        confirming = null;
+        const error = await act('edit', null, !page.editing);
+        if (error) showProblem(error);
+      };
+    } else {
+      barButton.hidden = true;
+      barButton.onclick = null;
+    }
+  }
+
+  // Draws a page the host sent, unless it is what is drawn already. A field being typed in is never
+  // replaced: the page is drawn around it. The focus stays on the control that changed, goes to
+  // the first row of a page opened, and back to the row that opened a page left.
+  function draw(page) {
+    const previous = current;
+    const samePage = previous && samePath(previous.path, page.path);
+    if (samePage && previous.revision === page.revision) return;
+    current = page;
+    if (!samePage) confirming = null;
+    if (!samePath(page.path, pathFromHash())) history.replaceState(history.state, '', hashFor(page.path));
+    drawBar(page);
+
+    const active = document.activeElement;
+    const activeKey = active && pageNode.contains(active) ? active.getAttribute('data-key') : null;
+    // A field typed in, a slider or a wheel being moved: a reply to an earlier step must not put it back.
+    const typing = active && active.matches && pageNode.contains(active) &&
+                   active.matches('input[type="text"], input[type="range"], [role="spinbutton"]');
+    const sections = buildSections(page);
+    if (samePage && typing && activeKey) {
+      // Keep the field being typed in: every part of the page around it is replaced.
+      const fresh = el('div', {}, sections);
+      if (patchAround(pageNode, fresh, active)) return;
+    }
+    const rowsBefore = [...pageNode.querySelectorAll('[data-row]')];
+    const activeRow = activeKey ? rowsBefore.findIndex((r) => r.contains(active)) : -1;
+    pageNode.replaceChildren(...sections);
+    if (samePage) {
+      const again = activeKey && pageNode.querySelector(`[data-key="${CSS.escape(activeKey)}"]`);
+      if (again) { again.focus(); return; }
+      // The control went with its row (a deleted moment): the row now in its place, or the one before.
+      if (activeRow >= 0) {
+        const rows = [...pageNode.querySelectorAll('[data-row]')];
+        for (const row of [rows[activeRow], rows[activeRow - 1]]) {
+          const control = row && row.querySelector('button, input, [tabindex="0"]');
+          if (control) { control.focus(); return; }
+        }
+        focusFirstRow();
+      }
+      return;
+    }
+    if (previous && previous.path.length > page.path.length && samePath(previous.path.slice(0, page.path.length), page.path)) {
+      // Back: to the row that opened the page left.
+      const step = previous.path[page.path.length];
+      const opener = [...pageNode.querySelectorAll('[data-step]')].find((n) => n.dataset.step === step);
+      if (opener) { opener.focus(); return; }
+    }
+    if (previous) focusFirstRow();
+  }
+
+  // Replaces every part of `old` that does not hold `keep` with its counterpart in `fresh`, where
+  // both have the same shape down to `keep`; false (nothing changed) where they differ.
+  function patchAround(old, fresh, keep) {
+    const before = [...old.children], after = [...fresh.children];
+    if (before.length !== after.length) return false;
+    const at = before.findIndex((n) => n.contains(keep));
+    if (at < 0 || before[at].tagName !== after[at].tagName) return false;
+    if (before[at] !== keep && !patchAround(before[at], after[at], keep)) return false;
+    before.forEach((node, i) => { if (i !== at) node.replaceWith(after[i]); });
+    return true;
+  }
+
+  function focusFirstRow() {
+    const first = pageNode.querySelector('[role="option"][tabindex="0"], button, input, [tabindex="0"]');
+    if (first) first.focus();
+    else pageNode.focus();
+  }
+
+  backButton.addEventListener('click', back);
+  // The back title's room changes with the window's width.
+  let resizing = null;
+  window.addEventListener('resize', () => {
+    clearTimeout(resizing);
+    resizing = setTimeout(() => { if (current) drawBar(current); }, 100);
+  });
+  window.addEventListener('popstate', () => {
+    const path = pathFromHash();
+    if (!current || !samePath(path, current.path)) show(path);
+  });
+  // Album rows arrive when a library scan ends; the file changes with another tab's change, the
+  // home-screen host's Activator toggle or a script. Each tab asks again and redraws only what changed.
+  listen({rows: refresh, prefs: refresh, device: (event) => { if (event.event === 'activator') refresh(); }}, refresh);
   show(pathFromHash());
 })();

@@ -1,5 +1,7 @@
 #include "platform/desktop/testing/fake_services.h"
 
+#include <nlohmann/json.hpp>
+
 namespace desktop::testing {
 namespace {
 
@@ -69,14 +71,33 @@ GVariant* FakeService::onGet(GDBusConnection*, const gchar*, const gchar*, const
 
 FakeScreenSaver::FakeScreenSaver(ServiceThread& thread, const PrivateBus& bus, const std::string& name)
     : name_(name),
-      service_(thread, bus, name, name == "org.gnome.ScreenSaver" ? "/org/gnome/ScreenSaver" : "/ScreenSaver",
-               node("<interface name='" + name + "'><method name='GetActive'><arg type='b' direction='out'/></method>"
+      interface_(name == "org.freedesktop.ScreenSaver" ? name : "org.gnome.ScreenSaver"),
+      service_(thread, bus, name, interface_ == "org.gnome.ScreenSaver" ? "/org/gnome/ScreenSaver" : "/ScreenSaver",
+               node("<interface name='" + interface_ +
+                    "'><method name='GetActive'><arg type='b' direction='out'/></method>"
                     "<signal name='ActiveChanged'><arg type='b'/></signal></interface>"),
-               [](const std::string&, GVariant*) { return g_variant_new("(b)", FALSE); }) {}
+               [this](const std::string&, GVariant*) { return g_variant_new("(b)", active_.load()); }) {}
 
 void FakeScreenSaver::setActive(bool active) {
-  service_.emit(name_.c_str(), "ActiveChanged", g_variant_new("(b)", active));
+  active_ = active;
+  service_.emit(interface_.c_str(), "ActiveChanged", g_variant_new("(b)", active));
 }
+
+void FakeScreenSaver::startActive(bool active) { active_ = active; }
+
+namespace {
+
+// The JSON value a script line "var NAME = VALUE;" assigns; null when the script has none.
+nlohmann::json assigned(const std::string& script, const std::string& name) {
+  const std::string head = "var " + name + " = ";
+  const auto at = script.find(head);
+  if (at == std::string::npos) return nullptr;
+  const auto start = at + head.size();
+  const auto end = script.find(";\n", start);
+  return nlohmann::json::parse(script.substr(start, end - start), nullptr, false);
+}
+
+}  // namespace
 
 FakePlasmaShell::FakePlasmaShell(ServiceThread& thread, const PrivateBus& bus)
     : service_(thread, bus, "org.kde.plasmashell", "/PlasmaShell",
@@ -88,13 +109,42 @@ FakePlasmaShell::FakePlasmaShell(ServiceThread& thread, const PrivateBus& bus)
                  g_variant_get(parameters, "(&s)", &script);
                  std::lock_guard<std::mutex> lock(mutex_);
                  scripts_.emplace_back(script);
-                 const bool prints = scripts_.back().find("print(") != std::string::npos;
-                 return g_variant_new("(s)", prints ? printed_.c_str() : "");
+                 const std::string& text = scripts_.back();
+                 apply(text);
+                 const bool prints = text.find("print(") != std::string::npos;
+                 return g_variant_new("(s)", prints ? (printedRaw_ ? printedRaw_->c_str() : desktops_.dump().c_str()) : "");
                }) {}
 
-void FakePlasmaShell::setPrinted(const std::string& printed) {
+void FakePlasmaShell::apply(const std::string& script) {
+  const nlohmann::json images = assigned(script, "images");
+  const nlohmann::json other = assigned(script, "other");
+  const nlohmann::json saved = assigned(script, "saved");
+  if (!desktops_.is_array()) return;
+  for (auto& d : desktops_) {
+    const std::string id = d.value("id", "");
+    if (images.is_object() && other.is_string()) {
+      const std::string image = images.contains(id) ? images[id].get<std::string>() : other.get<std::string>();
+      d["plugin"] = "org.kde.image";
+      d["image"] = image;
+      d["preview"] = image;
+      d["fillMode"] = "2";
+    } else if (saved.is_object() && saved.contains(id)) {
+      const auto& s = saved[id];
+      const auto text = [&](const char* key) { return s[key].is_string() ? s[key].get<std::string>() : std::string(); };
+      if (s.contains("Image")) d["image"] = text("Image");
+      if (s.contains("PreviewImage")) d["preview"] = text("PreviewImage");
+      if (s.contains("FillMode")) d["fillMode"] = s["FillMode"].is_string() ? text("FillMode") : "2";
+      d["plugin"] = s.contains("wallpaperPlugin") && s["wallpaperPlugin"].is_string() ? text("wallpaperPlugin")
+                                                                                     : "org.kde.image";
+    }
+  }
+}
+
+void FakePlasmaShell::setDesktops(const std::string& desktops) {
   std::lock_guard<std::mutex> lock(mutex_);
-  printed_ = printed;
+  desktops_ = nlohmann::json::parse(desktops, nullptr, false);
+  printedRaw_.reset();
+  if (desktops_.is_discarded()) printedRaw_ = desktops;
 }
 
 std::vector<std::string> FakePlasmaShell::scripts() const {
@@ -142,13 +192,13 @@ GVariant* monitorState(const char* connector, imaging::Size size) {
   return g_variant_new("((ssss)a(siiddada{sv})a{sv})", connector, "Vendor", "Product", "Serial", &modes, &props);
 }
 
-GVariant* logicalMonitor(const char* connector, bool primary) {
+GVariant* logicalMonitor(const char* connector, bool primary, int x) {
   GVariantBuilder monitors;
   g_variant_builder_init(&monitors, G_VARIANT_TYPE("a(ssss)"));
   g_variant_builder_add(&monitors, "(ssss)", connector, "Vendor", "Product", "Serial");
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  return g_variant_new("(iiduba(ssss)a{sv})", 0, 0, 1.0, 0u, primary, &monitors, &props);
+  return g_variant_new("(iiduba(ssss)a{sv})", x, 0, 1.0, 0u, primary, &monitors, &props);
 }
 
 }  // namespace
@@ -165,8 +215,9 @@ FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bu
                     "<arg type='a{sv}' direction='out'/></method></interface>"),
                [this](const std::string& method, GVariant*) -> GVariant* {
                  if (method != "GetCurrentState") return nullptr;
+                 std::lock_guard<std::mutex> lock(mutex_);
                  GVariant* monitors[] = {monitorState("HDMI-1", other_), monitorState("eDP-1", primary_)};
-                 GVariant* logical[] = {logicalMonitor("HDMI-1", false), logicalMonitor("eDP-1", true)};
+                 GVariant* logical[] = {logicalMonitor("HDMI-1", false, primary_.width), logicalMonitor("eDP-1", true, 0)};
                  GVariantBuilder props;
                  g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
                  return g_variant_new(
@@ -174,6 +225,15 @@ FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bu
                      g_variant_new_array(G_VARIANT_TYPE("((ssss)a(siiddada{sv})a{sv})"), monitors, 2),
                      g_variant_new_array(G_VARIANT_TYPE("(iiduba(ssss)a{sv})"), logical, 2), &props);
                }) {}
+
+void FakeDisplayConfig::change(imaging::Size primary, imaging::Size other) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    primary_ = primary;
+    other_ = other;
+  }
+  service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
+}
 
 FakeGnomeShell::FakeGnomeShell(ServiceThread& thread, const PrivateBus& bus, const std::string& version)
     : version_(version),

@@ -5,8 +5,11 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,27 +53,39 @@ class FakeService {
 
 class FakeScreenSaver {
  public:
-  // `name`: "org.gnome.ScreenSaver" (object /org/gnome/ScreenSaver) or "org.freedesktop.ScreenSaver"
-  // (object /ScreenSaver).
+  // `name`: "org.gnome.ScreenSaver" or "org.gnome.Shell.ScreenShield" (interface org.gnome.ScreenSaver,
+  // object /org/gnome/ScreenSaver), or "org.freedesktop.ScreenSaver" (object /ScreenSaver). GetActive
+  // answers the state last set; it starts unlocked.
   FakeScreenSaver(ServiceThread& thread, const PrivateBus& bus, const std::string& name);
+  // Sets the state and signals it.
   void setActive(bool active);
+  // Sets the state without a signal, as a locker that was active before anyone listened.
+  void startActive(bool active);
 
  private:
   std::string name_;
+  std::string interface_;
+  std::atomic<bool> active_{false};
   FakeService service_;
 };
 
+// The shell's desktops as Plasma's read script prints them (id, screen, geometry, plugin, image,
+// preview, fillMode). A show or restore script changes them as the real shell would, read from the
+// values it assigns.
 class FakePlasmaShell {
  public:
   FakePlasmaShell(ServiceThread& thread, const PrivateBus& bus);
-  // What a script that prints answers (the desktops' wallpapers, as Plasma's read script prints them).
-  void setPrinted(const std::string& printed);
+  // The desktops, as a JSON array; any other text is printed as it is, and nothing changes.
+  void setDesktops(const std::string& desktops);
   std::vector<std::string> scripts() const;
 
  private:
+  void apply(const std::string& script);
+
   mutable std::mutex mutex_;
   std::vector<std::string> scripts_;
-  std::string printed_ = "[]";
+  nlohmann::json desktops_ = nlohmann::json::array();
+  std::optional<std::string> printedRaw_;
   FakeService service_;
 };
 
@@ -86,10 +101,14 @@ class FakeLogind {
 
 class FakeDisplayConfig {
  public:
-  // Two monitors: a secondary one of `other` first, then the primary one of `primary`.
+  // Two monitors: a secondary one of `other` first, then the primary one of `primary`; in the layout
+  // the primary at the origin, the other at its right.
   FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bus, imaging::Size primary, imaging::Size other);
+  // A new layout, signalled as Mutter does (MonitorsChanged).
+  void change(imaging::Size primary, imaging::Size other);
 
  private:
+  std::mutex mutex_;
   imaging::Size primary_;
   imaging::Size other_;
   FakeService service_;

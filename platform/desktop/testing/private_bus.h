@@ -20,6 +20,8 @@ class PrivateBus {
  public:
   // Starts the daemon; address() is empty when it could not start.
   PrivateBus();
+  // A bus started elsewhere (a private system bus), at `address`.
+  explicit PrivateBus(std::string address) : address_(std::move(address)) {}
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;

@@ -1,0 +1,20 @@
+// The manual page lumiroll(1), in roff, made from the command table and each command's own rows: every
+// command with its usage, options and further help (the script commands of the scripted hosts), then
+// the files and the environment the program reads.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "hosts/common/commands.h"
+
+namespace hosts {
+
+std::string manualPage(std::span<const DocumentedCommand> commands, std::string_view version);
+
+// `text` as roff takes it on a text line: backslashes and minus signs escaped, and a line that would
+// start with a control character ('.' or '\'') made plain.
+std::string roffText(std::string_view text);
+
+}  // namespace hosts

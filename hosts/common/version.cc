@@ -1,0 +1,7 @@
+#include "hosts/common/version.h"
+
+namespace hosts {
+
+std::string_view lumirollVersion() { return LUMIROLL_VERSION; }
+
+}  // namespace hosts

@@ -1,0 +1,11 @@
+// The version of this build of lumiroll: the project's version in the build (CMakeLists.txt), the one
+// the package carries and `lumiroll --version` prints.
+#pragma once
+
+#include <string_view>
+
+namespace hosts {
+
+std::string_view lumirollVersion();
+
+}  // namespace hosts

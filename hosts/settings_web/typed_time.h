@@ -1,0 +1,15 @@
+// A time of day as a person types it into a picker's field: 24-hour, "8:30", "08:30" or "0830"
+// (the colon may be left out). Anything else is refused with a message saying what a time is; an
+// empty field is refused too, never taken as "now".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace hosts::web {
+
+// Minutes since midnight, or the message that tells the person why the text is no time.
+std::variant<int, std::string> typedTimeOfDay(std::string_view typed);
+
+}  // namespace hosts::web

@@ -1,0 +1,324 @@
+// Lumiroll against the real desktops of Debian 12, headless: GNOME Shell on Wayland with one and two
+// virtual monitors (one portrait), Plasma under Xvfb with ksmserver's screen locker. Each run goes as
+// a person's does: the host starts, the session locks (the first lock switches), unlocks, locks again,
+// the shell or the locker restarts, the user restores their own wallpaper. After each step the
+// desktop's own settings, the files they name (each monitor's size) and a screenshot are checked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "hosts/common/device_install.h"
+#include "hosts/demo/sample_photos.h"
+#include "platform/desktop/kde_wallpaper.h"
+#include "platform/desktop/monitor_copy.h"
+#include "platform/imaging/decode.h"
+#include "shell_session.h"
+
+namespace desktop_real {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+
+fs::path program() { return hosts::deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
+
+std::string fileFromUri(const std::string& uri) {
+  gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+  std::string text = path ? path : "";
+  g_free(path);
+  return text;
+}
+
+imaging::Size sizeOf(const fs::path& file) {
+  const imaging::DecodeResult decoded = imaging::decodeFile(file);
+  return decoded.image ? decoded.image->size() : imaging::Size{};
+}
+
+// The mean of one band over a box of an image: what a person sees there, roughly.
+double meanLevel(const imaging::Image& image, int left, int top, int width, int height) {
+  double sum = 0;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.bands];
+  }
+  return sum / (static_cast<double>(width) * height);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> all;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) all.push_back(line);
+  return all;
+}
+
+// The host on the session, its albums generated: landscape and portrait photos.
+class Host {
+ public:
+  Host(ShellSession& shell, const std::string& desktop) : shell_(shell) {
+    EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
+    start(desktop);
+  }
+  void start(const std::string& desktop) {
+    child_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{program().string(), "springboard", "--root", root().string(), "--desktop", desktop,
+                                 "--seed", "1"},
+        ChildProcess::Options{.environment = shell_.environment()});
+    // The user's choice of albums, as the Settings app posts it. No "unlock": the session's state is
+    // the device's from the start.
+    child_->send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
+                 "post com.dervaki.lumiroll/reloadLumirollSettings\n");
+  }
+  fs::path root() const { return shell_.home() / "device"; }
+  ChildProcess& child() { return *child_; }
+  bool said(const std::string& text) { return child_->err.find(text) != std::string::npos; }
+  bool waitSaid(const std::string& text, std::size_t times = 1) {
+    return child_->readUntil([&] {
+      std::size_t n = 0;
+      for (auto at = child_->err.find(text); at != std::string::npos; at = child_->err.find(text, at + 1)) ++n;
+      return n >= times;
+    }, 60s);
+  }
+  bool waitWallpapers(std::size_t count) {
+    return child_->readUntil([&] { return child_->count("\"event\":\"wallpaper\"") >= count; }, 60s);
+  }
+  int quit() {
+    child_->send("quit\n");
+    const int status = child_->finish(30s).value_or(-1);
+    // Nothing but the host's own lines reaches standard error (the journal): no image library chatter.
+    std::istringstream lines(child_->err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("lumiroll springboard: ", 0), 0u) << line;
+    }
+    return status;
+  }
+
+ private:
+  ShellSession& shell_;
+  std::unique_ptr<ChildProcess> child_;
+};
+
+int restore(ShellSession& shell, const fs::path& root, std::string* out) {
+  ChildProcess restore({program().string(), "desktop", "restore", "--root", root.string()},
+                       ChildProcess::Options{.environment = shell.environment()});
+  const int status = restore.finish(60s).value_or(-1);
+  *out = restore.out + restore.err;
+  return status;
+}
+
+struct GnomeCase {
+  const char* name;
+  std::vector<imaging::Size> monitors;
+  imaging::Size span;
+};
+
+void PrintTo(const GnomeCase& c, std::ostream* os) { *os << c.name << " monitor(s)"; }
+
+class GnomeShellReal : public ::testing::TestWithParam<GnomeCase> {};
+
+TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesTheUsersBack) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  const GnomeCase& c = GetParam();
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  ASSERT_TRUE(shell.startGnome(c.monitors)) << shell.error();
+  ASSERT_TRUE(shell.run({"gsettings", "set", "org.gnome.desktop.background", "picture-uri", "file:///home/u/mine.jpg"}))
+      << shell.error();
+  Host host(shell, "gnome");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.gnome.Shell.ScreenShield")) << host.child().err;
+  const auto size = c.monitors.front();
+  EXPECT_TRUE(host.said("the screen is the monitor's, " + std::to_string(size.width) + "x" + std::to_string(size.height)))
+      << host.child().err;
+
+  // The first lock switches: the home screen's photo on the desktop, spanning every monitor.
+  ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock",
+                         nullptr))
+      << shell.error();
+  ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
+  ASSERT_TRUE(host.waitSaid("wallpapers are shown on the GNOME desktop")) << host.child().err;
+  const auto first = shell.gsetting("org.gnome.desktop.background", "picture-uri");
+  ASSERT_TRUE(first && first->rfind("file://" + (host.root() / "desktop/wallpapers/home-").string(), 0) == 0)
+      << first.value_or(shell.error());
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri-dark"), first);
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), c.monitors.size() > 1 ? "spanned" : "zoom");
+  EXPECT_EQ(sizeOf(fileFromUri(*first)), c.span);
+  // GNOME 43 draws its lock screen from the background: no lock-screen copy is made.
+  EXPECT_TRUE(host.waitSaid("draws its lock screen from the blurred desktop background")) << host.child().err;
+  for (const auto& e : fs::directory_iterator(host.root() / "desktop/wallpapers")) {
+    EXPECT_NE(e.path().filename().string().rfind("lock-", 0), 0u) << e.path();
+  }
+
+  // Unlocked, the desktop shows the copy: the screenshot's middle of each monitor is the copy's.
+  ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
+                         g_variant_new("(b)", FALSE)))
+      << shell.error();
+  ASSERT_TRUE(shell.waitFor([&] {
+    auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                             "GetActive", nullptr);
+    gboolean on = TRUE;
+    if (active) g_variant_get(active.get(), "(b)", &on);
+    return !on;
+  }));
+  const imaging::DecodeResult copy = imaging::decodeFile(fileFromUri(*first));
+  ASSERT_TRUE(copy.image);
+  bool matched = false;
+  std::string seen;
+  // The shell fades the background in: a few screenshots may come before it settles.
+  for (int attempt = 0; attempt < 20 && !matched; ++attempt) {
+    auto shot = shell.screenshot("gnome-" + std::string(c.name) + "-unlocked");
+    ASSERT_TRUE(shot) << shell.error();
+    const imaging::DecodeResult screen = imaging::decodeFile(*shot);
+    ASSERT_TRUE(screen.image) << screen.error;
+    ASSERT_EQ(screen.image->size(), c.span);
+    matched = true;
+    seen.clear();
+    int x = 0;
+    for (const auto& m : c.monitors) {
+      const int left = x + m.width / 4, top = m.height / 4;
+      const double want = meanLevel(*copy.image, left, top, m.width / 2, m.height / 2);
+      const double got = meanLevel(*screen.image, left, top, m.width / 2, m.height / 2);
+      seen += std::to_string(got) + " for " + std::to_string(want) + "; ";
+      matched = matched && std::abs(want - got) < 12;
+      x += m.width;
+    }
+    if (!matched) std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_TRUE(matched) << seen << " screenshot in " << shell.home();
+
+  // The next lock switches again: a new copy under a new name.
+  ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
+  ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
+  ASSERT_TRUE(shell.waitFor([&] { return shell.gsetting("org.gnome.desktop.background", "picture-uri") != first; }));
+  const auto second = shell.gsetting("org.gnome.desktop.background", "picture-uri");
+
+  // The shell restarts (locked, it comes back unlocked): the host hears the new shell, takes its
+  // state, and its next lock switches.
+  ASSERT_TRUE(shell.restartGnome()) << shell.error();
+  ASSERT_TRUE(host.waitSaid("session locks come from org.gnome.Shell.ScreenShield", 2)) << host.child().err;
+  ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
+  ASSERT_TRUE(host.waitWallpapers(6)) << host.child().out << host.child().err;
+  ASSERT_TRUE(shell.waitFor([&] { return shell.gsetting("org.gnome.desktop.background", "picture-uri") != second; }));
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file:///home/u/mine.jpg");
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), "zoom");
+  EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, GnomeShellReal,
+    ::testing::Values(GnomeCase{"one", {{1920, 1080}}, {1920, 1080}},
+                      GnomeCase{"two", {{1920, 1080}, {1080, 1920}}, {3000, 1920}}),
+    [](const ::testing::TestParamInfo<GnomeCase>& info) { return std::string(info.param.name); });
+
+nlohmann::json plasmaDesktops(ShellSession& shell) {
+  auto printed = desktop::evaluatePlasmaScript(shell.session(), desktop::plasmaReadScript(), nullptr);
+  return nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
+}
+
+// One screen: Xvfb gives Qt one (see ShellSession::startPlasma); several screens' desktops are the
+// unit tests' (kde_wallpaper_test.cc).
+TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size primary{1920, 1080};
+  ASSERT_TRUE(shell.startPlasma(primary)) << shell.error();
+  const std::size_t screens = 1;
+  const nlohmann::json before = plasmaDesktops(shell);
+  ASSERT_TRUE(before.is_array() && !before.empty()) << before.dump();
+  Host host(shell, "kde");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+  EXPECT_TRUE(host.said("the screen is the monitor's, " + std::to_string(primary.width) + "x" +
+                        std::to_string(primary.height)))
+      << host.child().err;
+
+  const fs::path locker = shell.home() / "config" / "kscreenlockerrc";
+  const auto lockImage = [&]() -> std::string {
+    std::ifstream in(locker);
+    std::string line, image;
+    while (std::getline(in, line)) {
+      if (line.rfind("Image=", 0) == 0) image = line.substr(6);
+    }
+    return image;
+  };
+  const auto lockNow = [&] {
+    return shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock", nullptr) !=
+           nullptr;
+  };
+  const std::string homePrefix = "file://" + (host.root() / "desktop/wallpapers/home-").string();
+  // Each screen's desktop shows a copy of its own, the size of its screen, scaled and cropped.
+  const auto desktopsShown = [&](const std::set<std::string>& notThese) {
+    std::set<std::string> images;
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) < 0) continue;
+      const std::string image = d.value("image", "");
+      if (image.rfind(homePrefix, 0) != 0 || notThese.count(image)) return std::set<std::string>{};
+      EXPECT_EQ(d.value("preview", ""), image);
+      EXPECT_EQ(d.value("fillMode", ""), "2");
+      EXPECT_EQ(sizeOf(fileFromUri(image)), (imaging::Size{d.value("width", 0), d.value("height", 0)})) << d.dump();
+      images.insert(image);
+    }
+    return images;
+  };
+  ASSERT_TRUE(lockNow()) << shell.error();
+  ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
+  ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+  std::set<std::string> first;
+  ASSERT_TRUE(shell.waitFor([&] { return (first = desktopsShown({})).size() == screens; })) << plasmaDesktops(shell).dump();
+  const std::string lockPrefix = "file://" + (host.root() / "desktop/wallpapers/lock-").string();
+  ASSERT_TRUE(shell.waitFor([&] { return lockImage().rfind(lockPrefix, 0) == 0; })) << lockImage();
+  const std::string lock = lockImage();
+  EXPECT_EQ(sizeOf(fileFromUri(lock)), primary) << lock;
+
+  // The locker restarts while locked: it comes back unlocked, the host takes that state, and the
+  // next lock switches again.
+  ASSERT_TRUE(shell.restartLocker()) << shell.error();
+  ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver", 2)) << host.child().err;
+  ASSERT_TRUE(lockNow()) << shell.error();
+  ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
+  ASSERT_TRUE(shell.waitFor([&] { return desktopsShown(first).size() == screens; })) << plasmaDesktops(shell).dump();
+  EXPECT_TRUE(shell.waitFor([&] { return lockImage() != lock; })) << host.child().out;
+  // The greeter read its picture as this lock began: the one written ahead at the last lock, which
+  // is the copy of the photo this lock switched to (copies are named by their content).
+  std::string photo;
+  for (const std::string& line : lines(host.child().out)) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    if (event.is_object() && event.value("event", "") == "wallpaper" && event.value("screen", 0) == 2) {
+      photo = event.value("asset", "");
+    }
+  }
+  std::string why;
+  const auto expected = desktop::monitorImage(host.root() / "var/mobile/Media/Albums/Travel" / photo, primary,
+                                              std::nullopt, &why);
+  ASSERT_TRUE(expected) << why;
+  const auto bytes = desktop::wallpaperJpeg(*expected, &why);
+  ASSERT_TRUE(bytes) << why;
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
+                                              bytes->size());
+  EXPECT_EQ(fs::path(fileFromUri(lock)).filename(), "lock-" + std::string(digest, 16) + ".jpg")
+      << "the lock screen showed another photo than " << photo << ", the one the device switched to";
+  g_free(digest);
+  EXPECT_TRUE(shell.screenshot("plasma-locked")) << shell.error();
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+  const nlohmann::json after = plasmaDesktops(shell);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    for (const char* key : {"image", "preview", "plugin"}) {
+      EXPECT_EQ(after[i].value(key, ""), before[i].value(key, "")) << key << " of " << before[i].dump();
+    }
+  }
+  EXPECT_EQ(lockImage(), "");
+  EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
+}
+
+}  // namespace
+}  // namespace desktop_real

@@ -1,0 +1,296 @@
+#include "shell_session.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace desktop_real {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+
+namespace {
+
+constexpr const char* kSystemBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/>
+    <allow send_type="method_call"/><allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/><allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/><allow receive_type="method_return"/>
+    <allow receive_type="error"/><allow receive_type="signal"/>
+  </policy>
+</busconfig>
+)";
+
+// The first line a daemon prints (its address, its display number); empty when none comes in time.
+std::string firstLine(ChildProcess& child, std::chrono::milliseconds limit = 20s) {
+  child.readUntil([&] { return child.out.find('\n') != std::string::npos; }, limit);
+  const auto end = child.out.find('\n');
+  return end == std::string::npos ? std::string() : child.out.substr(0, end);
+}
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ShellSession::ShellSession() {
+  const fs::path runtime = home_ / "runtime";
+  fs::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  for (const char* dir : {"config", "data", "cache"}) fs::create_directories(home_ / dir);
+  std::ofstream(home_ / "system-bus.conf") << kSystemBusConfig;
+  env_ = {"HOME=" + home_.path().string(),
+          "XDG_RUNTIME_DIR=" + runtime.string(),
+          "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+          "XDG_DATA_HOME=" + (home_ / "data").string(),
+          "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+          "GSETTINGS_BACKEND=dconf",
+          "LANG=C.UTF-8",
+          "NO_AT_BRIDGE=1",
+          std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+
+  // Each bus a dbus-daemon of its own, its address the first line it prints.
+  const auto startBus = [this](std::unique_ptr<ChildProcess>& daemon, const std::string& kind,
+                               const std::string& variable) {
+    daemon = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"dbus-daemon", kind, "--nofork", "--nopidfile", "--print-address=1"},
+        ChildProcess::Options{.environment = env_});
+    const std::string address = firstLine(*daemon);
+    if (address.empty()) error_ = "a private bus (" + kind + ") did not start: " + daemon->err;
+    else env_.push_back(variable + "=" + address);
+    return address;
+  };
+  const std::string system =
+      startBus(systemBus_, "--config-file=" + (home_ / "system-bus.conf").string(), "DBUS_SYSTEM_BUS_ADDRESS");
+  if (system.empty()) return;
+  const std::string address = startBus(sessionBus_, "--session", "DBUS_SESSION_BUS_ADDRESS");
+  if (address.empty()) return;
+  systemBusRef_ = std::make_unique<desktop::testing::PrivateBus>(system);
+  services_ = std::make_unique<desktop::testing::ServiceThread>();
+  session_.reset(g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr));
+  if (!session_) error_ = "the private session bus does not answer";
+}
+
+ShellSession::~ShellSession() {
+  // The shells first, then what they talk to.
+  locker_.reset();
+  plasma_.reset();
+  shell_.reset();
+  xserver_.reset();
+  displayManager_.reset();
+  services_.reset();
+  session_.reset();
+  sessionBus_.reset();
+  systemBus_.reset();
+}
+
+std::unique_ptr<ChildProcess> ShellSession::startLogged(const std::vector<std::string>& args, const char* log) {
+  return std::make_unique<ChildProcess>(
+      args, ChildProcess::Options{.environment = env_, .logFile = home_ / log, .ownGroup = true});
+}
+
+desktop::VariantRef ShellSession::call(const char* name, const char* path, const char* interface, const char* method,
+                                       GVariant* args, std::chrono::milliseconds timeout) {
+  GError* raw = nullptr;
+  desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), name, path, interface, method, args, nullptr,
+                                                        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout.count()),
+                                                        nullptr, &raw));
+  desktop::ErrorRef failure(raw);
+  if (!reply) error_ = std::string(method) + " on " + name + ": " + desktop::errorText(failure.get());
+  return reply;
+}
+
+std::optional<std::string> ShellSession::run(const std::vector<std::string>& args) {
+  ChildProcess child(args, ChildProcess::Options{.environment = env_});
+  const auto status = child.finish(30s);
+  if (status != 0) {
+    error_ = args[0] + " failed: " + child.err;
+    return std::nullopt;
+  }
+  return child.out;
+}
+
+std::optional<std::string> ShellSession::gsetting(const std::string& schema, const std::string& key) {
+  auto printed = run({"gsettings", "get", schema, key});
+  if (!printed) return std::nullopt;
+  std::string text = *printed;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+bool ShellSession::waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::string ShellSession::shellLog() const {
+  std::string log;
+  for (const char* name : {"gnome-shell.log", "plasmashell.log", "ksmserver.log", "xvfb.log"}) {
+    if (fs::exists(home_ / name)) log += std::string("--- ") + name + "\n" + readFile(home_ / name);
+  }
+  return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
+}
+
+bool ShellSession::gnomeUp() {
+  std::vector<std::string> args{"gnome-shell", "--headless", "--wayland", "--no-x11"};
+  for (const auto& m : gnomeMonitors_) {
+    args.push_back("--virtual-monitor");
+    args.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
+  }
+  shell_ = startLogged(args, "gnome-shell.log");
+  if (!shell_->started()) {
+    error_ = "gnome-shell cannot be run (is the gnome-shell package installed?)";
+    return false;
+  }
+  return answersGetActive(*shell_, "org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                          "GNOME Shell did not come up with its screen shield");
+}
+
+bool ShellSession::answersGetActive(ChildProcess& program, const char* name, const char* path, const char* interface,
+                                    const std::string& otherwise) {
+  const bool up = waitFor([&] {
+    desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), name, path, interface, "GetActive", nullptr,
+                                                          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr,
+                                                          nullptr));
+    return reply != nullptr || !program.running();
+  }, 90s);
+  if (!up || !program.running()) {
+    error_ = otherwise + ":\n" + shellLog();
+    return false;
+  }
+  return true;
+}
+
+bool ShellSession::startGnome(const std::vector<imaging::Size>& monitors) {
+  if (!ready()) return false;
+  gnomeMonitors_ = monitors;
+  // GNOME Shell 43 asks the display manager's version before it builds a lock screen.
+  displayManager_ = std::make_unique<desktop::testing::FakeService>(
+      *services_, *systemBusRef_, "org.gnome.DisplayManager", "/org/gnome/DisplayManager/Manager",
+      "<node><interface name='org.gnome.DisplayManager.Manager'><property name='Version' type='s' access='read'/>"
+      "</interface></node>",
+      [](const std::string&, GVariant*) -> GVariant* { return nullptr; },
+      [](const std::string& name) -> GVariant* { return name == "Version" ? g_variant_new_string("43.0") : nullptr; });
+  if (!displayManager_->owned()) {
+    error_ = "the display manager's stand-in did not get its name";
+    return false;
+  }
+  return gnomeUp();
+}
+
+bool ShellSession::restartGnome() {
+  shell_->signal(SIGTERM);
+  shell_->finish(20s);
+  shell_.reset();
+  return gnomeUp();
+}
+
+bool ShellSession::startPlasma(imaging::Size screen) {
+  if (!ready()) return false;
+  plasmaSession_ = true;
+  xserver_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                               std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24"},
+      ChildProcess::Options{.environment = env_, .ownGroup = true});
+  const std::string display = firstLine(*xserver_);
+  if (display.empty()) {
+    error_ = "Xvfb did not start: " + xserver_->err;
+    return false;
+  }
+  env_.push_back("DISPLAY=:" + display);
+  for (const char* e : {"XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
+                        "QT_QPA_PLATFORM=xcb", "XDG_SESSION_TYPE=x11"}) {
+    env_.push_back(e);
+  }
+  // Services the bus starts for Plasma (the activity manager) need the display.
+  GVariantBuilder activation;
+  g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
+  for (const std::string& e : env_) {
+    const auto eq = e.find('=');
+    g_variant_builder_add(&activation, "{ss}", e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
+  }
+  if (!call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
+            g_variant_new("(a{ss})", &activation))) {
+    return false;
+  }
+  plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
+  const bool up = waitFor([&] {
+    desktop::VariantRef reply(g_dbus_connection_call_sync(
+        session_.get(), "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+        g_variant_new("(s)", "print(desktops().filter(function (d) { return d.screen >= 0; }).length)"),
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
+    if (!reply) return !plasma_->running();
+    const gchar* count = nullptr;
+    g_variant_get(reply.get(), "(&s)", &count);
+    return std::atoi(count) >= 1;
+  }, 90s);
+  if (!up || !plasma_->running()) {
+    error_ = "plasmashell did not come up with its desktops:\n" + shellLog();
+    return false;
+  }
+  return restartLocker();
+}
+
+bool ShellSession::restartLocker() {
+  if (locker_) {
+    locker_.reset();  // the whole group: ksmserver and its greeter
+    waitFor([&] {
+      return !call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                   g_variant_new("(s)", "org.freedesktop.ScreenSaver"));
+    }, 20s);
+  }
+  locker_ = startLogged({"ksmserver"}, "ksmserver.log");
+  return answersGetActive(*locker_, "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver",
+                          "ksmserver's screen locker did not come up");
+}
+
+std::optional<fs::path> ShellSession::screenshot(const std::string& name) {
+  auto file = takeScreenshot(name);
+  // Kept in the build tree for a person to look at.
+  std::error_code ec;
+  fs::create_directories(LUMIROLL_SCREENSHOTS_DIR, ec);
+  if (file) fs::copy_file(*file, fs::path(LUMIROLL_SCREENSHOTS_DIR) / file->filename(), fs::copy_options::overwrite_existing, ec);
+  return file;
+}
+
+std::optional<fs::path> ShellSession::takeScreenshot(const std::string& name) {
+  const fs::path file = home_ / (name + ".png");
+  if (plasmaSession_) {
+    if (!run({"import", "-window", "root", file.string()})) return std::nullopt;
+    return file;
+  }
+  // The shell's screenshot is open to a caller owning one of its allowed names.
+  desktop::VariantRef owned(call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "RequestName", g_variant_new("(su)", "org.gnome.Screenshot", 4u)));
+  if (!owned) return std::nullopt;
+  desktop::VariantRef shot(call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                "org.gnome.Shell.Screenshot", "Screenshot",
+                                g_variant_new("(bbs)", FALSE, FALSE, file.c_str())));
+  if (!shot) return std::nullopt;
+  return file;
+}
+
+}  // namespace desktop_real

@@ -1,0 +1,89 @@
+// For the desktop-real tests: a real desktop session, headless, of the test's own. A temporary home
+// (config, data, runtime folders), a private system bus and a private session bus, GSettings on the
+// real dconf; then either GNOME Shell on Wayland with virtual monitors, or Plasma (plasmashell and
+// ksmserver's screen locker) on an Xvfb screen. Everything ends with the object.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/gio_ref.h"
+#include "platform/desktop/testing/fake_services.h"
+#include "platform/imaging/image.h"
+#include "testing/child_process.h"
+#include "testing/temporary_folder.h"
+
+namespace desktop_real {
+
+class ShellSession {
+ public:
+  // Makes the home and starts both buses; `ready()` says whether they answer.
+  ShellSession();
+  ~ShellSession();
+  ShellSession(const ShellSession&) = delete;
+  ShellSession& operator=(const ShellSession&) = delete;
+
+  // GNOME Shell 43, headless, one virtual monitor per size, with a stand-in display manager on the
+  // system bus (the shell builds its lock screen only when one answers). True once the shell
+  // answers on the bus; the reason in `error()` otherwise.
+  bool startGnome(const std::vector<imaging::Size>& monitors);
+  // Ends the shell and starts it again, as a shell restart (or update) does.
+  bool restartGnome();
+  // Plasma on an Xvfb screen of `screen`, and ksmserver for the real screen locker. One monitor only:
+  // Qt's X11 screens are RandR outputs, and Xvfb has one (monitors added with `xrandr --setmonitor`
+  // are no Qt screens; Xvfb's Xinerama heads all sit at the origin).
+  bool startPlasma(imaging::Size screen);
+  // Ends the screen locker (ksmserver) and starts it again.
+  bool restartLocker();
+
+  bool ready() const { return session_ != nullptr; }
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& home() const { return home_.path(); }
+  // The environment a program of this session gets.
+  const std::vector<std::string>& environment() const { return env_; }
+  GDBusConnection* session() const { return session_.get(); }
+
+  // A method call on the session bus; its reply, or null with the reason in `error()`.
+  desktop::VariantRef call(const char* name, const char* path, const char* interface, const char* method,
+                           GVariant* args, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // A program of this session run to its end: its standard output, none when it failed.
+  std::optional<std::string> run(const std::vector<std::string>& args);
+  // A GSettings key as `gsettings get` prints it, its string value unquoted.
+  std::optional<std::string> gsetting(const std::string& schema, const std::string& key);
+  // The whole screen, through the shell's own screenshot (GNOME) or the X screen (Plasma); the PNG's
+  // path. A copy is kept under build/<preset>/desktop-real-screenshots.
+  std::optional<std::filesystem::path> screenshot(const std::string& name);
+  // Waits for `done`, iterating this thread's default context meanwhile.
+  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // The shell's log (its standard output and error), for a failure's message.
+  std::string shellLog() const;
+
+ private:
+  std::unique_ptr<test_support::ChildProcess> startLogged(const std::vector<std::string>& args, const char* log);
+  bool gnomeUp();
+  // Waits until `name` answers GetActive while `program` runs; false, with `otherwise` and the logs
+  // in error(), when it does not.
+  bool answersGetActive(test_support::ChildProcess& program, const char* name, const char* path, const char* interface,
+                        const std::string& otherwise);
+  std::optional<std::filesystem::path> takeScreenshot(const std::string& name);
+
+  test_support::TemporaryFolder home_;
+  std::vector<std::string> env_;
+  std::string error_;
+  std::unique_ptr<test_support::ChildProcess> systemBus_, sessionBus_;
+  desktop::GRef<GDBusConnection> session_;
+  std::unique_ptr<desktop::testing::PrivateBus> systemBusRef_;
+  std::unique_ptr<desktop::testing::ServiceThread> services_;
+  std::unique_ptr<desktop::testing::FakeService> displayManager_;
+  std::vector<imaging::Size> gnomeMonitors_;
+  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_;
+  bool plasmaSession_ = false;
+};
+
+}  // namespace desktop_real
