@@ -147,6 +147,23 @@ TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndSaysWhichStepFailedA
                             std::filesystem::directory_iterator{}), 1)
         << "a temporary is left after " << s.step;
   }
+  // Written ahead, then its rename fails at the save: said the same way, nothing left behind.
+  {
+    foundation::testing::FaultyFileSystem files;
+    WallpaperStore failing{root, files};
+    registerWallpaperClasses(runtime, failing);
+    std::vector<WallpaperSaveFailure> failures;
+    failing.onFailed([&](const WallpaperSaveFailure& f) { failures.push_back(f); });
+    const ImageRef next = photo({80, 60}, "next");
+    ASSERT_EQ(failing.writeAhead()->write(kLockScreenCode, next), std::nullopt);
+    files.failCall(files.calls().size(), ENOSPC);  // the next call: the rename
+    EXPECT_EQ(saveAsWallpaper(next, kLockScreenCode), std::optional<bool>(false));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].step, "rename");
+    EXPECT_EQ(contents(fileOf(kLockWallpaperPath)), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fileOf(kLockWallpaperPath).parent_path()),
+                            std::filesystem::directory_iterator{}), 1);
+  }
   registerWallpaperClasses(runtime, store);
   EXPECT_EQ(saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode), std::optional<bool>(true));
 }
