@@ -179,9 +179,11 @@ class TweakHomeScreen {
  private:
   void watchControllers() {
     objc::Class* controllers = runtime.objc_getClass(imaging::kWallpaperControllerClass);
-    runtime.MSHookMessageEx(controllers, "initWithUIImage:", objc::Imp([this](objc::Object& self, const objc::Args& args) {
+    runtime.MSHookMessageEx(controllers, "initWithUIImage:",
+                            objc::Imp([this](objc::Object& self, const objc::Args& args) {
                               std::any made = initSlot_(self, args);
-                              if (auto c = objc::as<std::shared_ptr<objc::Object>>(made); c && *c) initialised_.insert(c->get());
+                              auto c = objc::as<std::shared_ptr<objc::Object>>(made);
+                              if (c && *c) initialised_.insert(c->get());
                               return made;
                             }),
                             &initSlot_);

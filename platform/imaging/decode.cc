@@ -73,7 +73,8 @@ Fit fitOf(const VImage& header, Size screen) {
 }
 
 bool isJpeg(const VImage& header) {
-  return header.get_typeof("vips-loader") != 0 && std::string_view(header.get_string("vips-loader")).starts_with("jpegload");
+  return header.get_typeof("vips-loader") != 0 &&
+         std::string_view(header.get_string("vips-loader")).starts_with("jpegload");
 }
 
 // A decoded image (in the stored orientation) resized once to the exact fit and then turned upright.
@@ -156,7 +157,9 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
           if (small.width < fit.fitStored.width && small.height < fit.fitStored.height) {
             small = detail::enlargedBicubic(small, fit.fitStored);
           }
-          if (small.size() == fit.fitStored && fit.orientation == 1) return {std::make_shared<Image>(std::move(small)), {}};
+          if (small.size() == fit.fitStored && fit.orientation == 1) {
+            return {std::make_shared<Image>(std::move(small)), {}};
+          }
           return {std::make_shared<Image>(detail::fromVips(resizedAndTurned(detail::viewOf(small), fit))), {}};
         }
         if (!jpeg.unsupported) return failure(path, "cannot decode: " + jpeg.error);

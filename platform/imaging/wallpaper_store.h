@@ -49,7 +49,8 @@ class WallpaperStore {
   using FailedListener = std::function<void(const WallpaperSaveFailure& failure)>;
 
   // Files are written through `files` (tests hand in one that fails chosen calls).
-  explicit WallpaperStore(const foundation::DeviceRoot& root, foundation::FileSystem& files = foundation::FileSystem::real());
+  explicit WallpaperStore(const foundation::DeviceRoot& root,
+                          foundation::FileSystem& files = foundation::FileSystem::real());
   ~WallpaperStore();
   WallpaperStore(const WallpaperStore&) = delete;
   WallpaperStore& operator=(const WallpaperStore&) = delete;
