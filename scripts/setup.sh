@@ -14,7 +14,7 @@ packages=(
   plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb
   imagemagick
   # The package and install tests.
-  lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin imagemagick systemd
+  lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd
 )
 # Node.js and npm (for the browser test) only where the machine has none: a Node.js from elsewhere
 # (NodeSource's bundles npm) conflicts with Debian's npm package.

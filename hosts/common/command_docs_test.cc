@@ -20,7 +20,7 @@ int tryMain(const Args& args) {
                     {"--mode", "fast|slow", "how", [](const std::string&) { return std::optional<std::string>(); }},
                     {"--quiet", "", "say less", [](const std::string&) { return std::optional<std::string>(); }}},
                    {"start|stop", "FILE"}};
-  line.details = ".a line roff would take for a request\n'and another";
+  line.details = ".a line roff would take for a request\n'and another\n\nexample:\n  try --mode fast";
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
   ++ranWithoutHelp;
   return 0;
@@ -74,7 +74,10 @@ TEST(CommandDocs, TheManualAndTheCompletionShowEveryRow) {
   const std::string page = manualPage(commands, "9.8.7");
   for (const char* text : {".TH LUMIROLL 1 \"\" \"lumiroll 9.8.7\"", ".SS try\n.B lumiroll try",
                            "\\fB\\-\\-mode\\fR \\fIfast|slow\\fR\nhow", "\\fB\\-\\-quiet\\fR\nsay less",
-                           "\\&.a line roff would take", "\\&'and another", ".SS plain\n.B lumiroll plain",
+                           // prose filled, an indented example kept line for line
+                           ".PP\n\\&.a line roff would take for a request\n\\&'and another\n.PP\n.nf\nexample:\n  try "
+                           "\\-\\-mode fast\n.fi\n",
+                           ".SS plain\n.B lumiroll plain",
                            ".SH FILES", ".SH ENVIRONMENT", "LUMIROLL_IMAGE_THREADS"}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;
   }

@@ -44,6 +44,21 @@ std::string synopsisLine(const DocumentedCommand& c) {
   return ".B " + roffText(line) + "\n";
 }
 
+// The further help, a paragraph at a time: prose is filled to the reader's width; a paragraph with
+// indented lines (script commands, examples) keeps its lines as they are.
+void addDetails(std::string& page, const std::string& details) {
+  std::size_t start = 0;
+  while (start < details.size()) {
+    std::size_t end = details.find("\n\n", start);
+    if (end == std::string::npos) end = details.size();
+    const std::string paragraph = details.substr(start, end - start);
+    start = end + 2;
+    if (paragraph.find_first_not_of('\n') == std::string::npos) continue;
+    const bool laidOut = paragraph[0] == ' ' || paragraph.find("\n ") != std::string::npos;
+    page += laidOut ? ".PP\n.nf\n" + roffText(paragraph) + "\n.fi\n" : ".PP\n" + roffText(paragraph) + "\n";
+  }
+}
+
 void addCommand(std::string& page, const DocumentedCommand& c) {
   page += ".SS " + roffText(c.name) + "\n" + synopsisLine(c) + ".br\n" + roffText(c.summary) + "\n";
   if (!c.line) return;
@@ -52,7 +67,7 @@ void addCommand(std::string& page, const DocumentedCommand& c) {
     if (!o.valueName.empty()) page += " \\fI" + roffText(o.valueName) + "\\fR";
     page += "\n" + roffText(o.help) + (o.repeatable ? " (may be given more than once)" : "") + "\n";
   }
-  if (!c.line->details.empty()) page += ".PP\n.nf\n" + roffText(c.line->details) + "\n.fi\n";
+  addDetails(page, c.line->details);
 }
 
 }  // namespace

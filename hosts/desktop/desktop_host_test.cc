@@ -217,21 +217,34 @@ TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
       << text;
 }
 
+// No session bus (ssh, a TTY, sudo): Plasma's shell cannot be reached, nor can dconf write GNOME's
+// settings; GSettings without dconf keeps nothing. None is taken for a desktop that shows anything.
 TEST(DesktopHost, AnUnreachableDesktopLeavesTheFilesOnly) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  test_support::TemporaryFolder dir;
-  const fs::path root = dir / "device";
-  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
-  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
-                                     "HOME=" + dir.path().string(), "XDG_CONFIG_HOME=" + (dir / "config").string()};
-  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "kde", "--seed", "1"}, env);
-  host.send("set albumNameLockscreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\n"
-            "unlock\nlock\nquit\n");
-  EXPECT_EQ(host.finish(), 0) << host.err;
-  EXPECT_NE(host.err.find("the KDE Plasma desktop is not reachable"), std::string::npos) << host.err;
-  EXPECT_EQ(host.count("\"event\":\"wallpaper\""), 1u) << host.out;
-  EXPECT_TRUE(fs::exists(root / "var/mobile/Library/SpringBoard/LockBackground.jpg"));
-  EXPECT_FALSE(fs::exists(root / "desktop"));
+  const struct {
+    const char* desktop;
+    const char* backend;
+    const char* said;
+  } cases[] = {{"kde", "dconf", "the KDE Plasma desktop is not reachable (there is no session bus)"},
+               {"gnome", "dconf", "the GNOME desktop is not reachable (there is no session bus for dconf"},
+               {"gnome", "memory", "the GNOME desktop is not reachable (GSettings has no storage here (no dconf)"}};
+  for (const auto& c : cases) {
+    test_support::TemporaryFolder dir;
+    const fs::path root = dir / "device";
+    ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
+    const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                                       std::string("GSETTINGS_BACKEND=") + c.backend, "HOME=" + dir.path().string(),
+                                       "XDG_CONFIG_HOME=" + (dir / "config").string()};
+    Child host({program().string(), "springboard", "--root", root.string(), "--desktop", c.desktop, "--seed", "1"}, env);
+    host.send("set albumNameLockscreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\n"
+              "unlock\nlock\nquit\n");
+    EXPECT_EQ(host.finish(), 0) << host.err;
+    EXPECT_NE(host.err.find(c.said), std::string::npos) << c.desktop << " " << c.backend << ": " << host.err;
+    EXPECT_EQ(host.err.find("shown on the"), std::string::npos) << host.err;
+    EXPECT_EQ(host.count("\"event\":\"wallpaper\""), 1u) << host.out;
+    EXPECT_TRUE(fs::exists(root / "var/mobile/Library/SpringBoard/LockBackground.jpg"));
+    EXPECT_FALSE(fs::exists(root / "desktop"));
+  }
 }
 
 TEST(DesktopHost, OnADesktopTheHostOutlivesItsInputUntilTheSessionEnds) {

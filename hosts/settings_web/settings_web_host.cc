@@ -7,6 +7,7 @@
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/typed_time.h"
+#include "platform/foundation/plist.h"
 #include "platform/imaging/wallpaper_store.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "preferences_file/keys.h"
@@ -237,6 +238,8 @@ Response SettingsWebHost::act(const Request& r) {
     }
     if (navigate(tab, path) != path) throw Refused{409, "that page cannot be opened now"};
     preferences::SpecifierRef row;
+    // A write of the file that fails is logged and posts nothing; the person must hear of it too.
+    const std::size_t failedWrites = foundation::plist::failedWriteCount();
     if (needsRow) {
       const auto rows = tab.pages->top().specifiers();
       const auto index = body["row"].get<std::size_t>();
@@ -273,6 +276,8 @@ Response SettingsWebHost::act(const Request& r) {
         throw Refused{422, tab.refusedTime->message};
       tab.pages->save();
     }
+    if (foundation::plist::failedWriteCount() > failedWrites)
+      throw Refused{500, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
     return json(reply(tab));
   } catch (const Refused& e) {
     return errorResponse(e.status, e.reason);

@@ -241,6 +241,18 @@ TEST_F(SettingsWebHostTest, BadChangesAreRefusedAndChangeNothing) {
   EXPECT_EQ(file()->at("lumirollEnabled"), plist::Value(false));
 }
 
+TEST_F(SettingsWebHostTest, AWriteThatFailsIsReportedNotShownAsDone) {
+  // A folder where the file should be: every write of it fails.
+  fs::create_directories(root_ / fs::path(preferences_file::kPath).relative_path());
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  Reply r = set(lumiroll, row(page(lumiroll), "Shuffle wallpapers"), true);
+  EXPECT_EQ(r.status, 500) << r.body;
+  EXPECT_NE(r.body.find("could not be written"), std::string::npos);
+  EXPECT_EQ(row(page(lumiroll), "Shuffle wallpapers")["value"], false);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(posted_.empty());
+}
+
 TEST_F(SettingsWebHostTest, AlbumRowsArriveAfterTheScanAndAChooserSetsTheEntry) {
   const std::vector<std::string> lumiroll = {"lumirollSettings"};
   Json p = pageWithAlbums(lumiroll);
@@ -328,6 +340,23 @@ TEST_F(SettingsWebHostTest, TabsKeepTheirOwnPagesPickersAndEditMode) {
   EXPECT_FALSE(pageOf(two, moments)["editing"]);
   EXPECT_TRUE(pageOf(one, moments)["editing"]);
   EXPECT_EQ(host_->tabs(), 2u);
+}
+
+TEST_F(SettingsWebHostTest, TheTabsKeptAreBoundedTheLongestUnusedGoingFirst) {
+  const std::vector<std::string> moments = {"tempovueSettings", "tempovueMoments"};
+  auto tabName = [](std::size_t i) { return "tab-" + std::to_string(1000 + i); };
+  auto editing = [&](const std::string& tab) {
+    Reply r = post("/api/page", Json{{"tab", tab}, {"path", moments}}.dump());
+    return Json::parse(r.body, nullptr, false)["page"]["editing"] == true;
+  };
+  for (std::size_t i = 0; i < TabSessions::kMaxTabs; ++i) {
+    ASSERT_EQ(post("/api/act", Json{{"tab", tabName(i)}, {"path", moments}, {"op", "edit"}, {"value", true}}.dump()).status, 200);
+  }
+  EXPECT_TRUE(editing(tabName(0)));  // now the most recently used
+  ASSERT_EQ(post("/api/page", Json{{"tab", "tab-newcomer"}, {"path", Json::array()}}.dump()).status, 200);
+  EXPECT_EQ(host_->tabs(), TabSessions::kMaxTabs);
+  EXPECT_TRUE(editing(tabName(0)));
+  EXPECT_FALSE(editing(tabName(1))) << "the longest unused tab was kept";
 }
 
 TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilTheNextPick) {

@@ -156,8 +156,10 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
   std::vector<imaging::Image> images;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     std::string why;
-    auto image = monitorImage(sources[i], layout[i].size, saved.made.blurRadius, &why);
-    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, layout[i].size, saved.made.blurRadius, &why);
+    // The device's own file is blurred already; a photo gets the blur it was given.
+    const auto blurOf = [&](const fs::path& source) { return source == saved.file ? std::nullopt : saved.made.blurRadius; };
+    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), &why);
+    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, layout[i].size, std::nullopt, &why);
     if (!image) {
       log_.log(why);
       return;

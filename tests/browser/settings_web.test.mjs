@@ -302,6 +302,22 @@ async function main() {
   await eventually('another tab updates live', async () => (await zoom.isChecked()) === true);
   await second.close();
 
+  // Many tabs at once: the browser's few connections to the host are not all taken by event streams.
+  const many = [];
+  for (let i = 0; i < 8; i++) {
+    const tabPage = await context.newPage();
+    watch(tabPage);
+    await tabPage.goto(url + '#/generalSettings');
+    await tabPage.getByRole('switch', {name: 'Enabled'}).waitFor();
+    many.push(tabPage);
+  }
+  await many[7].getByRole('switch', {name: 'Enabled'}).click();
+  await eventually('the ninth tab still works', () => prefs().lumirollGeneralEnabled === false);
+  await eventually('and the first of them hears of it', async () => (await many[0].getByRole('switch', {name: 'Enabled'}).isChecked()) === false);
+  await many[0].getByRole('switch', {name: 'Enabled'}).click();
+  await eventually('and changes it back', () => prefs().lumirollGeneralEnabled === true);
+  for (const tabPage of many) await tabPage.close();
+
   // A page opened from its address: Back stays in the app and says where it goes.
   const direct = await context.newPage();
   watch(direct);

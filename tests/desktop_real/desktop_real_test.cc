@@ -48,11 +48,30 @@ double meanLevel(const imaging::Image& image, int left, int top, int width, int 
   return sum / (static_cast<double>(width) * height);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) all.push_back(line);
-  return all;
+// The name of the copy made of `photo` for a monitor of `size`: copies are named by their content.
+std::string copyName(const std::string& prefix, const fs::path& photo, imaging::Size size) {
+  std::string why;
+  const auto image = desktop::monitorImage(photo, size, std::nullopt, &why);
+  const auto bytes = image ? desktop::wallpaperJpeg(*image, &why) : std::nullopt;
+  if (!bytes) return why;
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
+                                              bytes->size());
+  const std::string name = prefix + std::string(digest, 16) + ".jpg";
+  g_free(digest);
+  return name;
+}
+
+// The photo of the last wallpaper event of a screen (1 home, 2 lock) in the host's output.
+std::string lastPhoto(const std::string& out, int screen) {
+  std::string photo;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    if (event.is_object() && event.value("event", "") == "wallpaper" && event.value("screen", 0) == screen) {
+      photo = event.value("asset", "");
+    }
+  }
+  return photo;
 }
 
 // The host on the session, its albums generated: landscape and portrait photos.
@@ -145,6 +164,13 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri-dark"), first);
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), c.monitors.size() > 1 ? "spanned" : "zoom");
   EXPECT_EQ(sizeOf(fileFromUri(*first)), c.span);
+  if (c.monitors.size() == 1) {
+    // Made from the photo itself at the monitor's size, not enlarged from the device's file.
+    const std::string photo = lastPhoto(host.child().out, 1);
+    EXPECT_EQ(fs::path(fileFromUri(*first)).filename(),
+              copyName("home-", host.root() / "var/mobile/Media/Albums/Travel" / photo, c.span))
+        << photo;
+  }
   // GNOME 43 draws its lock screen from the background: no lock-screen copy is made.
   EXPECT_TRUE(host.waitSaid("draws its lock screen from the blurred desktop background")) << host.child().err;
   for (const auto& e : fs::directory_iterator(host.root() / "desktop/wallpapers")) {
@@ -286,24 +312,10 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   EXPECT_TRUE(shell.waitFor([&] { return lockImage() != lock; })) << host.child().out;
   // The greeter read its picture as this lock began: the one written ahead at the last lock, which
   // is the copy of the photo this lock switched to (copies are named by their content).
-  std::string photo;
-  for (const std::string& line : lines(host.child().out)) {
-    const auto event = nlohmann::json::parse(line, nullptr, false);
-    if (event.is_object() && event.value("event", "") == "wallpaper" && event.value("screen", 0) == 2) {
-      photo = event.value("asset", "");
-    }
-  }
-  std::string why;
-  const auto expected = desktop::monitorImage(host.root() / "var/mobile/Media/Albums/Travel" / photo, primary,
-                                              std::nullopt, &why);
-  ASSERT_TRUE(expected) << why;
-  const auto bytes = desktop::wallpaperJpeg(*expected, &why);
-  ASSERT_TRUE(bytes) << why;
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
-                                              bytes->size());
-  EXPECT_EQ(fs::path(fileFromUri(lock)).filename(), "lock-" + std::string(digest, 16) + ".jpg")
+  const std::string photo = lastPhoto(host.child().out, 2);
+  EXPECT_EQ(fs::path(fileFromUri(lock)).filename(),
+            copyName("lock-", host.root() / "var/mobile/Media/Albums/Travel" / photo, primary))
       << "the lock screen showed another photo than " << photo << ", the one the device switched to";
-  g_free(digest);
   EXPECT_TRUE(shell.screenshot("plasma-locked")) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 

@@ -186,6 +186,11 @@ bool ShellSession::answersGetActive(ChildProcess& program, const char* name, con
 
 bool ShellSession::startGnome(const std::vector<imaging::Size>& monitors) {
   if (!ready()) return false;
+  // GNOME Shell makes a lock screen only where it finds systemd's seats folder (its canLock()).
+  if (!fs::is_directory("/run/systemd/seats")) {
+    error_ = "GNOME Shell builds its lock screen only on a machine with /run/systemd/seats; this one has none";
+    return false;
+  }
   gnomeMonitors_ = monitors;
   // GNOME Shell 43 asks the display manager's version before it builds a lock screen.
   displayManager_ = std::make_unique<desktop::testing::FakeService>(

@@ -52,13 +52,36 @@ const lumiroll = (() => {
 
   // Server-sent events of the host: `handlers` maps event names to functions of the parsed data;
   // `opened` runs each time the stream (re)connects, as events sent meanwhile were missed.
+  // A browser keeps few connections to one host open at a time, so one stream serves every tab and
+  // page of this app: whichever holds the lock opens it and passes each event on to the others;
+  // when that tab closes, another takes the lock and the stream.
+  const kEvents = ['rows', 'prefs', 'device'];
   function listen(handlers, opened) {
-    const source = new EventSource('/api/events?token=' + encodeURIComponent(token));
-    for (const [name, handler] of Object.entries(handlers)) {
-      source.addEventListener(name, (event) => handler(JSON.parse(event.data)));
-    }
-    if (opened) source.addEventListener('open', opened);
-    return source;
+    const deliver = (name, data) => { if (handlers[name]) handlers[name](data); };
+    const stream = (pass) => {
+      const source = new EventSource('/api/events?token=' + encodeURIComponent(token));
+      for (const name of kEvents) {
+        source.addEventListener(name, (event) => {
+          const data = JSON.parse(event.data);
+          deliver(name, data);
+          pass({name, data});
+        });
+      }
+      source.addEventListener('open', () => {
+        if (opened) opened();
+        pass({name: 'open'});
+      });
+      return source;
+    };
+    if (!('locks' in navigator) || !('BroadcastChannel' in window)) return stream(() => {});
+    const channel = new BroadcastChannel('lumiroll-events-' + token);
+    channel.onmessage = (event) => {
+      if (event.data.name === 'open') { if (opened) opened(); } else deliver(event.data.name, event.data.data);
+    };
+    navigator.locks.request('lumiroll-events-' + token, () => new Promise(() => {
+      stream((message) => channel.postMessage(message));
+    }));
+    return channel;
   }
 
   return {post, el, showProblem, listen};

@@ -100,7 +100,7 @@
       const blur = w.blurred ? `, blurred ${w.radius ?? ''}`.trimEnd() : '';
       return el('li', {}, el('img', {src: `/wallpaper/recent?id=${encodeURIComponent(w.id)}`, loading: 'lazy',
                                      alt: `${screenName} screen: ${w.album || ''} / ${w.asset || ''}${blur}`}),
-                el('span', {text: `${screenName} · ${w.asset || ''}`}));
+                el('span', {text: screenName}), el('span', {text: (w.asset || '').replace(/\.[^.]*$/, '')}));
     }));
     strip.hidden = list.length === 0;
     stripEmpty.hidden = list.length > 0;

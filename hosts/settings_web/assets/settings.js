@@ -55,15 +55,16 @@
   }
 
   // The page at `path`; drawn only when it differs from what is drawn.
-  function show(path) {
+  // `refused`: after a refused change, drawn again whatever was drawn, its message kept.
+  function show(path, refused = false) {
     wanted = path;
     return enqueue(async () => {
       if (!samePath(path, wanted)) return;  // a later navigation overtook this one
       try {
         const reply = await post('/api/page', {tab, path});
         if (!samePath(path, wanted)) return;
-        draw(reply.page);
-        showProblem(null);
+        draw(reply.page, refused);
+        if (!refused) showProblem(null);
       } catch (error) {
         showProblem(error);
       }
@@ -84,8 +85,9 @@
   }
 
   // A change to a row of the page shown; the reply is the page as it is afterwards. Resolves with
-  // the host's refusal, or null.
-  function act(op, row, value) {
+  // the host's refusal, or null; a refusal the caller does not show itself is shown at the foot of
+  // the page, which is drawn again as the host has it (a switch the host refused goes back).
+  function act(op, row, value, handled = false) {
     const body = {tab, path: current.path, op};
     if (row) { body.row = row.index; body.id = row.id; }
     if (value !== undefined) body.value = value;
@@ -97,11 +99,16 @@
         // The person went elsewhere meanwhile: that page draws itself.
         if (!samePath(body.path, wanted)) return null;
         wanted = reply.page.path;
-        draw(reply.page);
+        // Drawn whatever its revision: the control the person moved may show what the host did not take.
+        draw(reply.page, true);
         // The page closed itself (Save): the address follows, within this app.
         if (reply.page.path.length < body.path.length) leaveTo(reply.page.path);
         return null;
       } catch (error) {
+        if (!handled) {
+          showProblem(error);
+          show(wanted, true);
+        }
         return error;
       }
     });
@@ -184,10 +191,12 @@
                                value: refused ? refused.typed : `${two(hours)}:${two(minutes)}`});
     const hint = el('span', {class: 'time-hint', text: '24-hour, HH:MM'});
     let settle = null;
-    const send = () => {
+    // Sends the time typed, or with `turned` the wheels' time (the field may have been redrawn).
+    const send = (turned = false) => {
       clearTimeout(settle);
       settle = null;
-      return act('pick', row, fieldNow().value).then((error) => { if (error) refuse(error); });
+      const time = turned === true ? `${two(hours)}:${two(minutes)}` : fieldNow().value;
+      return act('pick', row, time, true).then((error) => { if (error) refuse(error); });
     };
     const wheels = [
       {label: `${name} hours`, count: 24, get: () => hours, set: (v) => { hours = v; }},
@@ -213,7 +222,7 @@
         fieldNow().value = `${two(hours)}:${two(minutes)}`;
         clearProblem();
         clearTimeout(settle);
-        settle = setTimeout(send, 400);
+        settle = setTimeout(() => send(true), 400);
       };
       column.addEventListener('keydown', (e) => {
         const moves = {ArrowUp: -1, ArrowDown: 1, PageUp: -5, PageDown: 5};
@@ -262,10 +271,10 @@
       fieldNow().removeAttribute('aria-invalid');
     }
     field.addEventListener('input', clearProblem);
-    field.addEventListener('change', send);
+    field.addEventListener('change', () => send());
     field.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send(); } });
     // A turn not yet settled goes before the page's button.
-    pendingPicks.add(() => (settle ? send() : null));
+    pendingPicks.add(() => (settle ? send(true) : null));
     return [el('div', {class: 'cell picker'},
                el('div', {class: 'wheels'}, wheels[0], el('span', {class: 'wheel-colon', 'aria-hidden': 'true', text: ':'}), wheels[1]),
                el('label', {class: 'time-typed'}, hint, field)),
@@ -341,7 +350,7 @@
                                         },
                                         change: () => {
                                           const typed = field.value;
-                                          act('set', row, typed).then((error) => {
+                                          act('set', row, typed, true).then((error) => {
                                             if (!error) return;
                                             fieldProblems.set(key, {typed, message: String(error.message || error)});
                                             live(key + ':note', holder).replaceChildren(noteFor(key, fieldProblems.get(key).message, true));
@@ -494,7 +503,7 @@
       barButton.className = 'nav-button done';
       barButton.onclick = async () => {
         for (const flush of [...pendingPicks]) await flush();
-        const error = await act('save');
+        const error = await act('save', null, undefined, true);
         // A refused time says why under its field already.
         if (error && !pageNode.querySelector('.row-note.refused')) showProblem(error);
       };
@@ -504,7 +513,7 @@
       barButton.className = page.editing ? 'nav-button done' : 'nav-button';
       barButton.onclick = async () => {
         confirming = null;
-        const error = await act('edit', null, !page.editing);
+        const error = await act('edit', null, !page.editing, true);
         if (error) showProblem(error);
       };
     } else {
@@ -516,10 +525,10 @@
   // Draws a page the host sent, unless it is what is drawn already. A field being typed in is never
   // replaced: the page is drawn around it. The focus stays on the control that changed, goes to
   // the first row of a page opened, and back to the row that opened a page left.
-  function draw(page) {
+  function draw(page, again = false) {
     const previous = current;
     const samePage = previous && samePath(previous.path, page.path);
-    if (samePage && previous.revision === page.revision) return;
+    if (samePage && previous.revision === page.revision && !again) return;
     current = page;
     if (!samePage) confirming = null;
     if (!samePath(page.path, pathFromHash())) history.replaceState(history.state, '', hashFor(page.path));
