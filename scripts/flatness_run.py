@@ -11,8 +11,8 @@ home screen not. Each sample is one line "seconds rss_kib threads wallpapers" (w
 `wallpaper` events so far). At the end it prints the RSS at 5 minutes (or the first sample after
 --check-after) and at the end, their ratio, the same for the least RSS of the minute before each (a
 sample can land mid-decode), and the threads seen after that point. With --max-growth it
-exits 1 when the RSS grew by more than that percentage or the thread count changed after that point,
-or when the host stopped switching.
+exits 1 when the RSS grew by more than that percentage or the thread count moved by more than one
+after that point (a GLib worker of the bus may come and go), or when the host stopped switching.
 """
 import argparse
 import os
@@ -148,7 +148,7 @@ def main():
     # A sample can land mid-decode (a few MB more): the least of the minute before each point is
     # the level the host returns to between switches.
     def settled(at):
-        return min(s[1] for s in samples if at - 60 <= s[0] <= at)
+        return min(s[1] for s in samples if at - 60 <= s[0] <= at and s[3] > 0)  # once it has switched
     low_first, low_last = settled(first[0]), settled(last[0])
     print(f"settled RSS (least of the minute before): {low_first / 1024:.1f} MiB at {first[0] / 60:.1f} min, "
           f"{low_last / 1024:.1f} MiB at {last[0] / 60:.1f} min; growth {100.0 * (low_last - low_first) / low_first:+.2f}%")
@@ -158,7 +158,8 @@ def main():
         if growth > args.max_growth:
             print(f"flatness: RSS grew {growth:.2f}% (limit {args.max_growth}%)", file=sys.stderr)
             return 1
-        if len(threads) != 1:
+        # A GLib worker of the bus may come and go; anything more is threads piling up.
+        if threads[-1] - threads[0] > 1:
             print(f"flatness: the thread count changed: {threads}", file=sys.stderr)
             return 1
         if switched <= 0:
