@@ -44,7 +44,9 @@ double fastest(int reps, const std::function<void()>& run) {
 std::string switchOnce(const std::string& in, const std::string& out, imaging::Size screen, int radius, int reps) {
   bool ok = true;
   const double ms = fastest(reps, [&] {
-    imaging::DecodeResult decoded = imaging::decodeFullScreen(in, screen);
+    // As the switcher decodes: no finer than the blur that follows lets detail survive.
+    imaging::DecodeResult decoded =
+        radius > 0 ? imaging::decodeFullScreenForBlur(in, screen, radius) : imaging::decodeFullScreen(in, screen);
     imaging::ImageRef image = decoded.image;
     if (image && radius > 0) image = tweak::blurPhoto(image, radius);
     ok = image && imaging::writeJpeg(*image, out, 90);

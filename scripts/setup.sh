@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libexpat1-dev libhwy-dev libvips-dev libglib2.0-dev nlohmann-json3-dev
+  libexpat1-dev libhwy-dev libvips-dev libjpeg62-turbo-dev libglib2.0-dev nlohmann-json3-dev
   python3 dbus
   libsoup-3.0-dev chromium
   clang libclang-rt-14-dev

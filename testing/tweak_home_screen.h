@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/foundation/plist.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/foundation/virtual_run_loop.h"
+#include "platform/imaging/image_origins.h"
+#include "platform/imaging/wallpaper_controller.h"
 #include "platform/imaging/make.h"
 #include "platform/photos/memory_library.h"
 #include "platform/springboard/home_screen_process.h"
@@ -76,11 +79,16 @@ class TweakHomeScreen {
         store(process->wallpapers()),
         root(process->root()) {
     store.onSaved([this](int screen, const std::string&, const imaging::Image& image) {
-      const imaging::Provenance& p = image.provenance;
+      const imaging::ImageOrigin p = imaging::originOf(image);
       saved.push_back({screen, p.album, p.index, p.asset, p.blurRadius, foundation::localTimestamp(loop.now())});
     });
     store.onMotion([this](bool on) { motion.push_back(on); });
+    watchControllers();
   }
+
+  // Wallpaper controllers initialised with an image and not released since, seen through the runtime
+  // as a debugger would see them.
+  int liveControllers() const { return static_cast<int>(initialised_.size()); }
 
   // An album of `count` small photos named 0.jpg, 1.jpg, ...
   void album(const std::string& name, int count) {
@@ -169,6 +177,25 @@ class TweakHomeScreen {
   std::vector<bool> motion;
 
  private:
+  void watchControllers() {
+    objc::Class* controllers = runtime.objc_getClass(imaging::kWallpaperControllerClass);
+    runtime.MSHookMessageEx(controllers, "initWithUIImage:",
+                            objc::Imp([this](objc::Object& self, const objc::Args& args) {
+                              std::any made = initSlot_(self, args);
+                              auto c = objc::as<std::shared_ptr<objc::Object>>(made);
+                              if (c && *c) initialised_.insert(c->get());
+                              return made;
+                            }),
+                            &initSlot_);
+    runtime.MSHookMessageEx(controllers, "release", objc::Imp([this](objc::Object& self, const objc::Args& args) {
+                              initialised_.erase(&self);
+                              return releaseSlot_(self, args);
+                            }),
+                            &releaseSlot_);
+  }
+  objc::Imp initSlot_, releaseSlot_;
+  std::set<objc::Object*> initialised_;
+
   springboard::HomeScreenOptions onThisRoot(springboard::HomeScreenOptions options) const {
     options.root = folder.path();
     options.seed = options.seed ? options.seed : 7;
@@ -176,7 +203,7 @@ class TweakHomeScreen {
   }
   static springboard::Environment withRandom(const springboard::Environment& e, foundation::RandomSource& random) {
     return {e.runtime, e.mainLoop, e.darwin, e.distributed, e.local,  e.log,
-            e.timers,  random,     e.root,   e.photoLibraries, e.screen, e.bundleIdentifier};
+            e.timers,  random,     e.root,   e.photoLibraries, e.screen, e.bundleIdentifier, e.wallpaperWriteAhead};
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "hosts/home_screen/script.h"
 #include "platform/desktop/xdg_places.h"
+#include "platform/imaging/image_origins.h"
 
 namespace hosts::desktop_host {
 namespace {
@@ -143,7 +144,7 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
         const char* mode = context.locked ? "lumiroll" : "tempovue";
         const char* key = context.locked ? "shuffleLumiroll" : "shuffleTempovue";
         context.shuffled = state.contains(mode) && state[mode].value(key, false);
-        wallpapers_->saved(screen, device.resolve(devicePath), image.provenance, context);
+        wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
       });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/plist.h"
 #include "platform/foundation/replace_file.h"
 #include "platform/foundation/time_of_day.h"
+#include "platform/imaging/image_origins.h"
 #include "preferences_file/keys.h"
 
 namespace hosts::home_screen {
@@ -40,12 +41,13 @@ HomeScreenSession::HomeScreenSession(const HomeScreenHostOptions& options, found
       process_(homeOptions(options), loop_, log_, photos_),
       warnings_(options.warnings) {
   process_.wallpapers().onSaved([this](int screen, const std::string& devicePath, const imaging::Image& image) {
+    const imaging::ImageOrigin origin = imaging::originOf(image);
     Json fields{{"screen", screen},
-                {"album", image.provenance.album},
-                {"index", image.provenance.index},
-                {"asset", image.provenance.asset},
-                {"blurred", image.provenance.blurRadius.has_value()}};
-    if (image.provenance.blurRadius) fields["radius"] = *image.provenance.blurRadius;
+                {"album", origin.album},
+                {"index", origin.index},
+                {"asset", origin.asset},
+                {"blurred", origin.blurRadius.has_value()}};
+    if (origin.blurRadius) fields["radius"] = *origin.blurRadius;
     fields["path"] = fs::path(devicePath).relative_path().string();
     events_.emit("wallpaper", fields);
   });

@@ -93,7 +93,7 @@ DesktopWallpapers::~DesktopWallpapers() {
   if (monitorsSignal_) g_dbus_connection_signal_unsubscribe(session_.get(), monitorsSignal_);
 }
 
-void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging::Provenance& made,
+void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging::ImageOrigin& made,
                               SaveContext context) {
   if (!desktop_) return;
   const bool ahead =
@@ -122,7 +122,7 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
     std::optional<std::size_t> shown;
     for (const auto& p : album.photos) {
       if (p.fileName == saved.made.asset) shown = paths.size();
-      paths.push_back(p.path);
+      paths.push_back(album.pathOf(p));
     }
     if (!shown) break;
     if (saved.ahead) return {paths[(*shown + 1) % paths.size()]};

@@ -25,6 +25,7 @@
 #include "platform/desktop/original_values.h"
 #include "platform/foundation/log.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_origins.h"
 
 namespace desktop {
 
@@ -72,7 +73,7 @@ class DesktopWallpapers {
 
 
   // A wallpaper file the store has written, made of the photo `made` names: copies are made and shown.
-  void saved(Screen screen, const std::filesystem::path& file, const imaging::Provenance& made,
+  void saved(Screen screen, const std::filesystem::path& file, const imaging::ImageOrigin& made,
              SaveContext context = {});
   // The monitors changed (or the compositor restarted): the background is made again for them.
   void monitorsChanged();
@@ -82,7 +83,7 @@ class DesktopWallpapers {
  private:
   struct Saved {
     std::filesystem::path file;
-    imaging::Provenance made;
+    imaging::ImageOrigin made;
     bool ahead = false;  // show the album's next photo rather than this one
     bool shuffled = false;
   };

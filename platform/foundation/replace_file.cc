@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 
 namespace foundation {
@@ -77,8 +78,8 @@ std::string ReplaceFailure::message() const {
   return std::string("cannot ") + verb(step) + " " + path.string() + ": " + std::strerror(error);
 }
 
-std::optional<ReplaceFailure> replaceFile(FileSystem& files, const fs::path& path, std::span<const std::byte> bytes,
-                                          mode_t mode) {
+std::variant<StagedReplacement, ReplaceFailure> stageReplacement(FileSystem& files, const fs::path& path,
+                                                                std::span<const std::byte> bytes, mode_t mode) {
   if (path.filename().empty() || path.filename() == "." || path.filename() == "..") {
     return ReplaceFailure{ReplaceStep::CreateTemporary, EISDIR, path};
   }
@@ -95,23 +96,66 @@ std::optional<ReplaceFailure> replaceFile(FileSystem& files, const fs::path& pat
   const auto fail = [&](ReplaceStep step, int error) {
     if (fd >= 0) files.close(fd);
     files.unlink(temporary);
-    return ReplaceFailure{step, error, step == ReplaceStep::Rename ? path : temporary};
+    return ReplaceFailure{step, error, temporary};
   };
   if (!writeAll(files, fd, bytes)) return fail(ReplaceStep::Write, errno);
   if (files.fsync(fd) != 0) return fail(ReplaceStep::SyncFile, errno);
   const int closed = files.close(fd);
   fd = -1;
   if (closed != 0) return fail(ReplaceStep::CloseFile, errno);
-  if (files.rename(temporary, path) != 0) return fail(ReplaceStep::Rename, errno);
+  return StagedReplacement(files, path, std::move(temporary));
+}
+
+std::variant<StagedReplacement, ReplaceFailure> stageReplacement(const fs::path& path,
+                                                                std::span<const std::uint8_t> bytes, mode_t mode) {
+  return stageReplacement(FileSystem::real(), path, std::as_bytes(bytes), mode);
+}
+
+StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept
+    : files_(other.files_), target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+
+StagedReplacement& StagedReplacement::operator=(StagedReplacement&& other) noexcept {
+  if (this != &other) {
+    discard();
+    files_ = other.files_;
+    target_ = std::move(other.target_);
+    temporary_ = std::exchange(other.temporary_, {});
+  }
+  return *this;
+}
+
+StagedReplacement::~StagedReplacement() { discard(); }
+
+void StagedReplacement::discard() {
+  if (!temporary_.empty()) files_->unlink(temporary_);
+  temporary_.clear();
+}
+
+std::optional<ReplaceFailure> StagedReplacement::commit() {
+  if (temporary_.empty()) return ReplaceFailure{ReplaceStep::Rename, EINVAL, target_};
+  if (files_->rename(temporary_, target_) != 0) {
+    const int error = errno;
+    discard();
+    return ReplaceFailure{ReplaceStep::Rename, error, target_};
+  }
+  temporary_.clear();
 
   // The rename is durable only once the folder is synced.
-  const int directory = files.open(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const fs::path folder = target_.parent_path();
+  const int directory = files_->open(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   // EINVAL: the file system cannot sync folders at all, so there is nothing more to do.
-  const bool synced = directory >= 0 && (files.fsync(directory) == 0 || errno == EINVAL);
+  const bool synced = directory >= 0 && (files_->fsync(directory) == 0 || errno == EINVAL);
   const int error = errno;
-  if (directory >= 0) files.close(directory);
+  if (directory >= 0) files_->close(directory);
   if (!synced) return ReplaceFailure{ReplaceStep::SyncFolder, error, folder};
   return std::nullopt;
+}
+
+std::optional<ReplaceFailure> replaceFile(FileSystem& files, const fs::path& path, std::span<const std::byte> bytes,
+                                          mode_t mode) {
+  auto staged = stageReplacement(files, path, bytes, mode);
+  if (auto* failure = std::get_if<ReplaceFailure>(&staged)) return std::move(*failure);
+  return std::get<StagedReplacement>(staged).commit();
 }
 
 std::optional<ReplaceFailure> replaceFile(const fs::path& path, std::span<const std::byte> bytes, mode_t mode) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/foundation/file_system.h"
 
@@ -42,6 +43,37 @@ struct ReplaceFailure {
 [[nodiscard]] std::optional<ReplaceFailure> replaceFile(FileSystem& files, const std::filesystem::path& path,
                                                         std::span<const std::byte> bytes, mode_t mode = 0666);
 
+// A replacement done up to its rename: the new contents wait, written and synced, in the temporary
+// file beside the target, which is untouched. commit() does the rest, so the costly steps can run
+// ahead of the moment the file must change. Dropped uncommitted, it removes its temporary.
+class StagedReplacement {
+ public:
+  StagedReplacement(FileSystem& files, std::filesystem::path target, std::filesystem::path temporary)
+      : files_(&files), target_(std::move(target)), temporary_(std::move(temporary)) {}
+  StagedReplacement(StagedReplacement&& other) noexcept;
+  StagedReplacement& operator=(StagedReplacement&& other) noexcept;
+  ~StagedReplacement();
+
+  const std::filesystem::path& target() const { return target_; }
+  // Renames the temporary over the target and syncs the folder, with replaceFile's failures for
+  // those steps (a failed rename removes the temporary). Once only: later calls fail with EINVAL.
+  [[nodiscard]] std::optional<ReplaceFailure> commit();
+
+ private:
+  void discard();
+  FileSystem* files_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;  // empty once committed or discarded
+};
+
+// replaceFile's steps up to the rename, with its failures for them.
+[[nodiscard]] std::variant<StagedReplacement, ReplaceFailure> stageReplacement(FileSystem& files,
+                                                                              const std::filesystem::path& path,
+                                                                              std::span<const std::byte> bytes,
+                                                                              mode_t mode = 0666);
+[[nodiscard]] std::variant<StagedReplacement, ReplaceFailure> stageReplacement(const std::filesystem::path& path,
+                                                                              std::span<const std::uint8_t> bytes,
+                                                                              mode_t mode = 0666);
 // The temporaries replaceFile made beside `path` (".<name>.tmp-<pid>-<n>") that belong to no running
 // process: a writer killed between creating and renaming one. With `everyone`, those of running
 // processes too (for a caller holding a lock that keeps every other writer out). How many it removed.

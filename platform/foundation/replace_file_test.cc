@@ -107,3 +107,43 @@ TEST(ReplaceFile, FailureMessageNamesTheStepThePathAndTheReason) {
 
 }  // namespace
 }  // namespace foundation
+
+namespace foundation {
+namespace {
+
+TEST(StagedReplacement, WaitsBesideTheTargetUntilCommittedAndLeavesNothingWhenDropped) {
+  test_support::TemporaryFolder root;
+  const fs::path path = root.path() / "wallpaper.jpg";
+  writeFile(path, "old");
+  {
+    auto staged = stageReplacement(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("new"), 3));
+    ASSERT_TRUE(std::holds_alternative<StagedReplacement>(staged));
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(namesIn(root.path()).size(), 2u);  // the target and its temporary
+  }
+  EXPECT_EQ(namesIn(root.path()), std::set<std::string>{"wallpaper.jpg"});  // dropped: temporary removed
+  EXPECT_EQ(readFile(path), "old");
+
+  auto staged = stageReplacement(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("new"), 3));
+  ASSERT_TRUE(std::holds_alternative<StagedReplacement>(staged));
+  StagedReplacement moved = std::move(std::get<StagedReplacement>(staged));
+  EXPECT_EQ(moved.commit(), std::nullopt);
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(namesIn(root.path()), std::set<std::string>{"wallpaper.jpg"});
+  const auto again = moved.commit();  // once only
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->step, ReplaceStep::Rename);
+
+  // A folder put in the target's place meanwhile: the rename fails, and the temporary goes.
+  const fs::path blocked = root.path() / "blocked";
+  auto waiting = stageReplacement(blocked, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("x"), 1));
+  ASSERT_TRUE(std::holds_alternative<StagedReplacement>(waiting));
+  fs::create_directories(blocked / "inside");
+  const auto failure = std::get<StagedReplacement>(waiting).commit();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->step, ReplaceStep::Rename);
+  EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{"blocked", "wallpaper.jpg"}));
+}
+
+}  // namespace
+}  // namespace foundation

@@ -7,6 +7,7 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/gaussian_blur.h"
+#include "platform/imaging/image_origins.h"
 
 namespace imaging {
 namespace {
@@ -26,7 +27,6 @@ Image clampedRegion(const Image& in, int x, int y, int w, int h) {
   out.width = w;
   out.height = h;
   out.bands = in.bands;
-  out.provenance = in.provenance;
   out.pixels.resize(static_cast<std::size_t>(w) * h * in.bands);
   const std::size_t pixel = in.bands;
   for (int row = 0; row < h; ++row) {
@@ -48,8 +48,7 @@ Image clampedRegion(const Image& in, int x, int y, int w, int h) {
 
 CIImageRef CIImage::imageWithCGImage(ImageRef bitmap) {
   if (!bitmap || !bitmap->wellFormed()) return nullptr;
-  Provenance provenance = bitmap->provenance;
-  return std::make_shared<const CIImage>(std::move(bitmap), 0.0, std::move(provenance));
+  return std::make_shared<const CIImage>(std::move(bitmap), 0.0, std::nullopt);
 }
 
 Rect CIImage::extent() const {
@@ -90,11 +89,9 @@ bool CIFilter::setValue(const std::any& value, std::string_view key) {
 
 CIImageRef CIFilter::outputImage() const {
   if (!input_) return nullptr;
-  Provenance provenance = input_->provenance();
-  provenance.blurRadius = static_cast<int>(std::lround(radius_));
   // Two Gaussians in a row are one Gaussian whose variance is the sum.
   const double sigma = std::sqrt(input_->sigma() * input_->sigma() + radius_ * radius_);
-  return std::make_shared<const CIImage>(input_->bitmap(), sigma, std::move(provenance));
+  return std::make_shared<const CIImage>(input_->bitmap(), sigma, static_cast<int>(std::lround(radius_)));
 }
 
 std::unique_ptr<CIContext> CIContext::contextWithOptions() { return std::unique_ptr<CIContext>(new CIContext()); }
@@ -133,7 +130,9 @@ ImageRef CIContext::createCGImage(const CIImage& image, Rect rect) const {
       result = std::make_shared<Image>(clampedRegion(blurred, x - readLeft, y - readTop, width, height));
     }
   }
-  result->provenance = image.provenance();
+  ImageOrigin origin = originOf(bitmap);
+  if (image.blurRadius()) origin.blurRadius = image.blurRadius();
+  if (origin != ImageOrigin{}) recordOrigin(result, std::move(origin));
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <any>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/imaging/image.h"
@@ -39,16 +40,16 @@ class CIImage {
   Rect extent() const;
   const ImageRef& bitmap() const { return bitmap_; }
   double sigma() const { return sigma_; }
-  // The bitmap's provenance, with the blur radius once blurred.
-  const Provenance& provenance() const { return provenance_; }
+  // The radius of the last blur it went through (as the filter was given it, rounded); none unblurred.
+  std::optional<int> blurRadius() const { return blurRadius_; }
 
-  CIImage(ImageRef bitmap, double sigma, Provenance provenance)
-      : bitmap_(std::move(bitmap)), sigma_(sigma), provenance_(std::move(provenance)) {}
+  CIImage(ImageRef bitmap, double sigma, std::optional<int> blurRadius)
+      : bitmap_(std::move(bitmap)), sigma_(sigma), blurRadius_(blurRadius) {}
 
  private:
   ImageRef bitmap_;
   double sigma_ = 0;  // standard deviation of the Gaussian applied to the bitmap; 0 for none
-  Provenance provenance_;
+  std::optional<int> blurRadius_;
 };
 
 using CIImageRef = std::shared_ptr<const CIImage>;
@@ -81,7 +82,7 @@ class CIContext {
   static std::unique_ptr<CIContext> contextWithOptions();
 
   // createCGImage:fromRect: the image's pixels inside `rect` (edges rounded to whole pixels), with the
-  // image's provenance and the bitmap's bands. Null for an empty rectangle, one larger than
+  // bitmap's bands; its origin (image_origins.h) is the bitmap's, with the blur radius. Null for an empty rectangle, one larger than
   // kMaxSourcePixels, or when rendering fails. An unblurred image renders its own pixels exactly.
   ImageRef createCGImage(const CIImage& image, Rect rect) const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/imaging/image_origins.h"
+
 #include <cmath>
 #include <vector>
 
@@ -31,7 +33,7 @@ TEST(GaussianBlur, ExtentWidensByThreeSigmaOnEverySide) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->extent(), (Rect{-15, -15, 90, 70}));
   EXPECT_EQ(blurred(patternImage({60, 40}), 0)->extent(), (Rect{0, 0, 60, 40}));
-  EXPECT_EQ(out->provenance().blurRadius, 5);
+  EXPECT_EQ(out->blurRadius(), 5);
 }
 
 // Any rectangle, inside the bitmap or reaching past it, renders the blur of the bitmap with its border
@@ -84,7 +86,7 @@ TEST(GaussianBlur, RadiusZeroGivesThePixelsBackUnchanged) {
     ImageRef rendered = CIContext::contextWithOptions()->createCGImage(*out, centredCrop(*out));
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->pixels, photo->pixels);
-    EXPECT_EQ(rendered->provenance.blurRadius, 0);
+    EXPECT_EQ(originOf(*rendered).blurRadius, 0);
   }
 }
 

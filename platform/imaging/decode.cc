@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/imaging/decode_jpeg.h"
+#include "platform/imaging/enlarge.h"
 #include "platform/imaging/vips_bridge.h"
 
 namespace imaging {
@@ -52,45 +54,72 @@ int orientationOf(const VImage& header) {
   return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
-// The photo fitted inside `screen` the lean way: a JPEG decoded straight at the smallest DCT scale
-// that still covers the fit, resized once to the exact size in its stored orientation, and only
-// then turned upright (on the small image). No full-size copy is ever made.
-VImage fittedFromSource(const vips::VSource& source, const VImage& header, Size screen) {
-  const int orientation = orientationOf(header);
-  const bool turned = orientation >= 5;  // 5 to 8 swap the sides
-  const Size stored{header.width(), header.height()};
-  const Size upright = turned ? Size{stored.height, stored.width} : stored;
+// The sizes a fit works with: the photo as stored, and its fit inside the screen both upright and in
+// the stored orientation.
+struct Fit {
+  int orientation = 1;
+  Size stored, fitStored;
+};
+
+Fit fitOf(const VImage& header, Size screen) {
+  Fit f;
+  f.orientation = orientationOf(header);
+  const bool turned = f.orientation >= 5;  // 5 to 8 swap the sides
+  f.stored = {header.width(), header.height()};
+  const Size upright = turned ? Size{f.stored.height, f.stored.width} : f.stored;
   const Size fit = fittedSize(upright, screen);
-  const Size fitStored = turned ? Size{fit.height, fit.width} : fit;
+  f.fitStored = turned ? Size{fit.height, fit.width} : fit;
+  return f;
+}
 
-  const char* loader = nullptr;
-  if (header.get_typeof("vips-loader") != 0) loader = header.get_string("vips-loader");
-  const int shrink = loader && std::string_view(loader).starts_with("jpegload") ? jpegShrinkFactor(stored, fitStored) : 1;
-  auto options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
-  if (shrink > 1) options->set("shrink", shrink);
-  VImage image = VImage::new_from_source(source, "", options);
+bool isJpeg(const VImage& header) {
+  return header.get_typeof("vips-loader") != 0 &&
+         std::string_view(header.get_string("vips-loader")).starts_with("jpegload");
+}
 
-  if (image.width() != fitStored.width || image.height() != fitStored.height) {
+// A decoded image (in the stored orientation) resized once to the exact fit and then turned upright.
+VImage resizedAndTurned(VImage image, const Fit& fit) {
+  if (image.width() != fit.fitStored.width || image.height() != fit.fitStored.height) {
     const bool alpha = image.has_alpha();
     const VipsBandFormat format = image.format();
     // Colour weighted by coverage, so transparent pixels lend no colour as they are resampled.
     if (alpha) image = image.premultiply();
-    image = image.resize(static_cast<double>(fitStored.width) / image.width(),
-                         VImage::option()->set("vscale", static_cast<double>(fitStored.height) / image.height()));
+    image = image.resize(static_cast<double>(fit.fitStored.width) / image.width(),
+                         VImage::option()->set("vscale", static_cast<double>(fit.fitStored.height) / image.height()));
     if (alpha) image = image.unpremultiply().cast(format);
-    image = exactSize(image, fitStored);
+    image = exactSize(image, fit.fitStored);
   }
-  if (orientation != 1) {
-    // Turning needs the pixels in any order; the image is screen-sized by now.
-    image = image.copy_memory().autorot();
+  if (fit.orientation != 1) {
+    // Turning needs the pixels in any order; the image is screen-sized by now. The pixels from
+    // libjpeg carry no metadata: the orientation is set on them here.
+    image = image.copy_memory();
+    image.set(VIPS_META_ORIENTATION, fit.orientation);
+    image = image.autorot();
   }
   return image;
+}
+
+// The photo fitted inside `screen` the lean way, through libvips: a JPEG decoded straight at the
+// smallest of its DCT scales 1/2, 1/4, 1/8 that still covers the fit, resized once to the exact size in
+// its stored orientation, and only then turned upright (on the small image). No full-size copy is made.
+VImage fittedFromSource(const vips::VSource& source, const VImage& header, const Fit& fit) {
+  const int shrink = isJpeg(header) ? jpegShrinkFactor(fit.stored, fit.fitStored) : 1;
+  auto options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+  if (shrink > 1) options->set("shrink", shrink);
+  return resizedAndTurned(VImage::new_from_source(source, "", options), fit);
 }
 
 // Opens the file ourselves and hands libvips the descriptor: a file name is then never parsed for
 // loader options (libvips reads "name.jpg[shrink=8]" as options), whatever characters it holds.
 // `screen` empty means no fitting.
-DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen) {
+// How many pixels of the fit one decoded pixel may stand for when the image is then blurred with
+// standard deviation `sigma` (in pixels of the fit): the detail finer than that scale is gone after
+// the blur, so the result stays above 50 dB of decoding at full detail (52 dB or more measured at
+// sigma 1 to 40 on sharp-edged squares; the test holds 50).
+double detailScaleFor(double sigma) { return std::max(1.0, sigma * kBlurredDetailPerSigma); }
+
+// `blurSigma` > 0: the image is about to be blurred that much, so a JPEG may be decoded coarser.
+DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen, double blurSigma = 0) {
   std::string why;
   if (!detail::startVips(&why)) return failure(path, why);
   if (screen && (screen->width <= 0 || screen->height <= 0)) return failure(path, "the screen size is empty");
@@ -114,9 +143,30 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
     }
     VImage decoded;
     if (screen) {
+      const Fit fit = fitOf(header, *screen);
+      if (isJpeg(header)) {
+        // libjpeg-turbo's finer DCT scales (any eighth) leave the resize fewer pixels to read than
+        // libvips' halvings; the files it cannot give as RGB take the general path.
+        const double detail = detailScaleFor(blurSigma);
+        const Size needed{static_cast<int>(std::ceil(fit.fitStored.width / detail)),
+                          static_cast<int>(std::ceil(fit.fitStored.height / detail))};
+        detail::JpegDecode jpeg = detail::decodeJpeg(fd.get(), detail::jpegScaleEighths(fit.stored, needed));
+        if (jpeg.image) {
+          Image& small = *jpeg.image;
+          // Coarser than the fit (a strong blur follows): enlarged to it.
+          if (small.width < fit.fitStored.width && small.height < fit.fitStored.height) {
+            small = detail::enlargedBicubic(small, fit.fitStored);
+          }
+          if (small.size() == fit.fitStored && fit.orientation == 1) {
+            return {std::make_shared<Image>(std::move(small)), {}};
+          }
+          return {std::make_shared<Image>(detail::fromVips(resizedAndTurned(detail::viewOf(small), fit))), {}};
+        }
+        if (!jpeg.unsupported) return failure(path, "cannot decode: " + jpeg.error);
+      }
       ::lseek(fd.get(), 0, SEEK_SET);
       vips::VSource again = vips::VSource::new_from_descriptor(fd.get());
-      decoded = fittedFromSource(again, header, *screen);
+      decoded = fittedFromSource(again, header, fit);
     } else {
       decoded = VImage::new_from_source(source, "",
                                         VImage::option()
@@ -140,6 +190,10 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen) { return decode(path, screen); }
 
 DecodeResult decodeFile(const std::filesystem::path& path) { return decode(path, std::nullopt); }
+
+DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma) {
+  return decode(path, screen, sigma);
+}
 
 int jpegShrinkFactor(Size stored, Size fit) {
   int factor = 1;
@@ -179,9 +233,7 @@ std::shared_ptr<Image> fitInside(const Image& image, Size screen) {
     VImage out = in.resize(static_cast<double>(target.width) / image.width,
                            VImage::option()->set("vscale", static_cast<double>(target.height) / image.height));
     out = exactSize(out, target);
-    auto result = std::make_shared<Image>(detail::fromVips(out));
-    result->provenance = image.provenance;
-    return result;
+    return std::make_shared<Image>(detail::fromVips(out));
   } catch (const vips::VError& e) {
     detail::takeVipsError(e);
     return nullptr;

@@ -22,14 +22,24 @@ struct DecodeResult {
 // The full-screen image of a photo file: decoded, orientation applied, fitted inside `screen` with its
 // aspect kept, never enlarged. A JPEG is decoded straight at the smallest scale that still covers the
 // fit (jpegShrinkFactor), then resized once; no full-size copy is made. Truncated, empty, unreadable,
-// non-image and oversized files fail with an error. The result's provenance is left empty.
+// non-image and oversized files fail with an error.
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
+
+// The same image, for a caller that blurs it next with standard deviation `sigma` (pixels of the
+// fit): a JPEG is decoded only as finely as detail survives such a blur (kBlurredDetailPerSigma), then
+// resized to the very size decodeFullScreen gives. Blurred, it stays above 50 dB of decodeFullScreen's
+// image blurred alike. sigma <= 0 is decodeFullScreen.
+DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma);
+
+// How coarse a decode a blur allows: one decoded pixel may stand for sigma times this many pixels of
+// the fit.
+inline constexpr double kBlurredDetailPerSigma = 0.125;
 
 // The whole photo at its own size, orientation applied; the same checks as decodeFullScreen.
 DecodeResult decodeFile(const std::filesystem::path& path);
 
-// The image fitted inside `screen`, aspect kept, never enlarged (a copy when it already fits); the
-// provenance is kept. Null when `screen` or the image is empty.
+// The image fitted inside `screen`, aspect kept, never enlarged (a copy when it already fits). Null
+// when `screen` or the image is empty.
 std::shared_ptr<Image> fitInside(const Image& image, Size screen);
 
 // The DCT scale a JPEG of `stored` size is decoded at for a fit of `fit` (both in the stored

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "platform/imaging/encode.h"
+#include "platform/imaging/gaussian_blur.h"
 #include "platform/imaging/make.h"
 #include "testing/temporary_folder.h"
 
@@ -123,13 +125,11 @@ TEST(DecodeFile, KeepsTheWholeSizeAndDecodesPng) {
   EXPECT_EQ(r.image->pixels, patternImage({2000, 1500})->pixels);  // PNG is lossless
 }
 
-TEST(FitInside, FitsKeepsProvenanceAndRefusesEmptyInput) {
+TEST(FitInside, FitsAndRefusesEmptyInput) {
   auto image = patternImage({1500, 2000});
-  image->provenance.asset = "IMG_0001.JPG";
   auto fitted = fitInside(*image, kScreen);
   ASSERT_TRUE(fitted);
   EXPECT_EQ(fitted->size(), (Size{750, 1000}));
-  EXPECT_EQ(fitted->provenance.asset, "IMG_0001.JPG");
 
   auto small = fitInside(*solidImage({10, 10}, 1, 2, 3), kScreen);
   ASSERT_TRUE(small);
@@ -193,6 +193,41 @@ TEST(DecodeFullScreen, ShrinkOnLoadMatchesDecodingWholeThenFitting) {
     double total = 0;
     for (std::size_t i = 0; i < plain->pixels.size(); ++i) total += std::abs(lean.image->pixels[i] - plain->pixels[i]);
     EXPECT_LT(total / plain->pixels.size(), 3) << "orientation " << orientation;
+  }
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+double psnr(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const double d = static_cast<double>(a.pixels[i]) - b.pixels[i];
+    sum += d * d;
+  }
+  const double mse = sum / a.pixels.size();
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Decoded only as finely as the blur that follows lets detail survive, the blurred wallpaper stays
+// above 50 dB of the same pipeline done exactly: the whole photo decoded, fitted, blurred.
+TEST(DecodeFullScreenForBlur, BlurredStaysAbove50DecibelsOfDecodingEverything) {
+  test_support::TemporaryFolder folder;
+  const auto path = folder / "camera.jpg";
+  ASSERT_TRUE(writeJpeg(*patternImage({4000, 3000}, 5), path, 92));
+  const Size screen{1242, 2208};
+  DecodeResult whole = decodeFile(path);
+  ASSERT_TRUE(whole.image) << whole.error;
+  const auto exactFit = fitInside(*whole.image, screen);
+  for (double sigma : {1.0, 2.0, 5.0, 10.0, 20.0, 40.0}) {
+    DecodeResult lean = decodeFullScreenForBlur(path, screen, sigma);
+    ASSERT_TRUE(lean.image) << lean.error;
+    ASSERT_EQ(lean.image->size(), exactFit->size());
+    const double db = psnr(gaussianBlur(*lean.image, sigma), gaussianBlur(*exactFit, sigma));
+    EXPECT_GE(db, 50) << "sigma " << sigma;
   }
 }
 

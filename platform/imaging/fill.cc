@@ -61,9 +61,7 @@ std::shared_ptr<Image> filledCopy(const Image& image, Size size) {
                           vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
     const int left = (scaled.width() - size.width) / 2;
     const int top = (scaled.height() - size.height) / 2;
-    auto out = std::make_shared<Image>(detail::fromVips(scaled.crop(left, top, size.width, size.height)));
-    out->provenance = image.provenance;
-    return out;
+    return std::make_shared<Image>(detail::fromVips(scaled.crop(left, top, size.width, size.height)));
   } catch (const vips::VError& e) {
     detail::takeVipsError(e);
     return nullptr;
@@ -79,7 +77,6 @@ DecodeResult decodeFilled(const std::filesystem::path& path, Size size) {
   auto filled = filledCopy(*decoded.image, size);
   if (!filled) return {nullptr, path.string() + ": cannot be made to fill " + std::to_string(size.width) + "x" +
                                     std::to_string(size.height)};
-  filled->provenance = {};
   return {std::move(filled), {}};
 }
 

@@ -15,11 +15,11 @@ namespace imaging {
 std::optional<Size> photoSize(const std::filesystem::path& path);
 
 // The photo decoded (through decodeFullScreen: shrink-on-load, orientation, the same checks), scaled
-// to cover `size` (enlarged when smaller) and cropped to it around the centre. The provenance is empty.
+// to cover `size` (enlarged when smaller) and cropped to it around the centre.
 DecodeResult decodeFilled(const std::filesystem::path& path, Size size);
 
-// `image` scaled to cover `size` and cropped to it around the centre; the provenance is kept. Null
-// for an empty size or a malformed image.
+// `image` scaled to cover `size` and cropped to it around the centre. Null for an empty size or a
+// malformed image.
 std::shared_ptr<Image> filledCopy(const Image& image, Size size);
 
 }  // namespace imaging

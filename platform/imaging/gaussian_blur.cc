@@ -86,7 +86,6 @@ Image gaussianBlur(const Image& image, double sigma, int threads) {
   out.width = image.width;
   out.height = image.height;
   out.bands = image.bands;
-  out.provenance = image.provenance;
   out.pixels.resize(image.pixels.size());
   const std::size_t rowLength = static_cast<std::size_t>(image.width) * image.bands;
   const std::size_t stride = (rowLength + blur::kBandSamples - 1) / blur::kBandSamples * blur::kBandSamples;

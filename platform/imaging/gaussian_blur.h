@@ -16,7 +16,7 @@ namespace imaging {
 inline constexpr double kRecursiveFromSigma = 2.5;
 
 // The image blurred with standard deviation `sigma` in pixels, same size and bands; the image itself
-// (provenance included) for sigma <= 0. `threads` 0 takes defaultImageThreads(). The image must be
+// for sigma <= 0. `threads` 0 takes defaultImageThreads(). The image must be
 // well formed.
 Image gaussianBlur(const Image& image, double sigma, int threads = 0);
 

@@ -1,10 +1,8 @@
-// Images: decoded pixels with the provenance a host reports when one becomes a wallpaper.
+// Images: decoded pixels and nothing else (where one came from is kept beside it: image_origins.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace imaging {
@@ -15,21 +13,12 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-// Where an image came from: the photo it was made of, and the blur applied to it.
-struct Provenance {
-  std::string album;            // the group the asset was found in
-  std::int64_t index = -1;      // the asset's index in that group
-  std::string asset;            // the photo's file name
-  std::optional<int> blurRadius;  // set once the image went through the Gaussian blur
-};
-
 // 8-bit sRGB pixels, interleaved, `bands` per pixel (3 or 4), rows packed.
 struct Image {
   int width = 0;
   int height = 0;
   int bands = 3;
   std::vector<std::uint8_t> pixels;
-  Provenance provenance;
 
   Size size() const { return {width, height}; }
   // A positive size, 3 or 4 bands, and exactly the pixels that implies.

@@ -1,5 +1,7 @@
 #include "platform/imaging/vips_bridge.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,14 @@ bool startVips(std::string* why) {
   static std::once_flag once;
   static bool started = false;
   std::call_once(once, [] {
+#ifdef __GLIBC__
+    // Image buffers (megabytes each, made and freed on every switch, on several threads) are mapped
+    // and unmapped whole, and threads share few heaps: otherwise the allocator's growing mmap
+    // threshold and per-thread arenas keep freed buffers as fragments, and a host switching for days
+    // creeps upwards.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
     started = VIPS_INIT("lumiroll") == 0;
     if (started) {
       g_log_set_handler("VIPS",
@@ -34,6 +44,12 @@ bool startVips(std::string* why) {
       // afresh: the operation cache would keep both old pixels and memory.
       vips_cache_set_max(0);
       vips_cache_set_max_mem(0);
+      vips_cache_set_max_files(0);
+      // One worker per pipeline: the work that gains from more threads (the blur) runs on our own
+      // pool, and a switch's pipelines overlapping with the one prepared ahead would otherwise make
+      // libvips start and end workers all the time. So the host's thread count stays constant and
+      // "one thread" means one for the whole switch.
+      vips_concurrency_set(1);
     }
   });
   if (!started && why) *why = "the image library could not start";

@@ -10,12 +10,7 @@ using ObjectRef = std::shared_ptr<objc::Object>;
 
 class WallpaperController final : public objc::Object, public std::enable_shared_from_this<WallpaperController> {
  public:
-  WallpaperController(objc::Class& cls, WallpaperStore& store) : objc::Object(cls), store_(&store) {
-    store_->controllerAllocated();
-  }
-  ~WallpaperController() override {
-    if (retainCount_ > 0) store_->controllerFreed();
-  }
+  explicit WallpaperController(objc::Class& cls) : objc::Object(cls) {}
 
   ImageRef image;
   bool saveWallpaperData = false;
@@ -25,14 +20,10 @@ class WallpaperController final : public objc::Object, public std::enable_shared
   }
   void release() {
     if (retainCount_ == 0) return;
-    if (--retainCount_ == 0) {
-      image.reset();  // the pixels go with the last reference
-      store_->controllerFreed();
-    }
+    if (--retainCount_ == 0) image.reset();  // the pixels go with the last reference
   }
 
  private:
-  WallpaperStore* store_;
   int retainCount_ = 1;
 };
 
@@ -74,8 +65,8 @@ void registerWallpaperClasses(objc::Runtime& runtime, WallpaperStore& store) {
   objc::Class& cls = runtime.registerClass(kWallpaperControllerClass, base, {kWallpaperModeVariable});
   runtime.defineMethod(
       cls, "alloc",
-      objc::Imp([&store, &cls](objc::Object&, const Args&) -> std::any {
-        return ObjectRef(std::make_shared<WallpaperController>(cls, store));
+      objc::Imp([&cls](objc::Object&, const Args&) -> std::any {
+        return ObjectRef(std::make_shared<WallpaperController>(cls));
       }),
       /*classMethod=*/true);
   runtime.defineMethod(cls, "initWithUIImage:", objc::Imp([](objc::Object& self, const Args& args) -> std::any {

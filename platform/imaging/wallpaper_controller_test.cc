@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "platform/foundation/testdata/faulty_file_system.h"
 #include "platform/imaging/decode.h"
+#include "platform/imaging/image_origins.h"
 #include "platform/imaging/make.h"
 #include "testing/temporary_folder.h"
 
@@ -32,7 +34,7 @@ struct WallpaperFixture : ::testing::Test {
     registerWallpaperClasses(runtime, store);
     store.onSaved([this](int code, const std::string& path, const Image& image) {
       events.push_back("saved " + std::to_string(code) + " " + path + " " + std::to_string(image.width) + "x" +
-                       std::to_string(image.height) + " " + image.provenance.asset);
+                       std::to_string(image.height) + " " + originOf(image).asset);
     });
     store.onMotion([this](bool on) { events.push_back(on ? "motion on" : "motion off"); });
   }
@@ -64,8 +66,8 @@ struct WallpaperFixture : ::testing::Test {
 };
 
 ImageRef photo(Size size, const std::string& name) {
-  auto image = patternImage(size);
-  image->provenance.asset = name;
+  ImageRef image = patternImage(size);
+  recordOrigin(image, {"", -1, name});
   return image;
 }
 
@@ -82,7 +84,8 @@ TEST_F(WallpaperFixture, SavePhotoWritesTheScreensFileAndReportsLegibility) {
                           }),
                           &previous);
 
-  saveAsWallpaper(photo({300, 200}, "IMG_1.JPG"), kLockScreenCode);
+  const ImageRef first = photo({300, 200}, "IMG_1.JPG");
+  saveAsWallpaper(first, kLockScreenCode);
   saveAsWallpaper(photo({120, 90}, "IMG_2.JPG"), kHomeScreenCode);
 
   EXPECT_EQ(events, (std::vector<std::string>{
@@ -93,7 +96,7 @@ TEST_F(WallpaperFixture, SavePhotoWritesTheScreensFileAndReportsLegibility) {
   DecodeResult lock = decodeFile(fileOf(kLockWallpaperPath));
   ASSERT_TRUE(lock.image) << lock.error;
   EXPECT_EQ(lock.image->size(), (Size{300, 200}));
-  EXPECT_EQ(store.liveControllers(), 0);
+  EXPECT_EQ(first.use_count(), 1);  // the released controller let go of its image
 }
 
 TEST_F(WallpaperFixture, SavingAgainReplacesTheFileAndLeavesNoTemporaryFiles) {
@@ -115,7 +118,6 @@ TEST_F(WallpaperFixture, NothingIsSavedWithoutSaveDataOrForAnotherScreenCode) {
   for (std::intptr_t code : std::initializer_list<std::intptr_t>{0, 3, -1, std::intptr_t{1} << 40}) saveAsWallpaper(photo({50, 50}, "x"), code);
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(std::filesystem::exists(fileOf(kLockWallpaperPath).parent_path()));
-  EXPECT_EQ(store.liveControllers(), 0);
 }
 
 TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndSaysWhichStepFailedAndWhy) {
@@ -145,6 +147,23 @@ TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndSaysWhichStepFailedA
                             std::filesystem::directory_iterator{}), 1)
         << "a temporary is left after " << s.step;
   }
+  // Written ahead, then its rename fails at the save: said the same way, nothing left behind.
+  {
+    foundation::testing::FaultyFileSystem files;
+    WallpaperStore failing{root, files};
+    registerWallpaperClasses(runtime, failing);
+    std::vector<WallpaperSaveFailure> failures;
+    failing.onFailed([&](const WallpaperSaveFailure& f) { failures.push_back(f); });
+    const ImageRef next = photo({80, 60}, "next");
+    ASSERT_EQ(failing.writeAhead()->write(kLockScreenCode, next), std::nullopt);
+    files.failCall(files.calls().size(), ENOSPC);  // the next call: the rename
+    EXPECT_EQ(saveAsWallpaper(next, kLockScreenCode), std::optional<bool>(false));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].step, "rename");
+    EXPECT_EQ(contents(fileOf(kLockWallpaperPath)), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fileOf(kLockWallpaperPath).parent_path()),
+                            std::filesystem::directory_iterator{}), 1);
+  }
   registerWallpaperClasses(runtime, store);
   EXPECT_EQ(saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode), std::optional<bool>(true));
 }
@@ -168,7 +187,6 @@ TEST_F(WallpaperFixture, InitWithSomethingElseThanAnImageGivesNil) {
     auto allocated = objc::as<ObjectRef>(runtime.sendToClass(kWallpaperControllerClass, "alloc"));
     ASSERT_TRUE(allocated);
     EXPECT_FALSE(runtime.send(allocated->get(), "initWithUIImage:", {notAnImage}).has_value());
-    EXPECT_EQ(store.liveControllers(), 0);  // the failed init freed it
   }
 }
 
@@ -186,7 +204,78 @@ TEST_F(WallpaperFixture, LegibilityChangeOfAPlatformControllerRunsTheReplacement
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(events, (std::vector<std::string>{"motion on"}));
   EXPECT_EQ(store.wallpaperMotion(), true);
-  EXPECT_EQ(store.liveControllers(), 0);
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+std::vector<char> bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The store's write ahead: the file waits beside the wallpaper, which stays as it was, and the save of
+// that very image renames it into place; any other image is written whole, and no temporary stays.
+TEST_F(WallpaperFixture, WrittenAheadIsTakenOnlyForThatImageWithTheSameBytes) {
+  const ImageRef first = patternImage({40, 30}, 1), second = patternImage({40, 30}, 2);
+  // The bytes a plain save gives, in a device of its own.
+  test_support::TemporaryFolder elsewhere;
+  foundation::DeviceRoot otherRoot{elsewhere.path()};
+  WallpaperStore plain{otherRoot};
+  ASSERT_TRUE(plain.save(kLockScreenCode, *first));
+  const auto firstBytes = bytesOf(otherRoot.resolve(kLockWallpaperPath));
+  ASSERT_TRUE(plain.save(kLockScreenCode, *second));
+  const auto secondBytes = bytesOf(otherRoot.resolve(kLockWallpaperPath));
+
+  const auto lockFile = fileOf(kLockWallpaperPath);
+  ASSERT_TRUE(store.save(kLockScreenCode, *second));
+  ASSERT_EQ(store.writeAhead()->write(kLockScreenCode, first), std::nullopt);
+  EXPECT_EQ(bytesOf(lockFile), secondBytes);  // untouched until the save
+  EXPECT_EQ(namesIn(lockFile.parent_path()).size(), 2u);
+  ASSERT_TRUE(store.save(kLockScreenCode, *first));
+  EXPECT_EQ(bytesOf(lockFile), firstBytes);
+  EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
+
+  // Written ahead for one image, saved with another: the other's bytes, the temporary gone.
+  ASSERT_EQ(store.writeAhead()->write(kLockScreenCode, first), std::nullopt);
+  ASSERT_TRUE(store.save(kLockScreenCode, *second));
+  EXPECT_EQ(bytesOf(lockFile), secondBytes);
+  EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
+
+  // An image gone since: nothing at its old address can take its file.
+  {
+    ImageRef gone = patternImage({40, 30}, 1);
+    ASSERT_EQ(store.writeAhead()->write(kLockScreenCode, gone), std::nullopt);
+  }
+  ASSERT_TRUE(store.save(kLockScreenCode, *second));
+  EXPECT_EQ(bytesOf(lockFile), secondBytes);
+
+  // No screen of that code, or no image: nothing written.
+  EXPECT_TRUE(store.writeAhead()->write(7, first));
+  EXPECT_TRUE(store.writeAhead()->write(kHomeScreenCode, nullptr));
+  EXPECT_EQ(namesIn(lockFile.parent_path()), std::vector<std::string>{"LockBackground.jpg"});
+
+  // A worker may still hold the write ahead when the store goes: what was written is removed, and
+  // nothing more is.
+  std::shared_ptr<WallpaperWriteAhead> kept;
+  {
+    WallpaperStore leaving{otherRoot};
+    kept = leaving.writeAhead();
+    ASSERT_EQ(kept->write(kHomeScreenCode, first), std::nullopt);
+  }
+  EXPECT_TRUE(kept->write(kLockScreenCode, first));
+  const auto otherFolder = otherRoot.resolve(kLockWallpaperPath).parent_path();
+  EXPECT_EQ(namesIn(otherFolder), std::vector<std::string>{"LockBackground.jpg"});
 }
 
 }  // namespace

@@ -20,6 +20,16 @@ std::optional<std::string_view> WallpaperStore::devicePathFor(int screenCode) {
   return std::nullopt;
 }
 
+WallpaperStore::WallpaperStore(const foundation::DeviceRoot& root, foundation::FileSystem& files)
+    : root_(root),
+      files_(files),
+      writeAhead_(std::make_shared<WallpaperWriteAhead>(
+          files, std::map<int, std::filesystem::path>{{kHomeScreenCode, root.resolve(kHomeWallpaperPath)},
+                                                      {kLockScreenCode, root.resolve(kLockWallpaperPath)}},
+          kWallpaperQuality)) {}
+
+WallpaperStore::~WallpaperStore() { writeAhead_->close(); }
+
 std::string replaceStepName(foundation::ReplaceStep step) {
   using foundation::ReplaceStep;
   switch (step) {
@@ -46,7 +56,9 @@ bool WallpaperStore::save(int screenCode, const Image& image) {
   if (!devicePath) return false;
   const std::filesystem::path file = root_.resolve(*devicePath);
   std::optional<WallpaperSaveFailure> failure;
-  if (auto bytes = encodeImage(image, ImageFormat::Jpeg, {kWallpaperQuality, 1})) {
+  if (std::optional<foundation::StagedReplacement> staged = writeAhead_->take(screenCode, image)) {
+    failure = wallpaperWriteFailure(screenCode, *devicePath, staged->commit());
+  } else if (auto bytes = encodeImage(image, ImageFormat::Jpeg, {kWallpaperQuality, 1})) {
     failure = wallpaperWriteFailure(screenCode, *devicePath,
                                     foundation::replaceFile(files_, file, std::as_bytes(std::span(*bytes))));
   } else {

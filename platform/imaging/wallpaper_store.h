@@ -1,10 +1,11 @@
 // The device's wallpapers: one image file per screen under the device root, and the motion setting
 // the platform takes for a wallpaper it prepares. Hosts listen to turn saves and motion into events.
 //
-// Main thread only.
+// Main thread only (its write ahead may be handed to other threads).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/replace_file.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/wallpaper_write_ahead.h"
 
 namespace imaging {
 
@@ -41,14 +43,15 @@ std::optional<WallpaperSaveFailure> wallpaperWriteFailure(int screenCode, std::s
 
 class WallpaperStore {
  public:
-  // `screenCode` 1 or 2; `image` as saved, with its provenance.
+  // `screenCode` 1 or 2; `image` as saved (imaging::originOf tells where it came from).
   using SavedListener = std::function<void(int screenCode, const std::string& devicePath, const Image& image)>;
   using MotionListener = std::function<void(bool enabled)>;
   using FailedListener = std::function<void(const WallpaperSaveFailure& failure)>;
 
   // Files are written through `files` (tests hand in one that fails chosen calls).
-  explicit WallpaperStore(const foundation::DeviceRoot& root, foundation::FileSystem& files = foundation::FileSystem::real())
-      : root_(root), files_(files) {}
+  explicit WallpaperStore(const foundation::DeviceRoot& root,
+                          foundation::FileSystem& files = foundation::FileSystem::real());
+  ~WallpaperStore();
   WallpaperStore(const WallpaperStore&) = delete;
   WallpaperStore& operator=(const WallpaperStore&) = delete;
 
@@ -61,8 +64,13 @@ class WallpaperStore {
 
   // Encodes the image as JPEG and atomically replaces the screen's file, then tells the saved
   // listeners. False for a code other than 1 and 2; false too when encoding or writing fails, which
-  // the failed listeners are told, with the step and the reason. Either way the old file stays.
+  // the failed listeners are told, with the step and the reason. Either way the old file stays. When
+  // `image` is the very image last written ahead for the screen (writeAhead), only the rename and the
+  // folder's sync are left to do; any other image drops what was written ahead.
   bool save(int screenCode, const Image& image);
+
+  // Where the next wallpapers can be written ahead, from any thread; closed when the store goes.
+  const std::shared_ptr<WallpaperWriteAhead>& writeAhead() const { return writeAhead_; }
 
   // Removes the temporaries of the wallpaper files that a killed host left beside them; once at start,
   // before any save. How many were removed.
@@ -75,11 +83,6 @@ class WallpaperStore {
   // The perspective zoom the last prepared wallpaper took; none before any.
   std::optional<bool> wallpaperMotion() const { return wallpaperMotion_; }
 
-  // Wallpaper controllers allocated and not yet released to nothing (a leak check for tests).
-  int liveControllers() const { return liveControllers_; }
-  void controllerAllocated() { ++liveControllers_; }
-  void controllerFreed() { --liveControllers_; }
-
   const foundation::DeviceRoot& root() const { return root_; }
 
  private:
@@ -89,7 +92,7 @@ class WallpaperStore {
   std::vector<MotionListener> motion_;
   std::vector<FailedListener> failed_;
   std::optional<bool> wallpaperMotion_;
-  int liveControllers_ = 0;
+  std::shared_ptr<WallpaperWriteAhead> writeAhead_;
 };
 
 }  // namespace imaging

@@ -2,38 +2,31 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace imaging {
 namespace {
 
 // The default's ceiling: the pieces are memory-bound beyond it.
 constexpr int kDefaultMaxThreads = 8;
+// A worker with nothing to do for this long ends: a host that switches once an hour keeps no
+// threads in between, one that switches every second keeps the same ones.
+constexpr auto kIdleRetirement = std::chrono::seconds(20);
 
+// Workers start when a job first asks for them, never more than the job asks for, and end when idle.
 class WorkerPool {
  public:
-  explicit WorkerPool(int workers) {
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
-  }
-  ~WorkerPool() {
-    {
-      std::lock_guard lock(mutex_);
-      quitting_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
-  int workers() const { return static_cast<int>(threads_.size()); }
+  explicit WorkerPool(int maxWorkers) : maxWorkers_(maxWorkers) {}
 
   // One job at a time; false when another caller holds the pool.
   bool run(int count, int helpers, const std::function<void(int)>& body) {
     std::unique_lock busy(busy_, std::try_to_lock);
     if (!busy.owns_lock()) return false;
+    helpers = std::min(helpers, maxWorkers_);
     {
       std::lock_guard lock(mutex_);
       body_ = &body;
@@ -42,6 +35,8 @@ class WorkerPool {
       seats_ = helpers;
       done_ = 0;
       ++generation_;
+      // Detached: a worker holds nothing but the pool, which is never destroyed.
+      for (; workers_ < helpers; ++workers_) std::thread([this, g = generation_ - 1] { serve(g); }).detach();
     }
     wake_.notify_all();
     const int mine = work();
@@ -64,12 +59,15 @@ class WorkerPool {
     return ran;
   }
 
-  void serve() {
-    unsigned long seen = 0;
+  // `seen`: the job before the one it was started for.
+  void serve(unsigned long seen) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return quitting_ || (generation_ != seen && seats_ > 0); });
-      if (quitting_) return;
+      const bool woken = wake_.wait_for(lock, kIdleRetirement, [&] { return generation_ != seen && seats_ > 0; });
+      if (!woken) {
+        --workers_;
+        return;
+      }
       seen = generation_;
       --seats_;
       lock.unlock();
@@ -80,7 +78,7 @@ class WorkerPool {
     }
   }
 
-  std::vector<std::thread> threads_;
+  const int maxWorkers_;
   std::mutex busy_;
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
@@ -90,13 +88,14 @@ class WorkerPool {
   std::atomic<int> next_{0};
   int seats_ = 0;
   int done_ = 0;
+  int workers_ = 0;
   unsigned long generation_ = 0;
-  bool quitting_ = false;
 };
 
 WorkerPool& pool() {
-  // Never destroyed: a worker must not be joined while static destructors run in another order.
-  static WorkerPool* shared = new WorkerPool(std::max(defaultImageThreads(), static_cast<int>(std::thread::hardware_concurrency())) - 1);
+  // Never destroyed: a worker must not outlive it while static destructors run.
+  static WorkerPool* shared =
+      new WorkerPool(std::max(defaultImageThreads(), static_cast<int>(std::thread::hardware_concurrency())) - 1);
   return *shared;
 }
 
@@ -116,7 +115,7 @@ int defaultImageThreads() {
 
 void parallelFor(int count, int threads, const std::function<void(int)>& body) {
   if (count <= 0) return;
-  threads = std::min({threads, count, pool().workers() + 1});
+  threads = std::min(threads, count);
   if (threads > 1 && pool().run(count, threads - 1, body)) return;
   for (int i = 0; i < count; ++i) body(i);
 }

@@ -67,15 +67,8 @@ std::shared_ptr<const AlbumListing::Kept> AlbumListing::scanNow() const {
   ::clock_gettime(CLOCK_REALTIME, &now);
   kept->stamps.push_back(Stamp::of(folder_));
   // Album stamps first, then the scan: whatever changes after the stamps shows at the next check.
-  std::error_code ec;
-  const std::filesystem::path root = std::filesystem::canonical(folder_, ec);
   FolderScan scan = scanPhotosFolder(folder_);
-  if (!ec) {
-    for (const ScannedAlbum& album : scan.albums) {
-      std::error_code e;
-      kept->stamps.push_back(Stamp::of(std::filesystem::canonical(root / album.name, e)));
-    }
-  }
+  for (const ScannedAlbum& album : scan.albums) kept->stamps.push_back(Stamp::of(album.folder));
   for (const Stamp& stamp : kept->stamps) {
     if (since(stamp.modified) + settle_ >= since(now) || since(stamp.changed) + settle_ >= since(now)) {
       kept->settled = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/imaging/decode.h"
+#include "platform/imaging/image_origins.h"
 #include "platform/photos/folder_scan.h"
 #include "platform/photos/folder_watch.h"
 #include "platform/foundation/glib_run_loop.h"
@@ -25,25 +26,26 @@ namespace {
 // The asset a detached() copy is: everything it reads owned by itself.
 struct OwnedAssetData {
   std::shared_ptr<const FolderLibrary::Config> config;
-  std::string album;
+  ScannedAlbum album;  // its name and folder; no photos
   ScannedPhoto photo;
 };
 
 class FolderAsset final : public Asset {
  public:
-  FolderAsset(const FolderLibrary::Config& config, const std::string& album, std::int64_t index, const ScannedPhoto& photo)
+  FolderAsset(const FolderLibrary::Config& config, const ScannedAlbum& album, std::int64_t index,
+              const ScannedPhoto& photo)
       : config_(config), album_(album), index_(index), photo_(photo) {}
   FolderAsset(std::shared_ptr<const OwnedAssetData> owned, std::int64_t index)
       : config_(*owned->config), album_(owned->album), index_(index), photo_(owned->photo), owned_(std::move(owned)) {}
 
   std::shared_ptr<const Asset> detached() const override {
-    auto owned = std::make_shared<const OwnedAssetData>(
-        OwnedAssetData{std::shared_ptr<const FolderLibrary::Config>(config_.self), album_, photo_});
+    auto owned = std::make_shared<const OwnedAssetData>(OwnedAssetData{
+        std::shared_ptr<const FolderLibrary::Config>(config_.self), {album_.name, album_.folder, {}}, photo_});
     return std::make_shared<FolderAsset>(std::move(owned), index_);
   }
 
   std::optional<std::string> contentVersion() const override {
-    std::optional<std::filesystem::path> path = resolveInside(config_.folder, photo_.path);
+    std::optional<std::filesystem::path> path = resolveInside(config_.folder, album_.pathOf(photo_));
     struct stat st {};
     if (!path || ::stat(path->c_str(), &st) != 0) return std::nullopt;
     return path->string() + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "|" +
@@ -55,29 +57,36 @@ class FolderAsset final : public Asset {
   std::string fileName() const override { return photo_.fileName; }
 
   imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why) const override {
+    return decoded(screen, 0, why);
+  }
+  imaging::ImageRef fullScreenImageForBlur(imaging::Size screen, double sigma, std::string* why) const override {
+    return decoded(screen, sigma, why);
+  }
+
+ private:
+  // sigma > 0: the image is blurred that much next.
+  imaging::ImageRef decoded(imaging::Size screen, double sigma, std::string* why) const {
     if (screen.width <= 0 || screen.height <= 0) screen = config_.screen;
     // Checked again here: the file may have been swapped for a symlink since the scan.
-    std::optional<std::filesystem::path> path = resolveInside(config_.folder, photo_.path);
+    std::optional<std::filesystem::path> path = resolveInside(config_.folder, album_.pathOf(photo_));
     if (!path) {
       if (why) *why = "not a photo inside the photos folder any more";
       return nullptr;
     }
-    imaging::DecodeResult decoded = imaging::decodeFullScreen(*path, screen);
+    imaging::DecodeResult decoded = imaging::decodeFullScreenForBlur(*path, screen, sigma);
     if (!decoded.image) {
       // The caller names the photo itself; the reason alone keeps the machine's folders out of logs.
       const std::string prefix = path->string() + ": ";
       if (why) *why = decoded.error.starts_with(prefix) ? decoded.error.substr(prefix.size()) : decoded.error;
       return nullptr;
     }
-    decoded.image->provenance.album = album_;
-    decoded.image->provenance.index = index_;
-    decoded.image->provenance.asset = photo_.fileName;
+    imaging::recordOrigin(decoded.image, {album_.name, index_, photo_.fileName});
     return decoded.image;
   }
 
- private:
   const FolderLibrary::Config& config_;
-  const std::string& album_;
+  // Referred to, not copied: a walk through a large album makes an asset of each photo it passes.
+  const ScannedAlbum& album_;
   std::int64_t index_;
   const ScannedPhoto& photo_;
   std::shared_ptr<const OwnedAssetData> owned_;  // what a detached copy refers into
@@ -96,7 +105,7 @@ class FolderGroup final : public Group {
     bool stop = false;
     std::int64_t index = 0;
     for (const auto& photo : album_.photos) {
-      const FolderAsset asset(config_, album_.name, index, photo);
+      const FolderAsset asset(config_, album_, index, photo);
       block(&asset, index++, stop);
       if (stop) return;
     }

@@ -1,6 +1,8 @@
 #include "platform/photos/folder_library.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/imaging/image_origins.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,7 +130,7 @@ TEST_F(FolderLibraryTest, UnreadableAlbumIsLeftOut) {
   ::chmod((photos_ / "Locked").c_str(), 0755);
 }
 
-TEST_F(FolderLibraryTest, AssetsDecodeFittedWithProvenanceOrSayWhyNot) {
+TEST_F(FolderLibraryTest, AssetsDecodeFittedWithTheirOriginOrSayWhyNot) {
   photo(photos_ / "Travel" / "a.jpg", {40, 20});
   text(photos_ / "Travel" / "b.jpg");  // not really a JPEG
   int checked = 0;
@@ -143,9 +145,7 @@ TEST_F(FolderLibraryTest, AssetsDecodeFittedWithProvenanceOrSayWhyNot) {
             imaging::ImageRef image = asset->fullScreenImage({10, 10}, &why);
             ASSERT_NE(image, nullptr) << why;
             EXPECT_EQ(image->size(), (imaging::Size{10, 5}));
-            EXPECT_EQ(image->provenance.album, "Travel");
-            EXPECT_EQ(image->provenance.index, 0);
-            EXPECT_EQ(image->provenance.asset, "a.jpg");
+            EXPECT_EQ(imaging::originOf(*image), (imaging::ImageOrigin{"Travel", 0, "a.jpg"}));
             // An empty size stands for the library's screen.
             imaging::ImageRef fallback = asset->fullScreenImage({0, 0});
             ASSERT_NE(fallback, nullptr);

@@ -13,14 +13,20 @@
 
 namespace photos {
 
+// A photo is its name: a library of many thousands keeps no path per photo.
 struct ScannedPhoto {
   std::string fileName;
-  std::filesystem::path path;  // where the photo is read from (a symlink resolved)
+  std::string linkTarget;  // for a symlink, its resolved target; empty for a file in the album's folder
 };
 
 struct ScannedAlbum {
   std::string name;
+  std::filesystem::path folder;  // where its photos are (a symlinked album's target resolved)
   std::vector<ScannedPhoto> photos;
+  // Where the photo is read from.
+  std::filesystem::path pathOf(const ScannedPhoto& photo) const {
+    return photo.linkTarget.empty() ? folder / photo.fileName : std::filesystem::path(photo.linkTarget);
+  }
 };
 
 struct FolderScan {
@@ -32,7 +38,8 @@ struct FolderScan {
 // tiff, webp, heic, heif.
 bool isPhotoFileName(std::string_view fileName);
 
-// Reads the folder tree once. A symlink (album or photo) is followed only when its target lies inside
+// Reads the folder tree once, each entry's type from its directory entry (or one fstatat against the
+// open folder where the file system does not say): no photo is looked up by its path. A symlink (album or photo) is followed only when its target lies inside
 // the photos folder, so nothing outside it is ever read; other symlinks are left out, as are entries
 // that are neither folders (at the top) nor regular files (inside an album). An album folder that
 // cannot be read is left out; the photos folder that cannot be read gives the error

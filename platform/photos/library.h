@@ -32,9 +32,15 @@ class Asset {
   virtual ~Asset() = default;
   virtual std::string fileName() const = 0;
   // fullScreenImage of the default representation: the photo decoded, orientation applied, fitted
-  // inside `screen` (aspect kept, never enlarged), with its provenance filled in. None when the photo
-  // cannot be decoded; `why` then says what failed.
+  // inside `screen` (aspect kept, never enlarged), with its origin recorded (imaging::recordOrigin).
+  // None when the photo cannot be decoded; `why` then says what failed.
   virtual imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why = nullptr) const = 0;
+  // The same image for a caller that blurs it next with standard deviation `sigma`: it may be decoded
+  // only as finely as detail survives that blur (imaging::decodeFullScreenForBlur), which is cheaper.
+  virtual imaging::ImageRef fullScreenImageForBlur(imaging::Size screen, double sigma,
+                                                   std::string* why = nullptr) const {
+    return fullScreenImage(screen, why);
+  }
 
   // For work done ahead on another thread: a copy of the asset that stays valid after the walk and may
   // be read from any thread, and what the photo's content is now (a file's identity, size and

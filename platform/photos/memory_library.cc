@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/imaging/decode.h"
+#include "platform/imaging/image_origins.h"
 #include "platform/photos/group_walk.h"
 
 namespace photos {
@@ -41,9 +42,7 @@ class MemoryAsset final : public Asset {
       if (why) *why = "The photo " + photo_.fileName + " cannot be fitted inside the screen";
       return nullptr;
     }
-    fitted->provenance.album = album_;
-    fitted->provenance.index = index_;
-    fitted->provenance.asset = photo_.fileName;
+    imaging::recordOrigin(fitted, {album_, index_, photo_.fileName});
     return fitted;
   }
 

@@ -30,7 +30,7 @@ class MemoryLibrary : public LibraryFactory {
   void denyAccess(bool denied);
 
   // Each library object sees the groups as they are when its walk runs. Assets give the photo fitted
-  // inside the screen, with provenance (album = the group's name, or empty; index; file name).
+  // inside the screen, its origin recorded (album = the group's name, or empty; index; file name).
   std::unique_ptr<Library> makeLibrary() override;
 
   struct State;

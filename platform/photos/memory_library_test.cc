@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/imaging/image_origins.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +75,7 @@ TEST_F(MemoryLibraryTest, WalkWithoutTheAlbumTypeListsNoGroup) {
   EXPECT_EQ(seen, (Lines{"end"}));
 }
 
-TEST_F(MemoryLibraryTest, AssetsInOrderWithStopAndFittedImagesWithProvenance) {
+TEST_F(MemoryLibraryTest, AssetsInOrderWithStopAndFittedImagesWithTheirOrigin) {
   library_.addGroup("Travel", {{"wide.png", solid(40, 20)}, {"broken.jpg", nullptr}, {"c.jpg", solid(2, 2)}});
   bool checked = false;
   library_.makeLibrary()->enumerateGroups(
@@ -89,9 +91,7 @@ TEST_F(MemoryLibraryTest, AssetsInOrderWithStopAndFittedImagesWithProvenance) {
         imaging::ImageRef fitted = assets[0]->fullScreenImage({10, 10});
         ASSERT_NE(fitted, nullptr);
         EXPECT_EQ(fitted->size(), (imaging::Size{10, 5}));
-        EXPECT_EQ(fitted->provenance.album, "Travel");
-        EXPECT_EQ(fitted->provenance.index, 0);
-        EXPECT_EQ(fitted->provenance.asset, "wide.png");
+        EXPECT_EQ(imaging::originOf(*fitted), (imaging::ImageOrigin{"Travel", 0, "wide.png"}));
 
         std::string why;
         EXPECT_EQ(assets[1]->fullScreenImage({10, 10}, &why), nullptr);
@@ -100,7 +100,7 @@ TEST_F(MemoryLibraryTest, AssetsInOrderWithStopAndFittedImagesWithProvenance) {
         imaging::ImageRef small = assets[2]->fullScreenImage({10, 10});
         ASSERT_NE(small, nullptr);
         EXPECT_EQ(small->size(), (imaging::Size{2, 2}));  // never enlarged
-        EXPECT_EQ(small->provenance.index, 2);
+        EXPECT_EQ(imaging::originOf(*small).index, 2);
         checked = true;
       },
       {});

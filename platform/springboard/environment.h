@@ -3,6 +3,7 @@
 // UIApplication, LAActivator when installed) are reached by name through the runtime.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "platform/foundation/random.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/wallpaper_write_ahead.h"
 #include "platform/objc/runtime.h"
 #include "platform/photos/library.h"
 
@@ -35,6 +37,9 @@ struct Environment {
   photos::LibraryFactory& photoLibraries;       // ALAssetsLibrary alloc init
   imaging::Size screen;                         // the main screen, in pixels
   std::string bundleIdentifier;                 // NSBundle mainBundle bundleIdentifier
+  // Where the next wallpaper can be written ahead, from any thread (the saves themselves go through
+  // PLStaticWallpaperImageViewController); none: nothing is written ahead.
+  std::shared_ptr<imaging::WallpaperWriteAhead> wallpaperWriteAhead;
 };
 
 // A tweak library exports one C function of this type. The substrate calls it once, on the main

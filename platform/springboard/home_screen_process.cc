@@ -22,7 +22,8 @@ HomeScreenProcess::HomeScreenProcess(const HomeScreenOptions& options, foundatio
                if (platform_.launched()) platform_.refreshStatusBarClock();
              }),
       environment_{runtime_, loop,    darwin_, distributed_, local_,         log,
-                   timers_,  random_, root_,   photoGate_,   options.screen, options.bundleIdentifier} {
+                   timers_,  random_, root_,   photoGate_,   options.screen, options.bundleIdentifier,
+                   wallpapers_.writeAhead()} {
   imaging::registerWallpaperClasses(runtime_, wallpapers_);
   if (options.activatorInstalled) activator::installActivator(runtime_);
   clock_.start();

@@ -35,7 +35,9 @@ std::optional<PreparedKey> preparedKeyFor(const photos::Asset& asset, const std:
 
 imaging::ImageRef wallpaperImage(const photos::Asset& asset, imaging::Size screen, std::optional<std::int32_t> blur,
                                  std::string* why, bool* unreadable) {
-  imaging::ImageRef image = asset.fullScreenImage(screen, why);
+  // A blurred photo needs no more detail than survives its blur, which can be decoded faster.
+  imaging::ImageRef image = blur && *blur > 0 ? asset.fullScreenImageForBlur(screen, *blur, why)
+                                              : asset.fullScreenImage(screen, why);
   if (!image) {
     if (unreadable) *unreadable = true;
     return nullptr;

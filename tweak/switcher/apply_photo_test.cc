@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/imaging/image_origins.h"
+
 #include "platform/imaging/decode.h"
 #include "platform/imaging/wallpaper_controller.h"
 #include "testing/tweak_home_screen.h"
@@ -36,7 +38,7 @@ TEST(BlurPhoto, KeepsTheSizeAndBlursWithoutTouchingTheEdges) {
     if (size.width > 1) {
       EXPECT_NE(blurred->pixels, original->pixels);
     }
-    EXPECT_EQ(blurred->provenance.blurRadius, 12);
+    EXPECT_EQ(imaging::originOf(*blurred).blurRadius, 12);
   }
   imaging::ImageRef grey = imaging::solidImage({64, 40}, 128, 128, 128);
   EXPECT_EQ(blurPhoto(grey, 40)->pixels, grey->pixels);  // no fade or darkening at the borders
@@ -47,7 +49,7 @@ TEST(BlurPhoto, RadiusZeroGoesThroughTheFilterAndComesBackTheSame) {
   imaging::ImageRef out = blurPhoto(original, 0);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->pixels, original->pixels);
-  EXPECT_EQ(out->provenance.blurRadius, 0);
+  EXPECT_EQ(imaging::originOf(*out).blurRadius, 0);
   EXPECT_FALSE(blurPhoto(nullptr, 5));
 }
 
@@ -147,7 +149,7 @@ TEST_F(ApplyTest, EachWallpaperFollowsThePerspectiveZoomOfTheModeThatAppliedIt) 
   imaging::reportLegibilityChange(runtime);
   EXPECT_EQ(motion, (std::vector<bool>{false}));
   EXPECT_EQ(store.wallpaperMotion(), false);
-  EXPECT_EQ(store.liveControllers(), 0);
+  EXPECT_EQ(liveControllers(), 0);
 }
 
 TEST(MotionReplacement, CallsOnWithTheSameReceiverAndArgumentsWhateverTheMode) {

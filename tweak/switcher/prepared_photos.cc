@@ -1,8 +1,15 @@
 #include "tweak/switcher/prepared_photos.h"
 
-namespace tweak {
+#include <chrono>
 
-PreparedPhotos::PreparedPhotos(Make make) : make_(std::move(make)), worker_([this] { serve(); }) {}
+namespace tweak {
+namespace {
+// The worker ends when nothing came for this long, and starts again with the next preparation: an
+// idle host keeps no thread for it.
+constexpr auto kIdleRetirement = std::chrono::seconds(20);
+}  // namespace
+
+PreparedPhotos::PreparedPhotos(Make make) : make_(std::move(make)) {}
 
 PreparedPhotos::~PreparedPhotos() {
   {
@@ -11,7 +18,7 @@ PreparedPhotos::~PreparedPhotos() {
     jobs_.clear();
   }
   wake_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void PreparedPhotos::prepare(std::int32_t screenCode, PreparedKey key, std::shared_ptr<const photos::Asset> asset) {
@@ -23,6 +30,12 @@ void PreparedPhotos::prepare(std::int32_t screenCode, PreparedKey key, std::shar
     slots_[screenCode] = Slot{key, ticket, false, nullptr};
     jobs_.push_back(Job{screenCode, ticket, std::move(key), std::move(asset)});
     ++started_;
+    if (!workerRunning_) {
+      // A retired worker has let go of the lock for good: joining it is immediate.
+      if (worker_.joinable()) worker_.join();
+      workerRunning_ = true;
+      worker_ = std::thread([this] { serve(); });
+    }
   }
   wake_.notify_all();
 }
@@ -73,13 +86,15 @@ int PreparedPhotos::used() const {
 void PreparedPhotos::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return quitting_ || !jobs_.empty(); });
-    if (quitting_) return;
+    if (!wake_.wait_for(lock, kIdleRetirement, [&] { return quitting_ || !jobs_.empty(); }) || quitting_) {
+      workerRunning_ = false;
+      return;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     working_ = true;
     lock.unlock();
-    imaging::ImageRef image = make_(*job.asset, job.key);
+    imaging::ImageRef image = make_(*job.asset, job.key, job.screenCode);
     job.asset.reset();
     lock.lock();
     working_ = false;

@@ -3,7 +3,7 @@
 // while nothing else happens. applyPhoto takes it only when everything the image depends on still
 // matches; otherwise it does the work itself, as it would have without.
 //
-// The main thread asks and takes; the worker only computes. What the worker makes waits in a locked
+// The main thread asks and takes; the worker only computes, and runs only while there is work. What the worker makes waits in a locked
 // slot until the main thread takes it, which waits for a preparation still under way rather than
 // repeat it.
 #pragma once
@@ -27,7 +27,7 @@ namespace tweak {
 struct PreparedKey {
   std::string contentVersion;  // the photo's content (photos::Asset::contentVersion)
   std::string fileName;
-  std::string album;  // where the asset was found: the image's provenance names them
+  std::string album;  // where the asset was found: the image's origin names them
   std::int64_t index = -1;
   imaging::Size screen;
   std::optional<std::int32_t> blur;  // the radius, or none for no blur
@@ -36,8 +36,10 @@ struct PreparedKey {
 
 class PreparedPhotos {
  public:
-  // What a preparation computes: the image applyPhoto would make of the asset (null if none).
-  using Make = std::function<imaging::ImageRef(const photos::Asset& asset, const PreparedKey& key)>;
+  // What a preparation computes: the image applyPhoto would make of the asset for the screen (null if
+  // none).
+  using Make =
+      std::function<imaging::ImageRef(const photos::Asset& asset, const PreparedKey& key, std::int32_t screenCode)>;
   explicit PreparedPhotos(Make make);
   ~PreparedPhotos();
   PreparedPhotos(const PreparedPhotos&) = delete;
@@ -84,7 +86,8 @@ class PreparedPhotos {
   bool working_ = false;
   int started_ = 0;
   int used_ = 0;
-  std::thread worker_;  // last: starts once everything above exists
+  bool workerRunning_ = false;
+  std::thread worker_;  // started by the first preparation, ended after a while with nothing to do
 };
 
 }  // namespace tweak

@@ -28,8 +28,14 @@ Switcher::Switcher(springboard::Environment& env, const ModeSettings& settings, 
       settings_(settings),
       mode_(mode),
       origins_(origins),
-      prepared_([](const photos::Asset& asset, const PreparedKey& key) {
-        return wallpaperImage(asset, key.screen, key.blur, nullptr, nullptr);
+      // The worker holds its own share of the write ahead: it may still run while the process ends.
+      prepared_([ahead = env.wallpaperWriteAhead](const photos::Asset& asset, const PreparedKey& key,
+                                                  std::int32_t screenCode) {
+        imaging::ImageRef image = wallpaperImage(asset, key.screen, key.blur, nullptr, nullptr);
+        // Its file too, so the switch that takes it only renames: a failure here only loses the head
+        // start, the switch writes it whole and says what fails then.
+        if (image && ahead) (void)ahead->write(screenCode, image);
+        return image;
       }) {}
 
 void Switcher::createHandle() {

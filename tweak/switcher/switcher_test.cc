@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "testing/temporary_folder.h"
 #include "testing/tweak_home_screen.h"
 #include "tweak/switcher/blur_photo.h"
 
@@ -40,7 +42,7 @@ TEST_F(SwitcherTest, AlbumOrderGoesRoundAndTheIndexEndsWhereTheNextSwitchStarts)
   EXPECT_EQ(switcher.lockIndex(), 1);
   EXPECT_EQ(switcher.homeIndex(), 0);
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(store.liveControllers(), 0);  // every controller released
+  EXPECT_EQ(liveControllers(), 0);  // every controller released
 }
 
 TEST_F(SwitcherTest, ShuffleDecidesOnlyTheFollowingPhoto) {
@@ -290,8 +292,12 @@ namespace {
 // wallpaper is the very same image either way.
 struct PreparedAheadTest : SwitcherTest {
   std::vector<std::vector<std::uint8_t>> pixels;
+  std::vector<std::string> files;  // the wallpaper file's bytes after each save
   PreparedAheadTest() {
-    store.onSaved([this](int, const std::string&, const imaging::Image& image) { pixels.push_back(image.pixels); });
+    store.onSaved([this](int, const std::string& devicePath, const imaging::Image& image) {
+      pixels.push_back(image.pixels);
+      files.push_back(readBytes(root.resolve(devicePath)));
+    });
     addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
     settings.lockAlbum = "Trips";
     settings.blurEnabled = true;
@@ -300,6 +306,18 @@ struct PreparedAheadTest : SwitcherTest {
   // What the switch makes of photo `seed` of the album without anything prepared.
   static std::vector<std::uint8_t> expected(std::uint32_t seed, std::int32_t radius) {
     return blurPhoto(photo("x", seed).image, radius)->pixels;
+  }
+  // The lock screen's file a plain save of that image writes, nothing written ahead.
+  static std::string expectedFile(std::uint32_t seed, std::int32_t radius) {
+    test_support::TemporaryFolder folder;
+    foundation::DeviceRoot plainRoot{folder.path()};
+    imaging::WallpaperStore plain{plainRoot};
+    if (!plain.save(2, *blurPhoto(photo("x", seed).image, radius))) return {};
+    return readBytes(plainRoot.resolve(imaging::kLockWallpaperPath));
+  }
+  static std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 };
 
@@ -310,7 +328,16 @@ TEST_F(PreparedAheadTest, TheNextSwitchTakesThePreparedImageUnchanged) {
   EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg blur 3", "2 Trips#1 b.jpg blur 3", "2 Trips#2 c.jpg blur 3"}));
   EXPECT_EQ(switcher.prepared().used(), 2);
   ASSERT_EQ(pixels.size(), 3u);
-  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(pixels[i], expected(i, 3)) << i;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(pixels[i], expected(i, 3)) << i;
+    EXPECT_EQ(files[i], expectedFile(i, 3)) << i;  // written ahead (1 and 2) or not (0), the same bytes
+  }
+  // Nothing but the two wallpapers stays in their folder: the next one waits as a hidden temporary.
+  std::vector<std::string> visible;
+  for (const auto& e : std::filesystem::directory_iterator(root.resolve(imaging::kLockWallpaperPath).parent_path())) {
+    if (e.path().filename().string().front() != '.') visible.push_back(e.path().filename());
+  }
+  EXPECT_EQ(visible, std::vector<std::string>{"LockBackground.jpg"});
 }
 
 TEST_F(PreparedAheadTest, AChangedBlurOrReloadLeavesItUnused) {
@@ -322,6 +349,7 @@ TEST_F(PreparedAheadTest, AChangedBlurOrReloadLeavesItUnused) {
   EXPECT_EQ(switcher.prepared().used(), 0);
   ASSERT_EQ(pixels.size(), 2u);
   EXPECT_EQ(pixels[1], expected(1, 7));
+  EXPECT_EQ(files[1], expectedFile(1, 7));  // not the file written ahead at blur 3
   switcher.resetIndices();  // the album-name rule: what was prepared for index 2 is dropped
   switcher.switchLockScreenWallpaper(2);
   EXPECT_EQ(takeSaved(), (Lines{"2 Trips#0 a.jpg blur 3", "2 Trips#1 b.jpg blur 7", "2 Trips#0 a.jpg blur 7"}));
