@@ -393,7 +393,9 @@ TEST_F(SettingsWebHostTest, AnIntervalTheHostWillNotUseSaysSo) {
     Json field = row(Json::parse(r.body)["page"], "tempovueTime");
     EXPECT_EQ(field["value"], c.typed);
     EXPECT_EQ(field.contains("note"), c.noted) << c.typed;
-    if (c.noted) EXPECT_EQ(field["note"], "not a number of seconds: 60 is used");
+    if (c.noted) {
+      EXPECT_EQ(field["note"], "not a number of seconds: 60 is used");
+    }
   }
 }
 

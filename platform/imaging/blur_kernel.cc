@@ -38,7 +38,6 @@ constexpr int kMaxReach = static_cast<int>(4 * kRecursiveFromSigma) + 1;
 
 void KernelRows(const Plan& p, int first, int rows, float* scratch) {
   const DF d;
-  const hn::RebindToSigned<DF> di;
   const hn::Rebind<std::uint8_t, DF> d8;
   const std::size_t N = hn::Lanes(d);
   const float* k = p.filter->kernel.data();

@@ -37,7 +37,7 @@ class Asset {
   virtual imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why = nullptr) const = 0;
   // The same image for a caller that blurs it next with standard deviation `sigma`: it may be decoded
   // only as finely as detail survives that blur (imaging::decodeFullScreenForBlur), which is cheaper.
-  virtual imaging::ImageRef fullScreenImageForBlur(imaging::Size screen, double sigma,
+  virtual imaging::ImageRef fullScreenImageForBlur(imaging::Size screen, double /*sigma*/,
                                                    std::string* why = nullptr) const {
     return fullScreenImage(screen, why);
   }
