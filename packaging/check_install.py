@@ -30,7 +30,7 @@ def entries(path):
 
 
 def desktop_exec_argv(value):
-    """The argv of a desktop entry's Exec value, by the Desktop Entry Specification: the string's
+    """The argv of a desktop entry's Exec value, as desktop entries are read: the string's
     escapes first; then arguments split at spaces, where a double-quoted one takes \\" \\` \\$ \\\\ as
     those characters, and %% is a %."""
     text = value.replace("\\\\", "\0").replace("\\s", " ").replace("\0", "\\")

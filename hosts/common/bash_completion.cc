@@ -7,9 +7,9 @@ namespace {
 std::string completionOf(const std::string& name, const std::string& commandWords) {
   const std::vector<std::string> words = choicesOf(name);
   if (!words.empty()) {
-    std::string spec = "words";
-    for (const std::string& w : words) spec += " " + w;
-    return spec;
+    std::string completion = "words";
+    for (const std::string& w : words) completion += " " + w;
+    return completion;
   }
   if (name == "COMMAND") return "words " + commandWords;
   if (name.size() >= 3 && name.compare(name.size() - 3, 3, "DIR") == 0) return "dirs";

@@ -13,7 +13,7 @@ constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
 
 enum class Kind { ScreenSaver, Logind };
 
-struct SourceSpec {
+struct KnownSource {
   const char* name;
   const char* interface;
   const char* path;  // of GetActive
@@ -21,7 +21,7 @@ struct SourceSpec {
 };
 
 // In the order they are heard. The GNOME names share the screensaver interface and object.
-constexpr SourceSpec kSources[] = {
+constexpr KnownSource kSources[] = {
     {"org.gnome.Shell.ScreenShield", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", Kind::ScreenSaver},
     {"org.gnome.ScreenSaver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", Kind::ScreenSaver},
     {"org.freedesktop.ScreenSaver", "org.freedesktop.ScreenSaver", "/ScreenSaver", Kind::ScreenSaver},
@@ -48,7 +48,7 @@ std::string logindSessionPath(GDBusConnection* system) {
 }  // namespace
 
 struct SessionLockWatch::Source {
-  SourceSpec spec;
+  KnownSource known;
   SessionLockWatch* watch = nullptr;
   GRef<GDBusConnection> bus;
   std::string owner;        // unique name of the owner now; empty when none
@@ -62,26 +62,26 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
     : log_(log), listener_(std::move(listener)) {
   std::optional<foundation::ThreadDefaultContext> scope;
   if (context) scope.emplace(context);
-  for (const SourceSpec& spec : kSources) {
-    GDBusConnection* bus = spec.kind == Kind::Logind ? system : session;
+  for (const KnownSource& known : kSources) {
+    GDBusConnection* bus = known.kind == Kind::Logind ? system : session;
     if (!bus) continue;
     auto source = std::make_unique<Source>();
-    source->spec = spec;
+    source->known = known;
     source->watch = this;
     source->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
-    source->owner = nameOwner(bus, spec.name);
-    if (spec.kind == Kind::Logind && !source->owner.empty()) source->sessionPath = logindSessionPath(bus);
+    source->owner = nameOwner(bus, known.name);
+    if (known.kind == Kind::Logind && !source->owner.empty()) source->sessionPath = logindSessionPath(bus);
     // Sender filtered by the bus to the name's owner; KDE signals on two paths, so any path is heard.
     source->subscription = g_dbus_connection_signal_subscribe(
-        bus, spec.name, spec.interface, spec.kind == Kind::Logind ? "PropertiesChanged" : "ActiveChanged", nullptr,
+        bus, known.name, known.interface, known.kind == Kind::Logind ? "PropertiesChanged" : "ActiveChanged", nullptr,
         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &SessionLockWatch::onSignal, source.get(), nullptr);
     source->ownerWatch = g_bus_watch_name_on_connection(
-        bus, spec.name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        bus, known.name, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection* bus, const gchar*, const gchar* owner, gpointer data) {
           auto* s = static_cast<Source*>(data);
           if (s->owner == owner) return;
           s->owner = owner;
-          if (s->spec.kind == Kind::Logind) s->sessionPath = logindSessionPath(bus);
+          if (s->known.kind == Kind::Logind) s->sessionPath = logindSessionPath(bus);
           s->watch->reconsider();
         },
         [](GDBusConnection*, const gchar*, gpointer data) {
@@ -106,13 +106,13 @@ SessionLockWatch::~SessionLockWatch() {
 std::string SessionLockWatch::source() const {
   const Source* s = heard();
   if (!s) return {};
-  return s->spec.kind == Kind::Logind ? "logind" : s->spec.name;
+  return s->known.kind == Kind::Logind ? "logind" : s->known.name;
 }
 
 const SessionLockWatch::Source* SessionLockWatch::heard() const {
   for (const auto& s : sources_) {
     if (s->owner.empty()) continue;
-    if (s->spec.kind == Kind::Logind && s->sessionPath.empty()) continue;
+    if (s->known.kind == Kind::Logind && s->sessionPath.empty()) continue;
     return s.get();
   }
   return nullptr;
@@ -136,9 +136,9 @@ void SessionLockWatch::reconsider() {
 }
 
 std::optional<bool> SessionLockWatch::askState(Source& source) {
-  if (source.spec.kind == Kind::ScreenSaver) {
-    VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), source.spec.name, source.spec.path,
-                                                 source.spec.interface, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
+  if (source.known.kind == Kind::ScreenSaver) {
+    VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), source.known.name, source.known.path,
+                                                 source.known.interface, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
     if (!reply) return std::nullopt;
     gboolean active = FALSE;
@@ -167,7 +167,7 @@ void SessionLockWatch::signalled(const Source& source, const gchar* sender, cons
   // A peer may send a signal straight to us, past the bus's match rules: only the owner is believed,
   // and only the source heard now.
   if (!sender || source.owner.empty() || source.owner != sender || heard() != &source) return;
-  if (source.spec.kind == Kind::ScreenSaver) {
+  if (source.known.kind == Kind::ScreenSaver) {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
     gboolean active = FALSE;
     g_variant_get(parameters, "(b)", &active);
