@@ -23,6 +23,7 @@
 #include "hosts/demo/sample_photos.h"
 #include "preferences_file/keys.h"
 #include "platform/foundation/bus_daemon.h"
+#include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/session_bus.h"
 
@@ -154,7 +155,7 @@ std::optional<std::string> listeningUrl(const fs::path& log) {
 // The sample device's first choices: Lumiroll mode's albums for both screens, so that the first lock
 // shows two wallpapers. A choice the device's file holds already is kept.
 std::optional<std::string> chooseSampleAlbums(const fs::path& root) {
-  const fs::path file = root / fs::path(preferences_file::kPath).relative_path();
+  const fs::path file = foundation::DeviceRoot(root).resolve(preferences_file::kPath);
   const foundation::plist::WriteOutcome outcome = foundation::plist::updateFile(file, [](foundation::plist::Dictionary& d) {
     bool changed = false;
     for (const auto& [key, album] : {std::pair{"albumNameLockscreenLumiroll", "Travel"}, std::pair{"albumNameHomescreenLumiroll", "Family"}}) {

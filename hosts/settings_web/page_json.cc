@@ -2,6 +2,7 @@
 
 #include "hosts/check/setting_findings.h"
 #include "hosts/settings_run/page_dump.h"
+#include "hosts/settings_run/page_stack.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "platform/preferences/list_items_controller.h"
@@ -72,11 +73,6 @@ std::optional<std::string> valueNote(preferences::ListController& page, preferen
 
 }  // namespace
 
-std::string stepName(const preferences::Specifier& row) {
-  if (row.identifier()) return *row.identifier();
-  return row.name().value_or("");
-}
-
 Json webPageJson(preferences::ListController& page, const std::vector<std::string>& path) {
   Json out = dumpPage(page);
   const std::vector<preferences::SpecifierRef> rows = page.specifiers();
@@ -89,7 +85,7 @@ Json webPageJson(preferences::ListController& page, const std::vector<std::strin
     row["kind"] = kindName(s.cellType());
     if (s.detailControllerClass()) {
       row["opens"] = "page";
-      row["step"] = stepName(s);
+      row["step"] = settings_run::rowName(s);
     } else if (s.action()) {
       row["opens"] = "action";
     }

@@ -15,7 +15,4 @@ namespace hosts::web {
 // `path` names the rows tapped from the root page to reach this one.
 Json webPageJson(preferences::ListController& page, const std::vector<std::string>& path);
 
-// The name a step of a path gives a row: its identifier, else its label.
-std::string stepName(const preferences::Specifier& row);
-
 }  // namespace hosts::web

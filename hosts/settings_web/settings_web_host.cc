@@ -128,7 +128,8 @@ std::optional<std::string> SettingsWebHost::start() {
     // one, the file's change brings it into view again.
     tabs_.forEach([](TabSession& tab) {
       uikit::ViewController* top = tab.pages->navigation().topViewController();
-      if (top && dynamic_cast<preferences::EditableListController*>(top)) top->viewWillAppear(false);
+      auto* page = dynamic_cast<preferences::ListController*>(top);
+      if (page && hasEditMode(*page)) top->viewWillAppear(false);
     });
     server_.broadcast("prefs", "{}");
   });
@@ -184,10 +185,10 @@ Json SettingsWebHost::reply(TabSession& tab) {
       page["backTitle"] = below->title().value_or("");
   }
   page["editing"] = tab.editing;
-  if (tab.refusedTime && tab.refusedTime->page.lock() == tab.pages->navigation().topViewControllerRef()) {
+  if (const RefusedTime* refused = tab.refusalOnTop()) {
     for (auto& row : page["rows"]) {
-      if (row["id"] == (tab.refusedTime->row ? Json(*tab.refusedTime->row) : Json(nullptr)))
-        row["refused"] = Json{{"typed", tab.refusedTime->typed}, {"message", tab.refusedTime->message}};
+      if (row["id"] == (refused->row ? Json(*refused->row) : Json(nullptr)))
+        row["refused"] = Json{{"typed", refused->typed}, {"message", refused->message}};
     }
   }
   // What the tab has drawn is this page as long as nothing of it changed: it redraws on another.
@@ -253,7 +254,7 @@ Response SettingsWebHost::act(const Request& r) {
       tab.pages->set(row, inputFor(*row, body["value"]));
     } else if (op == "pick") {
       const std::string typed = body["value"].get<std::string>();
-      if (!settings_run::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + stepName(*row) + "' shows no time picker"};
+      if (!settings_run::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + settings_run::rowName(*row) + "' shows no time picker"};
       const auto time = typedTimeOfDay(typed);
       if (const auto* why = std::get_if<std::string>(&time)) {
         // Kept for this tab's page until its next pick: Save must not store another time.
@@ -272,8 +273,7 @@ Response SettingsWebHost::act(const Request& r) {
       tab.editing = body["value"].get<bool>();
     } else {
       tab.followStack();
-      if (tab.refusedTime && tab.refusedTime->page.lock() == tab.pages->navigation().topViewControllerRef())
-        throw Refused{422, tab.refusedTime->message};
+      if (const RefusedTime* refused = tab.refusalOnTop()) throw Refused{422, refused->message};
       tab.pages->save();
     }
     if (foundation::plist::failedWriteCount() > failedWrites)

@@ -8,6 +8,11 @@ void TabSession::followStack() {
   if (refusedTime && refusedTime->page.expired()) refusedTime.reset();
 }
 
+const RefusedTime* TabSession::refusalOnTop() const {
+  if (!refusedTime || refusedTime->page.lock() != pages->navigation().topViewControllerRef()) return nullptr;
+  return &*refusedTime;
+}
+
 bool TabSessions::validId(const std::string& id) {
   if (id.size() < 8 || id.size() > 64) return false;
   for (char c : id) {

@@ -32,6 +32,8 @@ struct TabSession {
 
   // Drops the steps of pages that closed themselves (Save), and the refusal of a page gone.
   void followStack();
+  // The refused time of the page on top, if that page has one.
+  const RefusedTime* refusalOnTop() const;
 };
 
 class TabSessions {

@@ -35,8 +35,8 @@ inline constexpr std::size_t kReservedDescriptors = 64;
 // Connections the kernel holds for us while the loop is busy.
 inline constexpr int kListenBacklog = 4096;
 
-// Raises this process's soft descriptor limit to its hard one; the soft limit then.
-std::size_t raiseDescriptorLimit();
+// Raises this process's soft descriptor limit to its hard one (listen reads the limit it then has).
+void raiseDescriptorLimit();
 
 struct Request {
   std::string method;
