@@ -1,6 +1,7 @@
 #include "hosts/common/commands.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -66,6 +67,10 @@ int runBuiltIn(std::span<const Subcommand* const> commands, const BuiltInCommand
       std::cout << "lumiroll " << lumirollVersion() << '\n';
       return 0;
     case BuiltIn::Manual:
+      // Defaults that name the user's folders are said as any reader's, not as this machine's user has
+      // them: the page is built once, on the build machine, for everyone.
+      setenv("HOME", "~", 1);
+      for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) unsetenv(name);
       std::cout << manualPage(documentedCommands(commands), lumirollVersion());
       return 0;
     case BuiltIn::Completion:

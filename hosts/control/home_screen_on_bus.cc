@@ -67,9 +67,12 @@ HomeScreenOnBus::~HomeScreenOnBus() {
 }
 
 void HomeScreenOnBus::heard(const Json& line) {
-  if (control_) control_->emitEvent(line.dump(-1, ' ', false, Json::error_handler_t::replace));
-  if (line.value("event", "") == "wallpaper-failed" && control_) control_->workFailed(line.value("message", ""));
-  if (line.value("event", "") != "wallpaper") return;
+  const std::string event = line.value("event", "");
+  if (control_) {
+    control_->emitEvent(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (event == "wallpaper-failed") control_->workFailed(line.value("message", ""));
+  }
+  if (event != "wallpaper") return;
   Shown shown{line.value("album", ""), line.value("asset", ""),
               (std::filesystem::path(root_) / line.value("path", "")).string()};
   const int screen = line.value("screen", 0);
