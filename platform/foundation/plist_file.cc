@@ -192,7 +192,7 @@ WriteOutcome lockedUpdate(const fs::path& path, const WriteOptions& options,
   if (!bytes) return WriteOutcome::done();
   if (const auto failure = replaceFile(files, path, std::as_bytes(std::span(bytes->data(), bytes->size())))) {
     // After the rename the new file is in place; a folder that cannot be synced does not undo that.
-    if (failure->step != ReplaceStep::SyncFolder) return WriteOutcome::failed(failure->message());
+    if (!failure->landed()) return WriteOutcome::failed(failure->message());
   }
   return WriteOutcome::done();
 }

@@ -29,6 +29,23 @@ const char* verb(ReplaceStep step) {
   return "replace";
 }
 
+}  // namespace
+
+std::string_view stepName(ReplaceStep step) {
+  switch (step) {
+    case ReplaceStep::CreateFolder: return "create folder";
+    case ReplaceStep::CreateTemporary: return "create temporary";
+    case ReplaceStep::Write: return "write";
+    case ReplaceStep::SyncFile: return "sync";
+    case ReplaceStep::CloseFile: return "close";
+    case ReplaceStep::Rename: return "rename";
+    case ReplaceStep::SyncFolder: return "sync folder";
+  }
+  return "replace";
+}
+
+namespace {
+
 std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
 // Whether the process that named a temporary "<prefix><pid>-<n>" still runs; a name without a pid

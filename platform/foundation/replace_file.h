@@ -26,7 +26,12 @@ struct ReplaceFailure {
   std::filesystem::path path;  // what the step worked on: the folder, the temporary file or the target
   // "cannot write /a/.b.tmp-1-0: No space left on device"
   std::string message() const;
+  // Whether the new contents are in place all the same: only the folder's sync failed.
+  bool landed() const { return step == ReplaceStep::SyncFolder; }
 };
+
+// The step's short name, as failures are reported: "create temporary", "write", "sync folder", ...
+std::string_view stepName(ReplaceStep step);
 
 // Writes `bytes` to a new file in the folder of `path` (created exclusively under a unique name, with
 // permissions `mode` less the umask), syncs it, renames it over `path` and syncs the folder. Missing

@@ -30,24 +30,10 @@ WallpaperStore::WallpaperStore(const foundation::DeviceRoot& root, foundation::F
 
 WallpaperStore::~WallpaperStore() { writeAhead_->close(); }
 
-std::string replaceStepName(foundation::ReplaceStep step) {
-  using foundation::ReplaceStep;
-  switch (step) {
-    case ReplaceStep::CreateFolder: return "create folder";
-    case ReplaceStep::CreateTemporary: return "create temporary";
-    case ReplaceStep::Write: return "write";
-    case ReplaceStep::SyncFile: return "sync";
-    case ReplaceStep::CloseFile: return "close";
-    case ReplaceStep::Rename: return "rename";
-    case ReplaceStep::SyncFolder: return "sync folder";
-  }
-  return "replace";
-}
-
 std::optional<WallpaperSaveFailure> wallpaperWriteFailure(int screenCode, std::string_view devicePath,
                                                           const std::optional<foundation::ReplaceFailure>& replaced) {
-  if (!replaced || replaced->step == foundation::ReplaceStep::SyncFolder) return std::nullopt;
-  return WallpaperSaveFailure{screenCode, std::string(devicePath), replaceStepName(replaced->step), replaced->error,
+  if (!replaced || replaced->landed()) return std::nullopt;
+  return WallpaperSaveFailure{screenCode, std::string(devicePath), std::string(foundation::stepName(replaced->step)), replaced->error,
                               replaced->message()};
 }
 

@@ -34,8 +34,6 @@ struct WallpaperSaveFailure {
   std::string message;  // one line: "cannot write /root/var/.../.LockBackground.jpg.tmp-7-0: No space left on device"
 };
 
-// A failed replacement's step, as WallpaperSaveFailure names it.
-std::string replaceStepName(foundation::ReplaceStep step);
 // What replacing `path` with `bytes` did, as a failure of `screenCode`'s file: none when it is in
 // place (a folder that cannot be synced still holds the new file).
 std::optional<WallpaperSaveFailure> wallpaperWriteFailure(int screenCode, std::string_view devicePath,
