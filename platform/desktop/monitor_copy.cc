@@ -39,7 +39,8 @@ imaging::Image spanningImage(const MonitorLayout& layout, const std::vector<imag
   for (std::size_t i = 0; i < layout.size() && i < images.size(); ++i) {
     const Monitor& m = layout[i];
     const imaging::Image& image = images[i];
-    if (!image.wellFormed() || m.x < 0 || m.y < 0) continue;
+    // Colour pixels only (3 or 4 bands, as decoding gives): fewer bands have no three samples to copy.
+    if (!image.wellFormed() || image.bands < 3 || m.x < 0 || m.y < 0) continue;
     const int width = std::min(image.width, span.width - m.x);
     const int height = std::min(image.height, span.height - m.y);
     for (int row = 0; row < height; ++row) {
