@@ -47,6 +47,16 @@ VImage exactSize(VImage image, Size target) {
       .crop(0, 0, target.width, target.height);
 }
 
+// Why the file just opened as `fd` cannot be decoded (read errno right after the open); empty when it can.
+std::string unreadableReason(int fd) {
+  if (fd < 0) return std::string("cannot open: ") + std::strerror(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::string("cannot read: ") + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_size == 0) return "the file is empty";
+  return {};
+}
+
 // The EXIF orientation a header carries: 1 (upright) when it has none or an invalid one.
 int orientationOf(const VImage& header) {
   if (header.get_typeof(VIPS_META_ORIENTATION) == 0) return 1;
@@ -125,11 +135,7 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
   if (screen && (screen->width <= 0 || screen->height <= 0)) return failure(path, "the screen size is empty");
 
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return failure(path, std::string("cannot open: ") + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return failure(path, std::string("cannot read: ") + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return failure(path, "not a regular file");
-  if (st.st_size == 0) return failure(path, "the file is empty");
+  if (std::string reason = unreadableReason(fd.get()); !reason.empty()) return failure(path, reason);
 
   const detail::QuietVips quiet;
   try {
@@ -188,6 +194,22 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
 }  // namespace
 
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen) { return decode(path, screen); }
+
+std::optional<Size> photoSize(const std::filesystem::path& path) {
+  if (!detail::startVips()) return std::nullopt;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!unreadableReason(fd.get()).empty()) return std::nullopt;
+  const detail::QuietVips quiet;
+  try {
+    vips::VSource source = vips::VSource::new_from_descriptor(fd.get());
+    VImage header = VImage::new_from_source(source, "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    if (header.width() <= 0 || header.height() <= 0) return std::nullopt;
+    return orientationOf(header) >= 5 ? Size{header.height(), header.width()} : Size{header.width(), header.height()};
+  } catch (const vips::VError& e) {
+    detail::takeVipsError(e);
+    return std::nullopt;
+  }
+}
 
 DecodeResult decodeFile(const std::filesystem::path& path) { return decode(path, std::nullopt); }
 

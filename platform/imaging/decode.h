@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/imaging/image.h"
@@ -24,6 +25,10 @@ struct DecodeResult {
 // fit (jpegShrinkFactor), then resized once; no full-size copy is made. Truncated, empty, unreadable,
 // non-image and oversized files fail with an error.
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
+
+// The upright size of the photo in `path` (its orientation applied), read from its header alone;
+// none when it is no image this decoder reads (as decodeFullScreen, only regular, non-empty files).
+std::optional<Size> photoSize(const std::filesystem::path& path);
 
 // The same image, for a caller that blurs it next with standard deviation `sigma` (pixels of the
 // fit): a JPEG is decoded only as finely as detail survives such a blur (kBlurredDetailPerSigma), then

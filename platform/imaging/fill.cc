@@ -1,11 +1,7 @@
 #include "platform/imaging/fill.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/imaging/vips_bridge.h"
 
@@ -21,30 +17,6 @@ Size coverSize(Size size, Size target) {
 }
 
 }  // namespace
-
-std::optional<Size> photoSize(const std::filesystem::path& path) {
-  if (!detail::startVips()) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<Size> size;
-  {
-    const detail::QuietVips quiet;
-    try {
-      vips::VSource source = vips::VSource::new_from_descriptor(fd);
-      vips::VImage header =
-          vips::VImage::new_from_source(source, "", vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-      int orientation = 1;
-      if (header.get_typeof(VIPS_META_ORIENTATION) != 0) orientation = header.get_int(VIPS_META_ORIENTATION);
-      const bool turned = orientation >= 5 && orientation <= 8;
-      size = turned ? Size{header.height(), header.width()} : Size{header.width(), header.height()};
-    } catch (const vips::VError& e) {
-      detail::takeVipsError(e);
-    }
-  }
-  ::close(fd);
-  if (size && (size->width <= 0 || size->height <= 0)) return std::nullopt;
-  return size;
-}
 
 std::shared_ptr<Image> filledCopy(const Image& image, Size size) {
   if (size.width <= 0 || size.height <= 0 || !image.wellFormed() || !detail::startVips()) return nullptr;

@@ -10,10 +10,6 @@
 
 namespace imaging {
 
-// The upright size of the photo in `path` (its orientation applied), read from its header alone;
-// none when it is no image this decoder reads.
-std::optional<Size> photoSize(const std::filesystem::path& path);
-
 // The photo decoded (through decodeFullScreen: shrink-on-load, orientation, the same checks), scaled
 // to cover `size` (enlarged when smaller) and cropped to it around the centre.
 DecodeResult decodeFilled(const std::filesystem::path& path, Size size);
