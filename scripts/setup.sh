@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libhwy-dev libvips-dev libjpeg62-turbo-dev libglib2.0-dev nlohmann-json3-dev
-  python3 dbus
+  python3 python3-gi dbus
   libsoup-3.0-dev chromium
   clang libclang-rt-14-dev
   gsettings-desktop-schemas xdg-utils

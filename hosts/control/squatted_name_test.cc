@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "hosts/common/device_install.h"
 #include "hosts/control/control_interface.h"
 #include "hosts/control/home_screen_client.h"
 #include "hosts/control/home_screen_control.h"
@@ -60,13 +59,21 @@ TEST(SquattedName, AnotherUsersOwnerIsNotBelievedAndTheHostNamesIt) {
   // The socket the daemon made must be reachable by the other user.
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) chmod(entry.path().c_str(), 0777);
 
-  // The squatter: a home-screen host of the root, run as another user.
-  const std::string program = (deliverablesFolder().parent_path() / "bin" / "lumiroll").string();
+  // The squatter: another user's process that owns the root's name. A system program, so that it
+  // runs wherever the build lies (a build folder the other user cannot enter, say).
   const std::string user = std::to_string(kOtherUser);
+  const std::string squat =
+      "import sys\n"
+      "from gi.repository import Gio, GLib\n"
+      "bus = Gio.DBusConnection.new_for_address_sync(sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT"
+      " | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)\n"
+      "bus.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'RequestName',"
+      " GLib.Variant('(su)', (sys.argv[2], 4)), None, 0, -1, None)\n"
+      "GLib.MainLoop().run()\n";
   test_support::ChildProcess squatter(
-      {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", program, "springboard", "--root",
-       root.string(), "--desktop", "files"},
-      {.environment = std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + daemon->address(), "HOME=/nonexistent"}});
+      {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "/usr/bin/python3", "-c", squat,
+       daemon->address(), busNameForRoot(foundation::canonicalDeviceRoot(root))},
+      {.environment = std::vector<std::string>{"HOME=/nonexistent"}});
   ASSERT_TRUE(squatter.started());
 
   foundation::GlibRunLoop loop;
