@@ -182,6 +182,43 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   EXPECT_EQ(after.err, "lumiroll status: no home-screen host runs for " + canonical + "\n");
 }
 
+// Commands fired at once, as five gestures in a row or a script in a loop send them: every toggle
+// and every switch is its own call, run and answered on its own.
+TEST_F(TwoProcessesTest, ActionsFiredAtOnceAreEachRunNoneJoinedToAnother) {
+  auto host = startHost();
+  ASSERT_EQ(run({"settings-run", "--root", root(), "--bus"},
+                "tap lumirollSettings\nwait\nset albumNamesLockscreenLumiroll Travel\n").status, 0);
+  statusWhen([](const Json& s) { return s["lumiroll"]["albumNameLockscreenLumiroll"] == "Travel"; });
+  ASSERT_EQ(control("unlock").status, 0);
+  const auto fiveAtOnce = [&](const std::string& listener) {
+    std::vector<std::unique_ptr<Process>> calls;
+    for (int i = 0; i < 5; ++i) {
+      calls.push_back(std::make_unique<Process>(bus_, std::vector<std::string>{"activator", "--root", root(), listener}));
+    }
+    for (auto& call : calls) EXPECT_EQ(call->finish(), 0) << call->err;
+  };
+  const auto enabled = [&] {
+    Ran page = run({"settings-run", "--root", root()}, "tap lumirollSettings\ndump\n");
+    const Json dumped = Json::parse(page.out.substr(0, page.out.find('\n')), nullptr, false);
+    for (const Json& row : dumped.value("rows", Json::array())) {
+      if (row["id"] == "lumirollEnabled") return std::optional<bool>(row["value"].get<bool>());
+    }
+    return std::optional<bool>();
+  };
+  // Five flips each round: the file ends the other way every time (a lost flip in any round shows).
+  const std::optional<bool> before = enabled();
+  ASSERT_TRUE(before);
+  for (int round = 1; round <= 3; ++round) {
+    fiveAtOnce("com.dervaki.lumirollevent.togglelumirollenabled");
+    EXPECT_EQ(enabled(), round % 2 ? !*before : *before) << "after round " << round;
+  }
+  fiveAtOnce("com.dervaki.lumirollevent.switchlockscreenwallpaper");
+  host->send("quit\n");
+  EXPECT_EQ(host->finish(), 0) << host->err;
+  EXPECT_EQ(host->count("\"event\":\"wallpaper\",\"screen\":2"), 5u) << host->out << host->err;
+  EXPECT_EQ(host->count("\"listener\":\"com.dervaki.lumirollevent.togglelumirollenabled\""), 15u);
+}
+
 // Without --root, the control commands talk to the user's own device, the one `lumiroll springboard`
 // runs by default.
 TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
