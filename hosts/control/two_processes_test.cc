@@ -269,10 +269,10 @@ TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonA
   Ran unknown = control("activator", {"com.example.nothing"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "lumiroll activator: no Activator listener is named 'com.example.nothing'\n");
-  // The screen goes on from the same photo once the file can be written.
+  // The photo not saved counts as shown: once the file can be written, the screen goes on after it.
   std::filesystem::remove(folder);
   ASSERT_EQ(control("lock").status, 0);
-  EXPECT_EQ(statusWhen([](const Json&) { return true; })["lockScreen"]["photo"], "IMG_0001.jpg");
+  EXPECT_EQ(statusWhen([](const Json&) { return true; })["lockScreen"]["photo"], "IMG_0002.jpg");
 
   host->send("quit\n");
   EXPECT_EQ(host->finish(), 0) << host->err;
