@@ -1,6 +1,7 @@
 // The switch as the home screen runs it, on the main thread: a lock whose photo was prepared ahead
 // (the main thread only takes the image, encodes and saves it), the same lock with nothing prepared,
-// and a pick in a 100,000-photo album without the image work (the walk to the photo).
+// a pick in a 100,000-photo album without the image work (the walk to the photo), and a lock in an
+// album of files none of which can be read.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
