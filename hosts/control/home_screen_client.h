@@ -50,6 +50,8 @@ class HomeScreenClient {
   Answer legibility() { return call("Legibility"); }
   Answer activator(const std::string& listener) { return call("Activator", listener); }
   Answer status() { return call("Status"); }
+  // Asks the host to stop showing wallpapers on the desktop (see control_interface.h).
+  Answer stopDesktop() { return call("StopDesktop"); }
 
   // The same, answered later on the main loop. A callback never runs after the client is gone.
   void callAsync(const std::string& method, std::optional<std::string> argument, std::function<void(Answer)> done);

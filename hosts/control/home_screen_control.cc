@@ -150,6 +150,12 @@ void HomeScreenControl::received(const std::string& sender, Call call) {
                                                  "only the user running the home-screen host may control it");
       return;
     }
+    if (!call.command && call.method == "StopDesktop") {
+      // At once, between two commands' work: no wallpaper is shown on the desktop after this answer.
+      if (handlers_.stopDesktop) handlers_.stopDesktop();
+      g_dbus_method_invocation_return_value(call.invocation, nullptr);
+      return;
+    }
     if (!call.command) {
       g_dbus_method_invocation_return_value(call.invocation, g_variant_new("(s)", handlers_.status().c_str()));
       return;

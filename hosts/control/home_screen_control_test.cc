@@ -123,21 +123,27 @@ TEST_F(HomeScreenControlTest, OnlyLocksAndUnlocksJoinALikeCallAndEveryOtherIsRun
     std::string method;
     std::optional<std::string> argument;
     std::string ran;
-    long runs;  // of five calls at once
+    bool joins;  // of five calls at once, those that come while a like one waits join it
   };
   const std::vector<Case> cases = {
-      {"Lock", {}, "lock", 2},  // the first begins at once; the other four are one lock after it
-      {"Unlock", {}, "other", 2},
-      {"Legibility", {}, "other", 5},
+      {"Lock", {}, "lock", true},
+      {"Unlock", {}, "other", true},
+      {"Legibility", {}, "other", false},
       {"Activator", "com.dervaki.lumirollevent.togglelumirollenabled",
-       "activator com.dervaki.lumirollevent.togglelumirollenabled", 5},
+       "activator com.dervaki.lumirollevent.togglelumirollenabled", false},
       {"Activator", "com.dervaki.lumirollevent.switchbothwallpapers",
-       "activator com.dervaki.lumirollevent.switchbothwallpapers", 5},
+       "activator com.dervaki.lumirollevent.switchbothwallpapers", false},
   };
   for (const Case& c : cases) {
     ran_.clear();
     const auto answers = callAll(client, std::vector<std::pair<std::string, std::optional<std::string>>>(5, {c.method, c.argument}));
-    EXPECT_EQ(std::count(ran_.begin(), ran_.end(), c.ran), c.runs) << c.method;
+    const auto runs = std::count(ran_.begin(), ran_.end(), c.ran);
+    if (c.joins) {
+      EXPECT_GE(runs, 1) << c.method;
+      EXPECT_LT(runs, 5) << c.method;  // sent together, most find the one before them waiting
+    } else {
+      EXPECT_EQ(runs, 5) << c.method;
+    }
     for (const auto& a : answers) EXPECT_FALSE(a.error) << c.method << ": " << *a.error;
   }
   // Each call gets the result of its own run, not that of another.

@@ -144,8 +144,15 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
         const char* mode = context.locked ? "lumiroll" : "tempovue";
         const char* key = context.locked ? "shuffleLumiroll" : "shuffleTempovue";
         context.shuffled = state.contains(mode) && state[mode].value(key, false);
-        wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
+        if (wallpapers_) wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
       });
+}
+
+void DesktopAttachment::stopShowing() {
+  if (!wallpapers_ || wallpapers_->kind() == desktop::DesktopKind::Files) return;
+  wallpapers_.reset();
+  log_.log("the wallpapers are no longer shown on the desktop, whose own settings are restored; restart "
+           "Lumiroll to show them again");
 }
 
 void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {

@@ -137,6 +137,55 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/screensaver", "picture-uri"), std::nullopt);
 }
 
+// A restore while the host runs: the host stops showing on the desktop first, so the user's settings
+// stay put back through the locks that follow, and nothing is left for a host to overwrite.
+TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  desktop::testing::ServiceThread services;
+  desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path keyfile = dir / "config" / "glib-2.0" / "settings" / "keyfile";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
+  fs::create_directories(keyfile.parent_path());
+  std::ofstream(keyfile) << "[org/gnome/desktop/background]\npicture-uri='file:///home/u/mine.jpg'\n";
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  const auto background = [&] { return keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"); };
+
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
+  host.send("set albumNameHomescreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\nstate\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
+  // Its unlocked session unlocks the device once heard, so the first lock switches.
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos; }))
+      << host.err;
+  host.send("state\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 2; })) << host.out << host.err;
+  saver.setActive(true);
+  ASSERT_TRUE(host.readUntil([&] { return background() != "file:///home/u/mine.jpg"; })) << host.out << host.err;
+
+  Child restore({program().string(), "desktop", "restore", "--root", root.string()}, env);
+  EXPECT_EQ(restore.finish(), 0) << restore.out << restore.err;
+  EXPECT_NE(restore.out.find("no longer shows wallpapers on the desktop"), std::string::npos) << restore.out;
+  EXPECT_EQ(background(), "file:///home/u/mine.jpg");
+  EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
+
+  // The host goes on switching the device's files, and leaves the desktop as the user has it.
+  saver.setActive(false);
+  saver.setActive(true);
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"wallpaper\"") == 2; })) << host.out << host.err;
+  host.send("quit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+  EXPECT_NE(host.err.find("no longer shown on the desktop"), std::string::npos) << host.err;
+  EXPECT_EQ(background(), "file:///home/u/mine.jpg");
+  EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
+}
+
 // From ssh, a TTY or sudo there is no session bus for dconf, or GSettings has only its memory: a
 // restore that cannot reach the desktop says why, fails, and keeps the saved values for another try.
 TEST(DesktopRestore, ARestoreThatCannotReachTheDesktopKeepsTheSavedValues) {
