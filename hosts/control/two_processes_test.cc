@@ -1,7 +1,10 @@
 // The device as two real processes on a private bus: the home-screen host (`lumiroll springboard`),
 // the Settings app host (`lumiroll settings-run --bus`) and the control commands, each a child
 // process of its own, as a person runs them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -248,12 +251,22 @@ TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
 }
 
 TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonAndIsAnEvent) {
-  // Temporaries a killed host left are gone once the next one has started.
+  // Temporaries a killed host left are gone once the next one has started, also when their pid runs
+  // again (here pid 1); one a live writer holds (its lock, taken here) stays.
   const auto folder = root_.path() / "var/mobile/Library/SpringBoard";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / ".LockBackground.jpg.tmp-999999999-7") << "left by a killed host";
+  std::ofstream(folder / ".LockBackground.jpg.tmp-1-7") << "left by a killed host whose pid is in use again";
+  std::ofstream(folder / ".HomeBackground.jpg.tmp-2-0") << "being written";
+  const int held = ::open((folder / ".HomeBackground.jpg.tmp-2-0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  std::this_thread::sleep_for(200ms);  // past the moment a just-made temporary is given to take its lock
   auto host = startHost();
   EXPECT_FALSE(std::filesystem::exists(folder / ".LockBackground.jpg.tmp-999999999-7"));
+  EXPECT_FALSE(std::filesystem::exists(folder / ".LockBackground.jpg.tmp-1-7"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".HomeBackground.jpg.tmp-2-0"));
+  ::close(held);
+  std::filesystem::remove(folder / ".HomeBackground.jpg.tmp-2-0");
   ASSERT_EQ(run({"settings-run", "--root", root(), "--bus"},
                 "tap lumirollSettings\nwait\nset albumNamesLockscreenLumiroll Travel\n").status, 0);
   statusWhen([](const Json& s) { return s["lumiroll"]["albumNameLockscreenLumiroll"] == "Travel"; });
