@@ -186,6 +186,30 @@ TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay)
   EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
 }
 
+// dconf that cannot work writes its own lines at every write it cannot make: kept out of standard
+// error (the service's log), where the host says once what did not hold.
+TEST(DesktopHost, DconfsOwnWarningsStayOutOfStandardError) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
+  std::ofstream(dir / "not-a-folder") << "dconf cannot make its folder here";
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome"},
+             {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(), "GSETTINGS_BACKEND=dconf",
+              "XDG_RUNTIME_DIR=" + (dir / "not-a-folder").string(), "HOME=" + dir.path().string(),
+              "XDG_CONFIG_HOME=" + (dir / "config").string(), "PATH=/usr/bin:/bin"});
+  host.send("set albumNameHomescreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\n"
+            "unlock\nlock\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("is not shown on the GNOME desktop") != std::string::npos; }))
+      << host.err;
+  host.send("quit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+  EXPECT_EQ(host.err.find("dconf"), std::string::npos) << host.err;
+}
+
 // From ssh, a TTY or sudo there is no session bus for dconf, or GSettings has only its memory: a
 // restore that cannot reach the desktop says why, fails, and keeps the saved values for another try.
 TEST(DesktopRestore, ARestoreThatCannotReachTheDesktopKeepsTheSavedValues) {
