@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "hosts/common/device_install.h"
+#include "hosts/control/control_interface.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
@@ -20,6 +22,7 @@
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/desktop/xdg_places.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
@@ -184,6 +187,44 @@ TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay)
   EXPECT_NE(host.err.find("no longer shown on the desktop"), std::string::npos) << host.err;
   EXPECT_EQ(background(), "file:///home/u/mine.jpg");
   EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
+}
+
+// A process of the user's that owns the root's name but does not stop showing (an older host, one
+// that is stuck): the restore names it, says how to stop it, and keeps every saved value.
+TEST(DesktopRestore, AHostThatDoesNotStopIsNamedAndNothingIsRestored) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path saved = desktop::originalSettingsFile(root);
+  fs::create_directories(saved.parent_path());
+  const std::string values =
+      R"({"values":[{"store":"gsettings","where":"org.gnome.desktop.background","key":"picture-uri","value":"'file:///home/u/mine.jpg'"}]})";
+  std::ofstream(saved) << values;
+  GDBusConnection* owner = g_dbus_connection_new_for_address_sync(
+      bus.address().c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  const std::string name = control::busNameForRoot(foundation::canonicalDeviceRoot(root));
+  GVariant* reply = g_dbus_connection_call_sync(owner, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName",
+                                                g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  ASSERT_TRUE(reply);
+  g_variant_unref(reply);
+
+  Child restore({program().string(), "desktop", "restore", "--root", root.string()},
+                {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=memory", "HOME=" + dir.path().string()});
+  EXPECT_EQ(restore.finish(), 1) << restore.out << restore.err;
+  EXPECT_NE(restore.err.find("did not stop showing wallpapers on the desktop"), std::string::npos) << restore.err;
+  EXPECT_NE(restore.err.find("kill " + std::to_string(::getpid())), std::string::npos) << restore.err;
+  EXPECT_EQ(restore.out.find("restored"), std::string::npos) << restore.out;
+  std::ifstream kept(saved);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), values);
+  g_object_unref(owner);
 }
 
 // dconf that cannot work writes its own lines at every write it cannot make: kept out of standard
