@@ -95,7 +95,8 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
     err << "settings: " << *failure << '\n';
     return 1;
   }
-  events.emit("listening", {{"url", "http://" + host.address().authority() + "/"}});
+  // The address carries the token: only who can read this output opens the app.
+  events.emit("listening", {{"url", host.openingAddress()}});
   out.flush();
   QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
   loop.run();

@@ -61,13 +61,6 @@ std::string inputFor(const preferences::Specifier& row, const Json& value) {
   }
 }
 
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 bool hasEditMode(preferences::ListController& page) {
   return dynamic_cast<preferences::EditableListController*>(&page) != nullptr;
 }
@@ -106,6 +99,7 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
   server_.handle("GET", "/photo", [this](const Request& r) { return photo(r); });
   server_.handle("GET", "/wallpaper/recent", [this](const Request& r) { return recentWallpaper(r); });
   server_.eventStream("/api/events");
+  if (const EmbeddedAsset* where = findAsset("/address_needed.html")) server_.setUnprovenPage(std::string(where->bytes()));
   app_.onLibraryWalkEnded([this] { server_.broadcast("rows", "{}"); });
   app_.onURLOpened([this](const std::string& url) { opened_ = url; });
   if (device_) {
@@ -322,7 +316,9 @@ Response SettingsWebHost::wallpaper(std::string_view file) {
   // The store writes plain files; a link put there could point anywhere.
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
     return errorResponse(404, "no wallpaper has been saved for this screen");
-  return Response{200, "image/jpeg", readFile(path)};
+  Response r{200, "image/jpeg"};
+  r.file = path;
+  return r;
 }
 
 // A wallpaper as it was applied, by the id the device view's list gives it.
@@ -333,9 +329,11 @@ Response SettingsWebHost::recentWallpaper(const Request& r) {
       id->second.find_first_not_of("0123456789") != std::string::npos)
     return errorResponse(400, "a recent wallpaper is named by its \"id\"");
   n = std::stoull(id->second);
-  const std::string* bytes = recent_.image(n);
+  auto bytes = recent_.image(n);
   if (!bytes) return errorResponse(404, "no such recent wallpaper");
-  return Response{200, "image/jpeg", *bytes, true};
+  Response answer{200, "image/jpeg", {}, true};
+  answer.shared = std::move(bytes);
+  return answer;
 }
 
 // A photo of the library by album and file name, each checked against the folder's own listing.
@@ -352,7 +350,9 @@ Response SettingsWebHost::photo(const Request& r) {
       if (p.path().filename() == name->second && std::filesystem::is_regular_file(p.symlink_status(ec))) {
         const std::string ext = p.path().extension().string();
         const bool png = ext == ".png" || ext == ".PNG";
-        return Response{200, png ? "image/png" : "image/jpeg", readFile(p.path())};
+        Response answer{200, png ? "image/png" : "image/jpeg"};
+        answer.file = p.path();
+        return answer;
       }
     }
   }

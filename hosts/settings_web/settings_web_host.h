@@ -27,6 +27,8 @@ class SettingsWebHost {
   // Loads the bundle and starts listening; the error text, or none.
   std::optional<std::string> start();
   const ListenAddress& address() const { return server_.address(); }
+  // The address to open, with the run's token: what the host prints, and the one place it is made.
+  std::string openingAddress() const { return web::openingAddress(server_.address(), token_); }
   const std::string& token() const { return token_; }
   settings_run::SettingsApp& app() { return app_; }
   std::size_t tabs() const { return tabs_.size(); }

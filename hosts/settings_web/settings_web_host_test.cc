@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -79,9 +80,12 @@ class SettingsWebHostTest : public ::testing::Test {
 
   std::string own() const { return host_->address().authority(); }
 
-  Reply get(const std::string& path, const std::string& host = "") {
+  // The session cookie the browser holds once it opened the address.
+  std::string cookie() const { return "Cookie: " + sessionCookieName(host_->address()) + "=" + host_->token() + "\r\n"; }
+  Reply get(const std::string& path, const std::string& host = "") { return getWith(path, cookie(), host); }
+  Reply getWith(const std::string& path, const std::string& headers, const std::string& host = "") {
     return exchange(loop_, host_->address().port,
-                    "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? own() : host) + "\r\nConnection: close\r\n\r\n");
+                    "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? own() : host) + "\r\nConnection: close\r\n" + headers + "\r\n");
   }
   // A change as the page sends it, from the tab `tab_` unless the body names its own.
   Reply post(const std::string& path, const std::string& sent, const std::string& origin = "", const std::string& token = "") {
@@ -164,13 +168,60 @@ TEST_F(SettingsWebHostTest, ServesThePagesWithTheirTokenAndAProtectivePolicy) {
   EXPECT_EQ(get("/wallpaper/lock.jpg").status, 404);
 }
 
+// Nothing is served without proof of the token; the address printed carries it once and is traded
+// for a session cookie, which then opens everything.
+TEST_F(SettingsWebHostTest, OnlyTheAddressPrintedOpensTheAppAndItsCookieKeepsItOpen) {
+  const std::string token = host_->token();
+  const std::string port = std::to_string(host_->address().port);
+  for (const char* path : {"/", "/device", "/assets/app.css", "/assets/settings.js", "/photo?album=Travel&name=IMG_0001.jpg",
+                           "/wallpaper/lock.jpg", "/wallpaper/recent?id=1", "/api/events", "/?token=0123"}) {
+    for (const std::string& proof : {std::string(), "Cookie: lumiroll-" + port + "=" + std::string(token.size(), '0') + "\r\n",
+                                     "Cookie: lumiroll-1=" + token + "\r\n", std::string(kTokenHeader) + ": nope\r\n"}) {
+      Reply r = getWith(path, proof);
+      EXPECT_EQ(r.status, 403) << path << " with " << proof;
+      EXPECT_EQ(r.body.find(token), std::string::npos) << path << " handed the token out";
+      if (!std::string_view(path).starts_with("/api/")) {
+        EXPECT_NE(r.body.find("lumiroll desktop settings"), std::string::npos) << path << ": " << r.body;
+      }
+    }
+  }
+
+  const std::string address = host_->openingAddress();
+  ASSERT_EQ(address, "http://" + own() + "/?token=" + token);
+  const std::string cookieLine = "Set-Cookie: lumiroll-" + port + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+  Reply opened = getWith("/?token=" + token, "");
+  ASSERT_EQ(opened.status, 200);
+  EXPECT_NE(opened.headers.find(cookieLine), std::string::npos) << opened.headers;
+  // A cookie left by an earlier run on this port does not hide the address's token.
+  EXPECT_EQ(getWith("/device?token=" + token, "Cookie: lumiroll-" + port + "=stale\r\n").status, 200);
+  // Once held, the cookie is not set again; the token header of the pages' requests does as well.
+  EXPECT_EQ(get("/?token=" + token).headers.find("Set-Cookie"), std::string::npos);
+  EXPECT_EQ(getWith("/device", std::string(kTokenHeader) + ": " + token + "\r\n").status, 200);
+  // A change never takes the token from the address.
+  Reply change = exchange(loop_, host_->address().port,
+                          "POST /api/page?token=" + token + " HTTP/1.1\r\nHost: " + own() + "\r\nOrigin: http://" + own() +
+                              "\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(change.status, 403);
+
+  // With the cookie, photos come whole, however many pieces they are sent in.
+  std::string large(3 * kFilePiece + 17, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 251);
+  std::ofstream(root_ / "var/mobile/Media/Albums/Travel/large.jpg", std::ios::binary) << large;
+  Reply photo = get("/photo?album=Travel&name=large.jpg");
+  ASSERT_EQ(photo.status, 200);
+  EXPECT_NE(photo.headers.find("Content-Length: " + std::to_string(large.size())), std::string::npos) << photo.headers;
+  EXPECT_TRUE(photo.body == large) << "got " << photo.body.size() << " bytes of " << large.size();
+  EXPECT_EQ(get("/photo?album=Travel&name=IMG_0001.jpg").body.size(),
+            fs::file_size(root_ / "var/mobile/Media/Albums/Travel/IMG_0001.jpg"));
+}
+
 TEST_F(SettingsWebHostTest, RefusesForeignHostsOriginsTokensAndLargeBodies) {
   const std::string before = "{\"path\": []}";
   EXPECT_EQ(get("/", "evil.example").status, 421);
   EXPECT_EQ(get("/", "127.0.0.1:1").status, 421);
   EXPECT_EQ(post("/api/page", before, "http://evil.example").status, 403);
   EXPECT_EQ(post("/api/page", before, "", "0123").status, 403);
-  EXPECT_EQ(get("/api/events").status, 403);
+  EXPECT_EQ(getWith("/api/events", "").status, 403);
   EXPECT_EQ(post("/api/page", std::string(kMaxRequestBody + 1, ' ')).status, 413);
   EXPECT_EQ(post("/api/page", before).status, 200);
 }

@@ -35,8 +35,16 @@ def descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def request(port, path="/", headers=b"", timeout=30.0):
-    """One request on a new connection; the status, or an error text."""
+TOKEN = b""  # the run's, from the address the app prints
+
+
+def proof():
+    return b"X-Lumiroll-Token: " + TOKEN + b"\r\n"
+
+
+def request(port, path="/", headers=None, timeout=30.0):
+    """One request on a new connection, with the token unless `headers` say otherwise; the status, or an error text."""
+    headers = proof() if headers is None else headers
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         s.sendall(b"GET " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n" % port + headers + b"\r\n")
         data = b""
@@ -76,7 +84,7 @@ def burst(port, count, limit=120.0):
         s.connect_ex(("127.0.0.1", port))
         pending[s] = b""
         sel.register(s, selectors.EVENT_WRITE)
-    req = b"GET /assets/app.css HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % port
+    req = b"GET /assets/app.css HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n%s\r\n" % (port, proof())
     failed, done, times = 0, 0, []
     while pending and time.monotonic() - start < limit:
         for key, events in sel.select(timeout=1.0):
@@ -168,11 +176,15 @@ def main():
                                preexec_fn=lowered)
         try:
             line = app.stdout.readline()
-            port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
+            found = re.search(r"127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)", line)
+            port = int(found.group(1))
+            global TOKEN
+            TOKEN = token = found.group(2).encode()
             pid = app.pid
-            status, page = request(port)
-            check("the page is served", status == 200, status)
-            token = re.search(rb'name="lumiroll-token" content="([0-9a-f]+)"', page).group(1)
+            status, page = request(port, headers=b"")
+            check("without the token, the page is refused", status == 403 and token not in page, status)
+            status, page = request(port, "/?token=" + token.decode(), headers=b"")
+            check("the page is served from the address printed", status == 200, status)
             base_rss = status_of(pid, "VmRSS")
             base_fds = descriptors(pid)
 
