@@ -42,7 +42,11 @@ std::vector<std::string> pathOf(const Json& body) {
   return path;
 }
 
-Response json(const Json& j) { return Response{200, "application/json", j.dump()}; }
+// Album and photo names are folder names, bytes that need not be UTF-8: shown with each invalid
+// sequence replaced, while the pages keep the bytes themselves for the file system.
+std::string textOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Response json(const Json& j) { return Response{200, "application/json", textOf(j)}; }
 
 // What the user's control hands on, as the control's input text; refuses a value of the wrong type.
 std::string inputFor(const preferences::Specifier& row, const Json& value) {
@@ -186,7 +190,7 @@ Json SettingsWebHost::reply(TabSession& tab) {
     }
   }
   // What the tab has drawn is this page as long as nothing of it changed: it redraws on another.
-  page["revision"] = std::to_string(std::hash<std::string>{}(page.dump()));
+  page["revision"] = std::to_string(std::hash<std::string>{}(textOf(page)));
   Json out = Json::object();
   out["page"] = std::move(page);
   if (opened_) out["open"] = *opened_;

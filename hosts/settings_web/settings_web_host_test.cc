@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -458,6 +459,103 @@ TEST_F(SettingsWebHostTest, ALinkOpensItsWebAddressAndTheDeviceViewSaysNoHostIsR
   EXPECT_EQ(Json::parse(r.body)["open"], "https://github.com/quillorbat");
   EXPECT_EQ(post("/api/device", "{\"op\": \"lock\"}").status, 503);
   EXPECT_EQ(post("/api/device", "{\"op\": \"explode\"}").status, 400);
+}
+
+}  // namespace
+}  // namespace hosts::web
+
+namespace hosts::web {
+namespace {
+
+// Names as folders may have them: bytes, not always UTF-8. `carried`: the preferences file (XML) can
+// hold the name as it is; the others it holds with U+FFFD for what XML cannot carry.
+const struct HostileName {
+  std::string name;
+  bool carried;
+} kHostileNames[] = {
+    {"Caf\xe9", false},                                  // Latin-1
+    {"\xff\xfe\x80 raw", false},                         // never UTF-8
+    {"tab\there\x01\x7f line\nbreak", false},             // control characters
+    {"<img src=x onerror=alert(2)>&amp;\"' \\", true},    // markup
+    {std::string(255, 'L'), true},                       // as long as a name can be
+    {"\xe2\x80\xae" "gpj.exe\xe2\x80\xac", true},          // right-to-left override
+    {"\xe2\x80\x8f\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", true},  // right-to-left mark, Arabic
+    {"Caf\xc3\xa9 \xf0\x9f\x93\xb7", true},                // UTF-8 proper
+};
+
+// How a name is shown: each invalid byte sequence replaced.
+std::string shown(const std::string& name) {
+  return Json::parse(Json(name).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
+std::string percentEncoded(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += hex;
+  }
+  return out;
+}
+
+class HostileNamesTest : public SettingsWebHostTest {
+ protected:
+  HostileNamesTest() {
+    std::vector<std::pair<std::string, int>> albums;
+    for (const auto& h : kHostileNames) albums.emplace_back(h.name, 1);
+    EXPECT_FALSE(demo::writeSampleAlbums(root_ / "var/mobile/Media/Albums", albums));
+  }
+};
+
+// Every page reached from the root, by its links, answers; the album choosers show each name and
+// store the folder's own bytes; the photos are found by those bytes.
+TEST_F(HostileNamesTest, EveryPageShowsThemAndAChoiceStoresTheFoldersOwnName) {
+  std::vector<std::vector<std::string>> pending = {{}};
+  std::set<std::vector<std::string>> seen;
+  std::vector<std::vector<std::string>> choosers;
+  while (!pending.empty()) {
+    const std::vector<std::string> path = pending.back();
+    pending.pop_back();
+    if (!seen.insert(path).second || path.size() > 4) continue;
+    // A mode's page has its album rows once its scan has ended.
+    const bool modePage = path.size() == 1 && (path[0] == "lumirollSettings" || path[0] == "tempovueSettings");
+    const Json p = modePage ? pageWithAlbums(path) : page(path);
+    ASSERT_TRUE(p.is_object()) << "no page for " << Json(path).dump();
+    bool listsAlbums = false;
+    for (const auto& row : p["rows"]) {
+      if (row["label"] == shown(kHostileNames[0].name)) listsAlbums = true;
+      if (row.value("opens", "") != "page") continue;
+      std::vector<std::string> next = path;
+      next.push_back(row["step"]);
+      pending.push_back(next);
+    }
+    if (listsAlbums) choosers.push_back(path);
+  }
+  EXPECT_GE(seen.size(), 8u) << "the crawl reached few pages";
+  ASSERT_FALSE(choosers.empty()) << "no album chooser shows the names";
+
+  const std::vector<std::string> chooser = choosers.front();
+  pageWithAlbums({chooser.front()});
+  for (const auto& [name, carried] : kHostileNames) {
+    Json entry = row(page(chooser), shown(name));
+    Reply r = post("/api/act", Json{{"path", chooser}, {"op", "tap"}, {"row", entry["index"]}, {"id", entry["id"]}}.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    // The file holds the folder's name as it is, where XML can carry it, whichever key the chooser sets.
+    const auto saved = file();
+    ASSERT_TRUE(saved);
+    bool stored = false;
+    for (const auto& [key, value] : *saved) {
+      const std::string* text = value.get<std::string>();
+      stored |= text && (carried ? *text == name : *text != name && !text->empty());
+    }
+    EXPECT_TRUE(stored) << "the file lacks the album's name " << Json(shown(name)).dump();
+    if (carried) {
+      EXPECT_EQ(Json::parse(r.body)["page"]["chosen"], entry["index"].get<int>() - 1) << shown(name);
+    }
+    EXPECT_EQ(get("/photo?album=" + percentEncoded(name) + "&name=IMG_0001.jpg").status, 200) << shown(name);
+  }
+  // Every page again, with the names now in the file.
+  for (const auto& path : seen) EXPECT_EQ(post("/api/page", Json{{"path", path}}.dump()).status, 200) << Json(path).dump();
 }
 
 }  // namespace
