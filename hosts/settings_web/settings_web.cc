@@ -89,7 +89,7 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   }
   // The device view reaches the home-screen host of the same root through its control object.
   std::unique_ptr<BusDeviceControl> device;
-  if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root);
+  if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root, options.deviceDeadline);
   SettingsWebHost host(options, loop, darwin, events, device.get());
   if (auto failure = host.start()) {
     err << "settings: " << *failure << '\n';

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/control/home_screen_client.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/typed_time.h"
@@ -97,7 +98,7 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
   server_.handle("GET", "/device", [this](const Request&) { return shell("/device.html"); });
   server_.handle("POST", "/api/page", [this](const Request& r) { return page(r); });
   server_.handle("POST", "/api/act", [this](const Request& r) { return act(r); });
-  server_.handle("POST", "/api/device", [this](const Request& r) { return deviceRequest(r); });
+  server_.handleAsync("POST", "/api/device", [this](const Request& r, WebServer::Reply reply) { deviceRequest(r, std::move(reply)); });
   server_.handle("GET", "/wallpaper/lock.jpg", [this](const Request&) { return wallpaper(imaging::kLockWallpaperPath); });
   server_.handle("GET", "/wallpaper/home.jpg", [this](const Request&) { return wallpaper(imaging::kHomeWallpaperPath); });
   server_.handle("GET", "/photo", [this](const Request& r) { return photo(r); });
@@ -284,14 +285,14 @@ Response SettingsWebHost::act(const Request& r) {
   }
 }
 
-Response SettingsWebHost::deviceRequest(const Request& r) {
+void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
+  static const std::map<std::string, std::string> methods = {
+      {"lock", "Lock"}, {"unlock", "Unlock"}, {"legibility", "Legibility"}, {"activator", "Activator"}};
+  std::string op, listener;
   try {
     const Json body = parseBody(r);
     if (!body.contains("op") || !body["op"].is_string()) throw Refused{400, "\"op\" names what to do"};
-    const std::string op = body["op"];
-    static const std::map<std::string, std::string> methods = {
-        {"lock", "Lock"}, {"unlock", "Unlock"}, {"legibility", "Legibility"}, {"activator", "Activator"}};
-    std::string listener;
+    op = body["op"];
     if (op == "activator") {
       if (!body.contains("listener") || !body["listener"].is_string()) throw Refused{422, "\"activator\" needs a \"listener\""};
       listener = body["listener"];
@@ -299,19 +300,43 @@ Response SettingsWebHost::deviceRequest(const Request& r) {
       throw Refused{400, "unknown op '" + op + "'"};
     }
     if (!device_) throw Refused{503, "no home-screen host can be reached from this Settings app"};
-    if (op != "status") {
-      if (auto failure = device_->call(methods.at(op), listener)) throw Refused{503, *failure};
-    }
-    std::string why;
-    std::optional<std::string> status = device_->status(&why);
-    if (!status) throw Refused{503, why};
-    Json answer = Json::parse(*status, nullptr, false);
-    if (!answer.is_object()) throw Refused{502, "the home-screen host's status is no JSON object"};
-    answer["recent"] = recent_.list();
-    return json(answer);
   } catch (const Refused& e) {
-    return errorResponse(e.status, e.reason);
+    return reply(errorResponse(e.status, e.reason));
   }
+
+  // One answer: the host's, or its silence once the deadline has passed, whichever comes first.
+  struct Pending {
+    WebServer::Reply reply;
+    foundation::RunLoop::TimerId deadline = 0;
+    bool answered = false;
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(reply)});
+  const std::weak_ptr<SettingsWebHost*> alive = alive_;
+  auto finish = [alive, pending](Response answer) {
+    if (pending->answered) return;
+    pending->answered = true;
+    if (const auto host = alive.lock(); host && *host) (*host)->loop_.cancel(pending->deadline);
+    pending->reply(std::move(answer));
+  };
+  pending->deadline = loop_.scheduleAt(loop_.now() + options_.deviceDeadline, [finish] {
+    finish(errorResponse(504, control::kNotAnswering));
+  });
+  // The host's failure: its silence is 504, as the deadline says it, anything else 503.
+  const auto failed = [](const std::string& why) { return errorResponse(why == control::kNotAnswering ? 504 : 503, why); };
+  auto withStatus = [this, alive, finish, failed](std::optional<std::string> error) {
+    if (error) return finish(failed(*error));
+    if (const auto host = alive.lock(); !host || !*host) return;
+    device_->status([this, alive, finish, failed](std::optional<std::string> status, std::string why) {
+      if (const auto host = alive.lock(); !host || !*host) return;
+      if (!status) return finish(failed(why));
+      Json answer = Json::parse(*status, nullptr, false);
+      if (!answer.is_object()) return finish(errorResponse(502, "the home-screen host's status is no JSON object"));
+      answer["recent"] = recent_.list();
+      finish(json(answer));
+    });
+  };
+  if (op == "status") return withStatus(std::nullopt);
+  device_->call(methods.at(op), listener, withStatus);
 }
 
 Response SettingsWebHost::wallpaper(std::string_view file) {

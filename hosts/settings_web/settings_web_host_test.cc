@@ -31,34 +31,50 @@ struct Reply {
 };
 
 // One raw HTTP/1.1 exchange on loopback, so a test can send any Host or Origin it likes. The request
-// runs on a thread while the loop serves it on this one.
+// runs on a thread while the loop serves it on this one; several may be under way at once.
+class Exchange {
+ public:
+  Exchange(foundation::GlibRunLoop& loop, std::uint16_t port, std::string request)
+      : client_([this, &loop, port, request = std::move(request)] {
+          const int fd = socket(AF_INET, SOCK_STREAM, 0);
+          sockaddr_in at{};
+          at.sin_family = AF_INET;
+          at.sin_port = htons(port);
+          inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+          if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            (void)!write(fd, request.data(), request.size());
+            char buffer[8192];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) raw_.append(buffer, static_cast<std::size_t>(n));
+          }
+          close(fd);
+          done_ = true;
+          loop.post([] {});  // wakes the loop to see it
+        }) {}
+  ~Exchange() {
+    if (client_.joinable()) client_.join();
+  }
+  bool done() const { return done_; }
+  // Serves until the answer is in.
+  Reply wait(foundation::GlibRunLoop& loop) {
+    loop.runUntil([this] { return done_.load(); }, std::chrono::seconds(10));
+    client_.join();
+    Reply r;
+    const auto end = raw_.find("\r\n\r\n");
+    if (raw_.size() < 12 || end == std::string::npos) return r;
+    r.status = std::stoi(raw_.substr(9, 3));
+    r.headers = raw_.substr(0, end);
+    r.body = raw_.substr(end + 4);
+    return r;
+  }
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::string raw_;
+  std::thread client_;
+};
+
 Reply exchange(foundation::GlibRunLoop& loop, std::uint16_t port, const std::string& request) {
-  std::atomic<bool> done = false;
-  std::string raw;
-  std::thread client([&] {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-      (void)!write(fd, request.data(), request.size());
-      char buffer[8192];
-      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) raw.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    done = true;
-    loop.post([] {});  // wakes the loop to see it
-  });
-  loop.runUntil([&] { return done.load(); }, std::chrono::seconds(10));
-  client.join();
-  Reply r;
-  const auto end = raw.find("\r\n\r\n");
-  if (raw.size() < 12 || end == std::string::npos) return r;
-  r.status = std::stoi(raw.substr(9, 3));
-  r.headers = raw.substr(0, end);
-  r.body = raw.substr(end + 4);
-  return r;
+  return Exchange(loop, port, request).wait(loop);
 }
 
 class SettingsWebHostTest : public ::testing::Test {
@@ -90,6 +106,10 @@ class SettingsWebHostTest : public ::testing::Test {
   }
   // A change as the page sends it, from the tab `tab_` unless the body names its own.
   Reply post(const std::string& path, const std::string& sent, const std::string& origin = "", const std::string& token = "") {
+    return exchange(loop_, host_->address().port, postRequest(path, sent, origin, token));
+  }
+  std::string postRequest(const std::string& path, const std::string& sent, const std::string& origin = "",
+                          const std::string& token = "") {
     std::string body = sent;
     Json parsed = Json::parse(sent, nullptr, false);
     if (path.starts_with("/api/") && path != "/api/device" && parsed.is_object() && !parsed.contains("tab")) {
@@ -102,7 +122,7 @@ class SettingsWebHostTest : public ::testing::Test {
       << kTokenHeader << ": " << (token.empty() ? host_->token() : token) << "\r\n"
       << "Content-Type: application/json\r\nContent-Length: " << body.size() << "\r\n\r\n"
       << body;
-    return exchange(loop_, host_->address().port, r.str());
+    return r.str();
   }
   Json page(const std::vector<std::string>& path) {
     Reply r = post("/api/page", Json{{"path", path}}.dump());
@@ -556,6 +576,115 @@ TEST_F(HostileNamesTest, EveryPageShowsThemAndAChoiceStoresTheFoldersOwnName) {
   }
   // Every page again, with the names now in the file.
   for (const auto& path : seen) EXPECT_EQ(post("/api/page", Json{{"path", path}}.dump()).status, 200) << Json(path).dump();
+}
+
+}  // namespace
+}  // namespace hosts::web
+
+namespace hosts::web {
+namespace {
+
+// A home-screen host as the device view sees it: it answers with the status given, or, stopped,
+// keeps every answer back until told.
+class FakeDevice final : public DeviceControl {
+ public:
+  void call(const std::string& method, const std::string& listener,
+            std::function<void(std::optional<std::string>)> done) override {
+    calls.push_back(method + (listener.empty() ? "" : " " + listener));
+    if (stopped) return heldCalls.push_back(std::move(done));
+    done(std::nullopt);
+  }
+  void status(std::function<void(std::optional<std::string>, std::string)> done) override {
+    if (stopped) return heldStatus.push_back(std::move(done));
+    done(statusJson, "");
+  }
+  void onEvent(std::function<void(const std::string&)> e) override { event = std::move(e); }
+
+  bool stopped = false;
+  std::string statusJson = R"({"locked": false})";
+  std::vector<std::string> calls;
+  std::vector<std::function<void(std::optional<std::string>)>> heldCalls;
+  std::vector<std::function<void(std::optional<std::string>, std::string)>> heldStatus;
+  std::function<void(const std::string&)> event;
+};
+
+class DeviceViewTest : public SettingsWebHostTest {
+ protected:
+  static constexpr std::chrono::milliseconds kDeadline{400};
+  DeviceViewTest() {
+    host_.reset();
+    SettingsWebOptions options;
+    options.app.root = root_;
+    options.listen = ListenAddress{"127.0.0.1", 0};
+    options.deviceDeadline = kDeadline;
+    host_ = std::make_unique<SettingsWebHost>(options, loop_, darwin_, events_, &device_);
+    auto failure = host_->start();
+    EXPECT_FALSE(failure) << *failure;
+  }
+  FakeDevice device_;
+};
+
+TEST_F(DeviceViewTest, AHostThatDoesNotAnswerHoldsUpNoOtherRequestAndIsSaidToAtTheDeadline) {
+  device_.stopped = true;
+  const auto start = std::chrono::steady_clock::now();
+  Exchange lock(loop_, host_->address().port, postRequest("/api/device", R"({"op": "lock"})"));
+  Exchange status(loop_, host_->address().port, postRequest("/api/device", R"({"op": "status"})"));
+  // Meanwhile the pages, their style and their changes are answered at once.
+  EXPECT_EQ(get("/assets/app.css").status, 200);
+  EXPECT_EQ(page({"lumirollSettings"})["title"], "Lumiroll");
+  EXPECT_EQ(get("/device").status, 200);
+  EXPECT_FALSE(lock.done() || status.done()) << "the device requests were answered before the deadline";
+  for (Exchange* e : {&lock, &status}) {
+    Reply r = e->wait(loop_);
+    EXPECT_EQ(r.status, 504);
+    EXPECT_EQ(r.body, "the home-screen host is not answering\n");
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, kDeadline);
+  EXPECT_LT(took, kDeadline + std::chrono::seconds(3));
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"Lock"});
+  // The host's late answers change nothing, and once it answers again so does the view.
+  for (auto& done : device_.heldCalls) done(std::nullopt);
+  for (auto& done : device_.heldStatus) done(R"({"locked": true})", "");
+  loop_.runUntilIdle();
+  device_.stopped = false;
+  Reply answered = post("/api/device", R"({"op": "activator", "listener": "com.example.listener"})");
+  EXPECT_EQ(answered.status, 200) << answered.body;
+  EXPECT_EQ(device_.calls.back(), "Activator com.example.listener");
+}
+
+// The device view with the names the host reports: its status and the wallpapers it applied.
+TEST_F(DeviceViewTest, ShowsTheHostsHostileNames) {
+  Json status = Json::object();
+  Json screens = Json::array();
+  fs::create_directories(root_ / "var/mobile/Library/SpringBoard");
+  std::ofstream(root_ / "var/mobile/Library/SpringBoard/applied.jpg", std::ios::binary) << "jpeg bytes";
+  for (const auto& [name, carried] : kHostileNames) {
+    screens.push_back(Json{{"album", name}, {"photo", name + ".jpg"}});
+    // The host sends its lines with invalid bytes replaced, as its event stream does.
+    device_.event(Json{{"event", "wallpaper"}, {"screen", "lock"}, {"album", name}, {"asset", name},
+                       {"path", "var/mobile/Library/SpringBoard/applied.jpg"}}
+                      .dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  // A line with raw bytes is passed over, not a crash.
+  device_.event("{\"event\": \"wallpaper\", \"album\": \"Caf\xe9\", \"path\": \"var/mobile/Library/SpringBoard/applied.jpg\"}");
+  status["screens"] = screens;
+  status["lockScreen"] = screens[0];
+  device_.statusJson = status.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Reply r = post("/api/device", R"({"op": "status"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Json answer = Json::parse(r.body, nullptr, false);
+  ASSERT_TRUE(answer.is_object());
+  ASSERT_EQ(answer["screens"].size(), std::size(kHostileNames));
+  ASSERT_EQ(answer["recent"].size(), std::min<std::size_t>(std::size(kHostileNames), RecentWallpapers::kKept));
+  for (std::size_t i = 0; i < std::size(kHostileNames); ++i) {
+    EXPECT_EQ(answer["screens"][i]["album"], shown(kHostileNames[i].name));
+    EXPECT_EQ(answer["recent"][std::size(kHostileNames) - 1 - i]["album"], shown(kHostileNames[i].name));
+  }
+  const Reply image = get("/wallpaper/recent?id=" + std::to_string(answer["recent"][0]["id"].get<int>()));
+  EXPECT_EQ(image.status, 200);
+  EXPECT_EQ(image.body, "jpeg bytes");
+  EXPECT_EQ(get("/device").status, 200);
 }
 
 }  // namespace
