@@ -236,7 +236,13 @@ Response SettingsWebHost::act(const Request& r) {
       if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
         throw Refused{400, "\"id\" is the row's identifier or null"};
     }
+    tab.followStack();
+    const uikit::ViewController* shown = tab.pages->navigation().topViewController();
     if (navigate(tab, path) != path) throw Refused{409, "that page cannot be opened now"};
+    // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
+    // tab's pages were dropped meanwhile, holds nothing the person chose.
+    if (op == "save" && tab.pages->navigation().topViewController() != shown)
+      throw Refused{409, "this page was open too long: reload it"};
     preferences::SpecifierRef row;
     // A write of the file that fails is logged and posts nothing; the person must hear of it too.
     const std::size_t failedWrites = foundation::plist::failedWriteCount();

@@ -431,6 +431,25 @@ TEST_F(SettingsWebHostTest, TheTabsKeptAreBoundedTheLongestUnusedGoingFirst) {
   EXPECT_FALSE(editing(tabName(1))) << "the longest unused tab was kept";
 }
 
+// A tab whose pages were dropped for others cannot save a time it no longer holds: Save is refused
+// rather than storing the time of the page opened anew; once reloaded, it works again.
+TEST_F(SettingsWebHostTest, AnExpiredTabsSaveIsRefusedNeverStoredAsNow) {
+  const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
+  Json picker = row(page(add), "momentDatePicker");
+  const std::string pick = Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", "21:30"}}.dump();
+  ASSERT_EQ(post("/api/act", pick).status, 200);
+  for (std::size_t i = 0; i < TabSessions::kMaxTabs; ++i)
+    ASSERT_EQ(post("/api/page", Json{{"tab", "tab-other-" + std::to_string(i)}, {"path", Json::array()}}.dump()).status, 200);
+  Reply saved = post("/api/act", Json{{"path", add}, {"op", "save"}}.dump());
+  EXPECT_EQ(saved.status, 409);
+  EXPECT_EQ(saved.body, "this page was open too long: reload it\n");
+  EXPECT_FALSE(file()) << "an expired tab's Save stored a time";
+  // Reloaded: the page is the tab's again.
+  ASSERT_EQ(post("/api/act", pick).status, 200);
+  ASSERT_EQ(post("/api/act", Json{{"path", add}, {"op", "save"}}.dump()).status, 200);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
+}
+
 TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilTheNextPick) {
   const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
   Json picker = row(page(add), "momentDatePicker");
