@@ -3,7 +3,8 @@
 // and each change comes back as one request that works the row on the main thread. A device view at
 // the same address shows the home-screen host's wallpapers and drives it.
 //
-// Routes (every response carries the headers of web_server.h; /api/ needs the run's token):
+// Routes (every response carries the headers of web_server.h; every request needs proof of the run's
+// token: its header, the session cookie, or, for GET, the address printed, "/?token=HEX"):
 //   GET  /            the Settings app          GET /device        the device view
 //   GET  /assets/...  compiled-in style, scripts and icons
 //   POST /api/page    {"tab", "path": [step, ...]}  the page reached by tapping those rows from the
