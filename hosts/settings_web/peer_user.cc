@@ -79,9 +79,9 @@ bool same(const Endpoint& a, const Endpoint& b) {
   return a.family == b.family && a.port == b.port && std::memcmp(a.address, b.address, sizeof a.address) == 0;
 }
 
-std::optional<PeerUser> readProcTable(const Endpoint& peer, const Endpoint& server) {
-  std::ifstream table(peer.family == AF_INET ? "/proc/net/tcp" : "/proc/net/tcp6");
-  if (!table) return std::nullopt;
+}  // namespace
+
+PeerUser peerUserInTable(std::istream& table, const Endpoint& peer, const Endpoint& server) {
   std::string line;
   std::getline(table, line);  // the column names
   while (std::getline(table, line)) {
@@ -98,11 +98,10 @@ std::optional<PeerUser> readProcTable(const Endpoint& peer, const Endpoint& serv
   return PeerNotFound{};
 }
 
-}  // namespace
-
 PeerUser peerUser(const Endpoint& peer, const Endpoint& server) {
   if (auto asked = askSockDiag(peer, server)) return *asked;
-  if (auto read = readProcTable(peer, server)) return *read;
+  std::ifstream table(peer.family == AF_INET ? "/proc/net/tcp" : "/proc/net/tcp6");
+  if (table) return peerUserInTable(table, peer, server);
   return PeerUnknowable{"neither sock_diag nor /proc/net/tcp can be read"};
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <variant>
 
@@ -34,5 +35,7 @@ using PeerUser = std::variant<PeerFound, PeerNotFound, PeerUnknowable>;
 // end of a connection this process accepted on `server`): asked of NETLINK_SOCK_DIAG, and read from
 // /proc/net/tcp{,6} where that cannot answer.
 PeerUser peerUser(const Endpoint& peer, const Endpoint& server);
+// The same from a table in the form of /proc/net/tcp (or tcp6, for IPv6 endpoints).
+PeerUser peerUserInTable(std::istream& table, const Endpoint& peer, const Endpoint& server);
 
 }  // namespace hosts::web

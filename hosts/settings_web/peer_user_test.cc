@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "hosts/settings_web/web_server.h"
 #include "platform/foundation/glib_run_loop.h"
@@ -49,12 +51,39 @@ TEST(PeerUser, TheKernelNamesTheOwnerOfTheOtherEnd) {
   const PeerUser found = peerUser(endpointOf(mine), endpointOf(at));
   ASSERT_TRUE(std::holds_alternative<PeerFound>(found)) << "the kernel's tables could not be read here";
   EXPECT_EQ(std::get<PeerFound>(found).uid, geteuid());
+  // The table read where sock_diag cannot answer says the same.
+  std::ifstream table("/proc/net/tcp");
+  if (table) {
+    const PeerUser read = peerUserInTable(table, endpointOf(mine), endpointOf(at));
+    ASSERT_TRUE(std::holds_alternative<PeerFound>(read));
+    EXPECT_EQ(std::get<PeerFound>(read).uid, geteuid());
+  }
   // The server's own end is not the peer's: asked the wrong way round, nothing matches.
   sockaddr_in nowhere = mine;
   nowhere.sin_port = htons(static_cast<std::uint16_t>(ntohs(mine.sin_port) == 1 ? 2 : 1));
   EXPECT_TRUE(std::holds_alternative<PeerNotFound>(peerUser(endpointOf(nowhere), endpointOf(at))));
   close(client);
   close(server);
+}
+
+TEST(PeerUser, IPv6TablesAreReadWordByWord) {
+  // ::1 port 40000 talking to ::1 port 7420, owned by uid 1000, as /proc/net/tcp6 prints it.
+  std::istringstream table(
+      "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when "
+      "retrnsmt   uid  timeout inode\n"
+      "   0: 00000000000000000000000001000000:9C40 00000000000000000000000001000000:1CFC 01 00000000:00000000 "
+      "00:00000000 00000000  1000        0 4711 1 0000000000000000 20 4 30 10 -1\n");
+  Endpoint peer, server;
+  peer.family = server.family = AF_INET6;
+  peer.address[15] = server.address[15] = 1;
+  peer.port = 40000;
+  server.port = 7420;
+  const PeerUser read = peerUserInTable(table, peer, server);
+  ASSERT_TRUE(std::holds_alternative<PeerFound>(read));
+  EXPECT_EQ(std::get<PeerFound>(read).uid, 1000u);
+  std::istringstream again(table.str());
+  server.port = 7421;
+  EXPECT_TRUE(std::holds_alternative<PeerNotFound>(peerUserInTable(again, peer, server)));
 }
 
 TEST(PeerUser, AnotherUsersConnectionIsClosedUnansweredEvenWithTheToken) {

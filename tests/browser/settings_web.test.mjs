@@ -420,6 +420,26 @@ async function main() {
     }
   }
   check('nothing ran an alert', dialogs === 0);
+
+  // A browser without the cookie gets the page saying where the address is, and nothing else.
+  const stranger = await browser.newContext({viewport: {width: 390, height: 844}});
+  const outside = await stranger.newPage();
+  const refused = await outside.goto(url);
+  check('a browser without the address is refused', refused.status() === 403);
+  await outside.getByRole('heading', {name: 'Open the Settings app from its address'}).waitFor();
+  for (const [width, height] of [[390, 844], [1280, 800]]) {
+    await outside.setViewportSize({width, height});
+    for (const scheme of ['light', 'dark']) {
+      await outside.emulateMedia({colorScheme: scheme});
+      const shot = `address-needed-${width}-${scheme}`;
+      await outside.screenshot({path: path.join(out, shot + '.png'), fullPage: true});
+      await outside.evaluate(axeSource);
+      const found = await outside.evaluate(() => axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']}})
+        .then((r) => r.violations.map((v) => v.id)));
+      check(`axe finds nothing on ${shot}`, found.length === 0, found.join('; '));
+    }
+  }
+  await stranger.close();
   await browser.close();
 
   // Refusals, from outside a browser.
