@@ -81,10 +81,10 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
     transport = std::make_unique<foundation::DarwinBusTransport>(darwin, *bus,
                                                                  foundation::canonicalDeviceRoot(options.app.root));
   } else {
-    err << "settings: warning: no session bus (" << why << "); the home-screen host will not hear this app's changes\n";
+    err << "lumiroll settings: warning: no session bus (" << why << "); the home-screen host will not hear this app's changes\n";
   }
   if (options.listenGiven && !options.listen.isLoopback()) {
-    err << "settings: warning: listening on " << options.listen.authority()
+    err << "lumiroll settings: warning: listening on " << options.listen.authority()
         << ", not on loopback: other machines can reach this Settings app\n";
   }
   // The device view reaches the home-screen host of the same root through its control object.
@@ -92,7 +92,7 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root);
   SettingsWebHost host(options, loop, darwin, events, device.get());
   if (auto failure = host.start()) {
-    err << "settings: " << *failure << '\n';
+    err << "lumiroll settings: " << *failure << '\n';
     return 1;
   }
   events.emit("listening", {{"url", "http://" + host.address().authority() + "/"}});
