@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hosts/common/standard_options.h"
+#include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/settings_web_host.h"
 #include "hosts/settings_web/bus_device_control.h"
 #include "platform/foundation/darwin_bus_transport.h"
@@ -95,8 +96,15 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
     err << "lumiroll settings: " << *failure << '\n';
     return 1;
   }
-  events.emit("listening", {{"url", "http://" + host.address().authority() + "/"}});
+  const std::string url = "http://" + host.address().authority() + "/";
+  events.emit("listening", {{"url", url}});
   out.flush();
+  // The very address printed, for the menu entry to find this app by (never logged: see address_file.h).
+  std::unique_ptr<PublishedAddress> published;
+  if (const auto folder = addressFolder()) {
+    published = PublishedAddress::publish(*folder, options.app.root, url, &why);
+    if (!published) err << "lumiroll settings: warning: the menu entry will not find this app: " << why << '\n';
+  }
   QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
   loop.run();
   return 0;
