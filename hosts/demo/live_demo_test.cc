@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/mount.h>
 #include <sys/prctl.h>
 
 #include "hosts/common/device_install.h"
@@ -33,6 +32,7 @@
 #include "platform/foundation/session_bus.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
+#include "testing/tmpfs_mount.h"
 
 namespace hosts::demo {
 namespace {
@@ -163,26 +163,6 @@ std::size_t entriesIn(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder, ec), {}));
 }
 
-// A tmpfs of `size` bytes mounted over `at` with `flags`, or the reason it cannot be (only root mounts).
-class TmpfsMount {
- public:
-  TmpfsMount(const std::filesystem::path& at, const std::string& size, unsigned long flags) : at_(at) {
-    if (geteuid() != 0) {
-      why_ = "mounting a tmpfs needs root";
-    } else if (mount("tmpfs", at.c_str(), "tmpfs", flags, ("size=" + size).c_str()) != 0) {
-      why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    }
-  }
-  ~TmpfsMount() {
-    if (why_.empty()) umount2(at_.c_str(), MNT_DETACH);
-  }
-  const std::string& why() const { return why_; }
-
- private:
-  std::filesystem::path at_;
-  std::string why_;
-};
-
 // Each step of the demo failing in turn: the reason is said, the status is 1, and neither its
 // temporary device nor its bus nor a host outlives it.
 TEST(LiveDemo, EachFailingStepSaysWhyAndLeavesNothingBehind) {
@@ -266,7 +246,7 @@ TEST(LiveDemo, ABusyPortIsNamedWithItsHolderAndABadAddressIsRefusedFirst) {
 // A full temporary folder: the sample albums cannot be written, and what was written goes.
 TEST(LiveDemo, AFullTemporaryFolderLeavesNothingBehind) {
   test_support::TemporaryFolder folder;
-  TmpfsMount full(folder.path(), "64k", 0);
+  test_support::TmpfsMount full(folder.path(), "64k", 0);
   if (!full.why().empty()) GTEST_SKIP() << full.why();
   test_support::ChildProcess demo({program().string(), "demo"}, {.environment = demoEnvironment(folder.path())});
   EXPECT_EQ(demo.finish(40s), 1) << demo.err;
