@@ -23,7 +23,7 @@ def main():
     failures = []
     listing = run([a.lumiroll, "--help"]).stdout
     commands = re.findall(r"^  (\S+)  ", listing.split("commands:\n", 1)[1], re.M)
-    options = {c: re.findall(r"^  (--[a-z-]+)", run([a.lumiroll, c, "--help"]).stdout, re.M) for c in commands}
+    options = {c: re.findall(r"^  (?:-[a-z], |    )(--[a-z-]+)", run([a.lumiroll, c, "--help"]).stdout, re.M) for c in commands}
 
     page = run(["man", "--warnings", "-l", os.path.join(a.docs, "lumiroll.1.gz")],
                env=dict(os.environ, MANWIDTH="200", MAN_KEEP_STDERR="1"))

@@ -82,7 +82,7 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
     transport = std::make_unique<foundation::DarwinBusTransport>(darwin, *bus,
                                                                  foundation::canonicalDeviceRoot(options.app.root));
   } else {
-    err << "lumiroll settings: warning: no session bus (" << why << "); the home-screen host will not hear this app's changes\n";
+    err << "lumiroll settings: warning: " << why << "; the home-screen host will not hear this app's changes\n";
   }
   if (options.listenGiven && !options.listen.isLoopback()) {
     err << "lumiroll settings: warning: listening on " << options.listen.authority()

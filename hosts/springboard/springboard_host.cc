@@ -11,7 +11,9 @@
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
+#include "hosts/springboard/root_lock.h"
 #include "platform/foundation/clock_watch.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "hosts/springboard/signal_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 
@@ -78,6 +80,18 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     err << prefix << "cannot create the device root " << options.root << ": " << ec.message() << '\n';
     return 1;
   }
+  // A second host of the root is refused before it touches anything, bus or none.
+  RootLock::Outcome locked = RootLock::Outcome::Failed;
+  std::string lockFailure;
+  auto rootLock = RootLock::take(options.root, &locked, &lockFailure);
+  if (locked == RootLock::Outcome::Held) {
+    err << prefix << "a home-screen host already runs for " << foundation::canonicalDeviceRoot(options.root) << '\n';
+    return options.unlessRunning ? 0 : 1;
+  }
+  if (!rootLock) {
+    err << prefix << lockFailure << '\n';
+    return 1;
+  }
   foundation::GlibRunLoop loop;
   desktop_host::DesktopAttachment desktop(desktopChoice, loop, err, prefix);
   desktop.takeMonitorSize(options, options.desktop.screenGiven);
@@ -94,8 +108,9 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     err << prefix << onBus.error << '\n';
     return onBus.taken && options.unlessRunning ? 0 : 1;
   }
-  if (!onBus.host && !onBus.noneConfigured) {
-    err << prefix << onBus.error << "; only standard input reaches this host\n";
+  if (!onBus.host) {
+    err << prefix << onBus.error << ": lock, unlock, legibility, activator and status will not reach this host, "
+        << "only its standard input\n";
   }
   foundation::ClockWatch clockWatch(loop);
   clockWatch.addListener([&session](foundation::ClockWatch::Change) { session.process().clockChanged(); });
