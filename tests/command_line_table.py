@@ -25,7 +25,7 @@ ROWS = [
     (["--version"], "", 0, "lumiroll "),
     (["version", "extra"], "", 2, "lumiroll version: unexpected argument 'extra'"),
     (["help", "completion"], "", 0, "lumiroll completion: "),
-    (["manual"], "", 0, '.TH LUMIROLL 1 ""'),
+    (["manual"], "", 0, '.TH LUMIROLL 1 "20'),
     (["completion", "bash"], "", 0, "# bash completion for lumiroll"),
     (["completion", "zsh"], "", 2, "lumiroll completion: only bash is known, not 'zsh'"),
     (["completion"], "", 2, "lumiroll completion: bash is missing"),

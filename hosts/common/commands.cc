@@ -88,7 +88,7 @@ int runBuiltIn(std::span<const Subcommand* const> commands, const BuiltInCommand
       // them: the page is built once, on the build machine, for everyone.
       setenv("HOME", "~", 1);
       for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) unsetenv(name);
-      std::cout << manualPage(documentedCommands(commands), lumirollVersion());
+      std::cout << manualPage(documentedCommands(commands), lumirollVersion(), lumirollReleaseDate());
       return 0;
     case BuiltIn::Completion:
       if (positionals[0] != "bash") {
