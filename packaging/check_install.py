@@ -77,7 +77,8 @@ def check_user_install(build, home, libdir):
     for path in [program, f"{libdir}/Lumiroll.dylib", f"{libdir}/LumirollSettings",
                  f"{libdir}/libLumirollPlatform.so", "share/lumiroll/resources/LumirollSettings@2x.png",
                  "share/icons/hicolor/scalable/apps/lumiroll.svg", "share/man/man1/lumiroll.1.gz",
-                 "share/bash-completion/completions/lumiroll", "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml"]:
+                 "share/bash-completion/completions/lumiroll", "share/zsh/vendor-completions/_lumiroll",
+                 "share/fish/vendor_completions.d/lumiroll.fish", "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml"]:
         if not os.path.exists(os.path.join(prefix, path)):
             fail("missing " + path)
     # An icon under a size's folder is an image of that size.

@@ -27,8 +27,10 @@ ROWS = [
     (["help", "completion"], "", 0, "lumiroll completion: "),
     (["manual"], "", 0, '.TH LUMIROLL 1 "20'),
     (["completion", "bash"], "", 0, "# bash completion for lumiroll"),
-    (["completion", "zsh"], "", 2, "lumiroll completion: only bash is known, not 'zsh'"),
-    (["completion"], "", 2, "lumiroll completion: bash is missing"),
+    (["completion", "zsh"], "", 0, "#compdef lumiroll"),
+    (["completion", "fish"], "", 0, "# fish completion for lumiroll"),
+    (["completion", "tcsh"], "", 2, "lumiroll completion: only bash, zsh and fish are known, not 'tcsh'"),
+    (["completion"], "", 2, "lumiroll completion: bash|zsh|fish is missing"),
     # the simulator
     (["sim", "--help"], "", 0, "lumiroll sim: "),
     (["sim"], "", 2, "lumiroll sim: --root DIR is required"),

@@ -7,9 +7,11 @@
 
 #include "hosts/check/nearest_name.h"
 #include "hosts/common/bash_completion.h"
+#include "hosts/common/fish_completion.h"
 #include "hosts/common/manual_page.h"
 #include "hosts/common/text_wrap.h"
 #include "hosts/common/version.h"
+#include "hosts/common/zsh_completion.h"
 
 namespace hosts {
 namespace {
@@ -27,7 +29,8 @@ const std::vector<BuiltInCommand>& builtIns() {
       {BuiltIn::Help, {"help", "lists the commands; help COMMAND shows one command's help", {}, {"COMMAND"}}},
       {BuiltIn::Version, {"version", "prints the version (also lumiroll --version)"}},
       {BuiltIn::Manual, {"manual", "prints the manual page as roff (man -l - shows it)"}},
-      {BuiltIn::Completion, {"completion", "prints the bash completion of the lumiroll command", {}, {"bash"}}},
+      {BuiltIn::Completion,
+       {"completion", "prints the bash, zsh or fish completion of the lumiroll command", {}, {"bash|zsh|fish"}}},
   };
   return all;
 }
@@ -91,12 +94,17 @@ int runBuiltIn(std::span<const Subcommand* const> commands, const BuiltInCommand
       std::cout << manualPage(documentedCommands(commands), lumirollVersion(), lumirollReleaseDate());
       return 0;
     case BuiltIn::Completion:
-      if (positionals[0] != "bash") {
-        std::cerr << "lumiroll completion: only bash is known, not '" << positionals[0] << "'\n"
+      if (positionals[0] == "bash") {
+        std::cout << bashCompletion(documentedCommands(commands));
+      } else if (positionals[0] == "zsh") {
+        std::cout << zshCompletion(documentedCommands(commands));
+      } else if (positionals[0] == "fish") {
+        std::cout << fishCompletion(documentedCommands(commands));
+      } else {
+        std::cerr << "lumiroll completion: only bash, zsh and fish are known, not '" << positionals[0] << "'\n"
                   << usage(builtIn.line) << '\n';
         return 2;
       }
-      std::cout << bashCompletion(documentedCommands(commands));
       return 0;
   }
   return 2;
