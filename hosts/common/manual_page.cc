@@ -19,7 +19,8 @@ constexpr const char* kFiles[][2] = {
     {"/etc/xdg/autostart/lumiroll.desktop",
      "The autostart entry for sessions without systemd (~/.config/autostart/lumiroll.desktop for an install into the "
      "home folder). Where systemd runs the session's autostart it is skipped: the user unit starts Lumiroll there."},
-    {"/usr/share/applications/lumiroll-settings.desktop", "The menu entry \"Lumiroll Settings\"."},
+    {"/usr/share/applications/org.lumiroll.Lumiroll.desktop",
+     "The menu entry \"Lumiroll Settings\", with the action \"Device View\"."},
     {"$XDG_RUNTIME_DIR/lumiroll/",
      "The address of each running Settings app (lumiroll settings), one private file per device root, removed when "
      "it stops: lumiroll desktop settings opens the app found there."},

@@ -35,6 +35,13 @@ int desktopMain(const Args& args) {
   CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
+  SettingsView view = SettingsView::Settings;
+  line.options.push_back({"--view", "settings|device", "with settings: the page to open (default: settings)",
+                          [&view](const std::string& v) -> std::optional<std::string> {
+                            if (v != "settings" && v != "device") return "--view takes settings or device, not '" + v + "'";
+                            view = v == "device" ? SettingsView::Device : SettingsView::Settings;
+                            return std::nullopt;
+                          }});
   line.positionals = {"restore|settings"};
   line.details =
       "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
@@ -46,7 +53,7 @@ int desktopMain(const Args& args) {
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
-  if (action[0] == "settings") return openSettingsPage(device, !root.empty(), std::cout, std::cerr);
+  if (action[0] == "settings") return openSettingsPage(device, !root.empty(), view, std::cout, std::cerr);
   std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
   return 2;
 }

@@ -111,13 +111,21 @@ bool notifyDesktop(const std::string& summary, const std::string& body) {
   return true;
 }
 
-int openSettingsPage(const fs::path& root, bool rootGiven, std::ostream& out, std::ostream& err) {
+std::string viewAddress(const std::string& url, SettingsView view) {
+  if (view == SettingsView::Settings) return url;
+  const std::size_t path = url.find('/', url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
+  if (path == std::string::npos) return url + "/device";
+  const std::size_t end = url.find_first_of("?#", path);
+  return url.substr(0, path) + "/device" + (end == std::string::npos ? "" : url.substr(end));
+}
+
+int openSettingsPage(const fs::path& root, bool rootGiven, SettingsView view, std::ostream& out, std::ostream& err) {
   const auto folder = web::addressFolder();
   if (folder) {
     if (auto url = web::publishedAddress(*folder, root); url && answersHttp(*url)) {
       out << kPrefix << "the Settings app already serves " << root.string() << "; opening it in the browser\n";
       out.flush();
-      return openInBrowser(*url, err) ? 0 : 1;
+      return openInBrowser(viewAddress(*url, view), err) ? 0 : 1;
     }
   }
   web::SettingsWebOptions options;
@@ -125,11 +133,11 @@ int openSettingsPage(const fs::path& root, bool rootGiven, std::ostream& out, st
   if (!rootGiven) options.app.photos = desktop::defaultPhotosFolder();
   options.freePortWhenBusy = true;
   bool opened = false;
-  LineTap tap(out, [&opened, &err](const std::string& line) {
+  LineTap tap(out, [&opened, &err, view](const std::string& line) {
     if (opened) return;
     if (auto url = listeningUrl(line)) {
       opened = true;
-      openInBrowser(*url, err);
+      openInBrowser(viewAddress(*url, view), err);
     }
   });
   std::ostream tapped(&tap);

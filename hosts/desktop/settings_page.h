@@ -12,9 +12,17 @@
 
 namespace hosts::desktop_host {
 
+// Which page of the app the browser opens: the Settings app's, or its device view.
+enum class SettingsView { Settings, Device };
+
 // Runs it for `root` (`rootGiven`: named by --root, else the user's own device with the pictures
 // folder as its albums); the exit status.
-int openSettingsPage(const std::filesystem::path& root, bool rootGiven, std::ostream& out, std::ostream& err);
+int openSettingsPage(const std::filesystem::path& root, bool rootGiven, SettingsView view, std::ostream& out,
+                     std::ostream& err);
+
+// The address of `view` in the app whose address is `url` ("http://HOST:PORT/", with or without a query):
+// the device view is its path "device", the query kept.
+std::string viewAddress(const std::string& url, SettingsView view);
 
 // Whether an HTTP server answers at `url` ("http://HOST:PORT/..."), within a few seconds.
 bool answersHttp(const std::string& url);

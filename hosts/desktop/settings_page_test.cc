@@ -78,6 +78,13 @@ TEST(AddressFile, IsPrivateHeldByItsWriterAndGoneWithIt) {
   EXPECT_NE(why.find("not a folder of this user's alone"), std::string::npos) << why;
 }
 
+TEST(SettingsView, TheDeviceViewIsThePathDeviceWithTheQueryKept) {
+  EXPECT_EQ(viewAddress("http://127.0.0.1:7420/", SettingsView::Settings), "http://127.0.0.1:7420/");
+  EXPECT_EQ(viewAddress("http://127.0.0.1:7420/", SettingsView::Device), "http://127.0.0.1:7420/device");
+  EXPECT_EQ(viewAddress("http://[::1]:7420/?token=ab12", SettingsView::Device), "http://[::1]:7420/device?token=ab12");
+  EXPECT_EQ(viewAddress("http://127.0.0.1:7420", SettingsView::Device), "http://127.0.0.1:7420/device");
+}
+
 // A notification service that keeps what it is sent.
 struct FakeNotifications {
   FakeNotifications(desktop::testing::ServiceThread& thread, const desktop::testing::PrivateBus& bus)
@@ -152,13 +159,15 @@ TEST_F(DesktopSettingsPage, OpensTheAppThatServesTheDeviceElseStartsOne) {
 
   // Run again and again from the menu: each opens the app that runs, and shows no address.
   for (int run = 1; run <= 2; ++run) {
-    ChildProcess menu({program().string(), "desktop", "settings", "--root", root().string()}, {.environment = environment()});
+    std::vector<std::string> args{program().string(), "desktop", "settings", "--root", root().string()};
+    if (run == 2) args.insert(args.end(), {"--view", "device"});  // the menu entry's action
+    ChildProcess menu(args, {.environment = environment()});
     EXPECT_EQ(menu.finish(), 0) << menu.err;
     EXPECT_NE(menu.out.find("the Settings app already serves"), std::string::npos) << menu.out;
     EXPECT_EQ((menu.out + menu.err).find(printed), std::string::npos) << "the address is shown";
     ASSERT_TRUE(waitForOpened(static_cast<std::size_t>(run)));
   }
-  EXPECT_EQ(contents(opened()), printed + "\n" + printed + "\n");
+  EXPECT_EQ(contents(opened()), printed + "\n" + printed + "device\n");
 
   // Once it stops, its file goes, and the menu entry starts an app of its own.
   settings.signal(SIGTERM);
@@ -168,7 +177,7 @@ TEST_F(DesktopSettingsPage, OpensTheAppThatServesTheDeviceElseStartsOne) {
   ASSERT_TRUE(menu.readUntil([&] { return std::regex_search(menu.out, url, std::regex("\"url\":\"([^\"]+)\"")); }, 20s))
       << menu.err;
   ASSERT_TRUE(waitForOpened(3));
-  EXPECT_EQ(contents(opened()), printed + "\n" + printed + "\n" + url[1].str() + "\n");
+  EXPECT_EQ(contents(opened()), printed + "\n" + printed + "device\n" + url[1].str() + "\n");
   EXPECT_EQ(web::publishedAddress(runtime() / "lumiroll", root()), url[1].str());
 }
 
