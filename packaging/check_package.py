@@ -173,8 +173,15 @@ def check_installed(root, version, work):
     # Its Documentation= names the manual, which man finds among the installed pages.
     must(["systemd-analyze", "verify", unit], "systemd-analyze verify the unit",
          env=dict(os.environ, MANPATH=os.path.join(usr, "share", "man")))
-    must(["appstreamcli", "validate", "--no-net", os.path.join(usr, "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml")],
-         "appstreamcli validate")
+    # Pedantic: nothing but the reverse-DNS id's capitals, which the id keeps; the release has its notes.
+    metainfo = os.path.join(usr, "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml")
+    ran = must(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo], "appstreamcli validate")
+    said = [line for line in ran.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+    if [line.split()[2] for line in said] != ["cid-contains-uppercase-letter"]:
+        fail("appstreamcli validate --pedantic: " + ran.stdout)
+    with open(metainfo) as f:
+        if "<li>A Debian package" not in f.read():
+            fail("the metainfo's release has no notes from the changelog")
     page = os.path.join(usr, "share/man/man1/lumiroll.1.gz")
     ran = must(["man", "--warnings", "-l", page], "man lumiroll", env=dict(os.environ, MANWIDTH="80", MAN_KEEP_STDERR="1"))
     if ran.stderr.strip():
