@@ -115,8 +115,10 @@ int checkMain(const Args& args) {
   line.details =
       "Reports, one line each: keys the tweak does not know, values of the wrong type or outside their range\n"
       "or choices, albums that do not exist (naming the nearest) or hold no photo, an interval the tweak\n"
-      "will replace by 60 seconds, and moments that are no times. Exit status 0 when nothing was found,\n"
-      "1 when something was, 2 for a bad command line.";
+      "will replace by 60 seconds, and moments that are no times; and, with the reason, what it cannot\n"
+      "look at: a root, photos folder or album that cannot be read, a preferences file that gives the\n"
+      "tweak no settings (empty, cut short, no property list, no dictionary, a folder, unreadable).\n"
+      "Exit status 0 when nothing was found, 1 when something was, 2 for a bad command line.";
   bool json = false;
   line.options.push_back({"--json", "", "prints the findings as one JSON object",
                           [&json](const std::string&) -> std::optional<std::string> {

@@ -102,6 +102,8 @@ TEST(TextWrap, BreaksBetweenWordsUnderTheTextItContinues) {
   // A paragraph's hand-broken lines are joined; a "Word:" line opens the next; a row hangs under its text.
   EXPECT_EQ(wrapText("one two\nthree\nOutput: four five\n  name  what it does\n", 15),
             "one two three\nOutput: four\nfive\n  name  what it\n        does\n");
+  // Code is never broken: moved left as far as it must, or kept whole when even that is not enough.
+  EXPECT_EQ(wrapText("    code x\n  a-long-command --with args\n", 9), "   code x\na-long-command --with args\n");
 }
 
 TEST(Options, AMissingRootAdvisesCreateRootOnlyWhereThereIsOne) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace hosts {
@@ -38,12 +39,12 @@ std::size_t hangingIndent(std::string_view line) {
   return second == std::string_view::npos ? indent : second;
 }
 
-// "Output: ...", "settings: ...": a line that opens a paragraph of its own.
+// "Output: ...", "settings: ...": a line whose first word names what it is about opens a paragraph.
 bool opensParagraph(std::string_view line) {
   const std::size_t colon = line.find(": ");
   if (colon == std::string_view::npos || colon == 0 || colon > 24) return false;
   return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ' '; });
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 }  // namespace
@@ -99,7 +100,15 @@ std::string wrapText(std::string_view text, std::size_t width) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (line.empty() || line.front() == ' ') {
-      out += wrapLine(line, width, hangingIndent(line)) + '\n';
+      // A row of two columns wraps under its second; any other indented line is code, kept whole (a
+      // broken command would not run when pasted), moved left as far as it must to fit.
+      if (hangingIndent(line) != leadingSpaces(line)) {
+        out += wrapLine(line, width, hangingIndent(line)) + '\n';
+      } else {
+        const std::size_t lead = leadingSpaces(line);
+        const std::size_t text = line.size() - lead;
+        out += std::string(text >= width ? 0 : std::min(lead, width - text), ' ') + std::string(line.substr(lead)) + '\n';
+      }
       continue;
     }
     std::string paragraph(line);

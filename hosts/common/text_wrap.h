@@ -16,8 +16,9 @@ std::size_t helpWidth();
 std::string wrapLine(std::string_view line, std::size_t width, std::size_t indent);
 
 // A block of help text wrapped at `width`: each paragraph of unindented lines (a line starting with
-// "Word:" begins a new one) is joined and wrapped; an indented line is wrapped on its own, its
-// continuation lines under its text or, for a row of two columns, under the second; blank lines stay.
+// one word and a colon, "Output: ...", begins a new one) is joined and wrapped; a row of two columns
+// ("  name  what it does") is wrapped under its second column; another indented line is code, kept
+// whole and moved left only as far as it must to fit; blank lines stay.
 std::string wrapText(std::string_view text, std::size_t width);
 
 }  // namespace hosts

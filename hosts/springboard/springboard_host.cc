@@ -63,8 +63,9 @@ processes) follow each other at once. Events are printed as `lumiroll sim` print
 real local time. The interval timer fires on the wall clock.
 
 example:
-  { printf 'set albumNameLockscreenTempovue string Travel\nset tempovueTime string 2\n'
-    printf 'set tempovueEnabled bool true\npost com.dervaki.lumiroll/reloadTempovueSettings\n'
+  { printf 'set albumNameLockscreenTempovue string Travel\n'
+    printf 'set tempovueTime string 2\nset tempovueEnabled bool true\n'
+    printf 'post com.dervaki.lumiroll/reloadTempovueSettings\n'
     sleep 5; echo quit; } | lumiroll springboard --root ROOT
 )";
   return line;
