@@ -50,7 +50,8 @@ TEST(NoexecMount, TheHostsLoadTheInstalledDeliverablesAndTheRootStaysAsAnywhere)
   test_support::TemporaryFolder folder;
   const fs::path mounted = folder.path() / "noexec";
   fs::create_directories(mounted);
-  test_support::TmpfsMount noexec(mounted, "64m", MS_NOEXEC | MS_NOSUID | MS_NODEV);
+  // Room for a sanitizer build's deliverables, copied into three roots (tmpfs takes only what is used).
+  test_support::TmpfsMount noexec(mounted, "1g", MS_NOEXEC | MS_NOSUID | MS_NODEV);
   if (!noexec.why().empty()) GTEST_SKIP() << noexec.why();
 
   const fs::path usual = folder.path() / "usual";
