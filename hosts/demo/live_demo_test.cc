@@ -175,6 +175,10 @@ TEST(LiveDemo, EachFailingStepSaysWhyAndLeavesNothingBehind) {
   const std::filesystem::path broken = folder.path() / "broken";
   std::filesystem::create_directories(broken);
   std::ofstream(broken / "Library") << "not a folder";
+  // A device whose preferences folder is a file: the sample settings cannot be written.
+  const std::filesystem::path noSettings = folder.path() / "no-settings";
+  std::filesystem::create_directories(noSettings / "var/mobile/Library");
+  std::ofstream(noSettings / "var/mobile/Library/Preferences") << "not a folder";
   // A port in use, by this process.
   const int holder = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in any{};
@@ -198,6 +202,7 @@ TEST(LiveDemo, EachFailingStepSaysWhyAndLeavesNothingBehind) {
   const Case cases[] = {
       {"no temporary folder", {}, {"TMPDIR=" + (folder.path() / "nope").string()}, "cannot make a temporary device root"},
       {"no bus to be had", {}, {"PATH=" + noBus.string()}, "no session bus, and cannot start one"},
+      {"the settings cannot be written", {"--root", noSettings.string()}, {}, "cannot write the sample device's settings"},
       {"the home-screen host fails", {"--root", broken.string()}, {}, "the home-screen host ended before it came up"},
       {"the port is taken", {"--listen", busy}, {}, "the Settings app ended before it came up"},
   };
