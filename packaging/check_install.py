@@ -77,15 +77,17 @@ def check_user_install(build, home, libdir):
     for path in [program, f"{libdir}/Lumiroll.dylib", f"{libdir}/LumirollSettings",
                  f"{libdir}/libLumirollPlatform.so", "share/lumiroll/resources/LumirollSettings@2x.png",
                  "share/icons/hicolor/scalable/apps/lumiroll.svg", "share/man/man1/lumiroll.1.gz",
-                 "share/bash-completion/completions/lumiroll", "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml"]:
+                 "share/bash-completion/completions/lumiroll", "share/zsh/vendor-completions/_lumiroll",
+                 "share/fish/vendor_completions.d/lumiroll.fish", "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml"]:
         if not os.path.exists(os.path.join(prefix, path)):
             fail("missing " + path)
     # An icon under a size's folder is an image of that size.
     icons = os.path.join(prefix, "share", "icons", "hicolor")
-    if sorted(os.listdir(icons)) != ["128x128", "256x256", "48x48", "64x64", "scalable"]:
+    if sorted(os.listdir(icons)) != sorted(["16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256",
+                                            "scalable", "symbolic"]):
         fail("icon sizes: " + " ".join(sorted(os.listdir(icons))))
     for size in os.listdir(icons):
-        if size == "scalable":
+        if size in ("scalable", "symbolic"):
             continue
         for name in os.listdir(os.path.join(icons, size, "apps")):
             got = run(["identify", "-format", "%wx%h", os.path.join(icons, size, "apps", name)]).stdout
@@ -103,6 +105,8 @@ def check_user_install(build, home, libdir):
         fail("ExecStart: " + exec_start)
     # systemd itself reads the quoted path: the unit verifies, and fails once the program is gone.
     verify = ["systemd-analyze", "--user", "verify", unit_path]
+    # Its Documentation= names the manual, which man finds among the install's pages.
+    env = dict(env, MANPATH=os.path.join(prefix, "share", "man"))
     ran = run(verify, env=env)
     if ran.returncode != 0:
         fail("systemd-analyze --user verify: " + ran.stdout + ran.stderr)
@@ -112,7 +116,14 @@ def check_user_install(build, home, libdir):
     os.rename(program + ".away", program)
 
     autostart_path = os.path.join(home, ".config", "autostart", "lumiroll.desktop")
-    settings_path = os.path.join(prefix, "share", "applications", "lumiroll-settings.desktop")
+    settings_path = os.path.join(prefix, "share", "applications", "org.lumiroll.Lumiroll.desktop")
+    # The menu entry: found by its words, with an action that opens the device view.
+    menu = entries(settings_path)
+    if "wallpaper" not in menu.get("Desktop Entry", "Keywords", fallback=""):
+        fail("the menu entry has no Keywords")
+    action = menu.get("Desktop Action device-view", "Exec", fallback="")
+    if desktop_exec_argv(action) != [program, "desktop", "settings", "--view", "device"]:
+        fail("the menu entry's device view action: Exec=" + action)
     for path, args in [(autostart_path, ["springboard", "--desktop", "auto", "--unless-running"]),
                        (settings_path, ["desktop", "settings"])]:
         ran = run(["desktop-file-validate", path])

@@ -65,11 +65,25 @@ def main():
         for script in ["preinst", "postinst", "prerm", "postrm"]:
             if f" {script} " in info:
                 fail(f"the package has a {script} script")
-        lintian = run(["lintian", "--fail-on", "error", deb])
-        tags = [line for line in lintian.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        lintian = run(["lintian", "--fail-on", "error", "-I", "--pedantic", deb])
+        tags = [line for line in lintian.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
         print("lintian:", *(tags or ["no tags"]), sep="\n  ")
         if lintian.returncode != 0 or any(t.startswith("E:") for t in tags):
             fail("lintian reports errors:\n" + lintian.stdout + lintian.stderr)
+        # Built with Debian's hardening flags: no tag of lintian's says otherwise.
+        hardening = [t for t in tags if "hardening-" in t]
+        if hardening:
+            fail("lintian finds hardening missing:\n" + "\n".join(hardening))
+        fields = dict(fields, **{f: run(["dpkg-deb", "-f", deb, f]).stdout.strip()
+                                 for f in ["Maintainer", "Recommends"]})
+        if not fields["Maintainer"].startswith("The Lumiroll Project <"):
+            fail("Maintainer: " + fields["Maintainer"])
+        # Only the demo starts a bus daemon, and only without a session bus: recommended, not needed.
+        if "dbus-daemon" in fields["Depends"] or "dbus-daemon" not in fields["Recommends"]:
+            fail(f"dbus-daemon is not only recommended: Depends {fields['Depends']}; Recommends {fields['Recommends']}")
+        listed = run(["sh", "-c", f"dpkg-deb --ctrl-tarfile '{deb}' | tar -xO ./conffiles"]).stdout.split()
+        if listed != ["/etc/xdg/autostart/lumiroll.desktop"]:
+            fail(f"conffiles: {listed}")
 
         # apt resolves the package and its dependencies from the machine's sources (no change is made).
         apt = run(["apt-get", "install", "--simulate", "--no-install-recommends", deb])
@@ -88,9 +102,13 @@ def main():
         must(dpkg + ["--install", deb], "dpkg --install")
         before_files = set(run(dpkg + ["--listfiles", "lumiroll"]).stdout.split())
         check_installed(root, version, work)
+        # A removal keeps the administrator's conffile; a purge takes it too.
         must(dpkg + ["--remove", "lumiroll"], "dpkg --remove")
+        if not os.path.isfile(os.path.join(root, "etc/xdg/autostart/lumiroll.desktop")):
+            fail("dpkg --remove took the autostart conffile")
+        must(dpkg + ["--purge", "lumiroll"], "dpkg --purge")
         if run(["dpkg-query", f"--admindir={admin}", "--show", "lumiroll"]).returncode == 0:
-            fail("dpkg still knows lumiroll after its removal: "
+            fail("dpkg still knows lumiroll after its purge: "
                  + run(["dpkg-query", f"--admindir={admin}", "--list", "lumiroll"]).stdout)
         left = files_under(root, {admin})
         if left:
@@ -128,12 +146,10 @@ def check_installed(root, version, work):
         fail("the installed springboard did not install the tweak into the device root")
 
     # Each file where Debian keeps it, and each passing its validator.
-    entries = [os.path.join(usr, "share/applications/lumiroll-settings.desktop"),
+    entries = [os.path.join(usr, "share/applications/org.lumiroll.Lumiroll.desktop"),
                os.path.join(root, "etc/xdg/autostart/lumiroll.desktop")]
-    link = os.readlink(entries[1])
-    if link != "/usr/share/lumiroll/lumiroll.desktop":
-        fail("the autostart entry links to " + link)
-    entries[1] = root + link
+    if os.path.islink(entries[1]):
+        fail("the autostart entry is a link, so an administrator's edit would not be a conffile's")
     for entry in entries:
         must(["desktop-file-validate", entry], "desktop-file-validate " + entry)
         with open(entry) as f:
@@ -147,14 +163,25 @@ def check_installed(root, version, work):
     # program's place, the clean root's copy of /usr/bin/lumiroll.
     with open(os.path.join(usr, "lib/systemd/user/lumiroll.service")) as f:
         unit_text = f.read()
+    if "Documentation=man:lumiroll(1)\n" not in unit_text:
+        fail("the unit does not name its manual")
     if 'ExecStart="/usr/bin/lumiroll" springboard --desktop auto --unless-running\n' not in unit_text:
         fail("the unit does not start /usr/bin/lumiroll:\n" + unit_text)
     unit = os.path.join(work, "lumiroll.service")
     with open(unit, "w") as f:
         f.write(unit_text.replace('"/usr/bin/lumiroll"', '"' + program + '"'))
-    must(["systemd-analyze", "verify", unit], "systemd-analyze verify the unit")
-    must(["appstreamcli", "validate", "--no-net", os.path.join(usr, "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml")],
-         "appstreamcli validate")
+    # Its Documentation= names the manual, which man finds among the installed pages.
+    must(["systemd-analyze", "verify", unit], "systemd-analyze verify the unit",
+         env=dict(os.environ, MANPATH=os.path.join(usr, "share", "man")))
+    # Pedantic: nothing but the reverse-DNS id's capitals, which the id keeps; the release has its notes.
+    metainfo = os.path.join(usr, "share/metainfo/org.lumiroll.Lumiroll.metainfo.xml")
+    ran = must(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo], "appstreamcli validate")
+    said = [line for line in ran.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+    if [line.split()[2] for line in said] != ["cid-contains-uppercase-letter"]:
+        fail("appstreamcli validate --pedantic: " + ran.stdout)
+    with open(metainfo) as f:
+        if "<li>A Debian package" not in f.read():
+            fail("the metainfo's release has no notes from the changelog")
     page = os.path.join(usr, "share/man/man1/lumiroll.1.gz")
     ran = must(["man", "--warnings", "-l", page], "man lumiroll", env=dict(os.environ, MANWIDTH="80", MAN_KEEP_STDERR="1"))
     if ran.stderr.strip():

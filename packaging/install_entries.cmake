@@ -2,8 +2,8 @@
 # the autostart entry for the installed program, each with the program's path quoted as its format
 # asks, and puts each where the session reads it:
 #
-#   prefix /usr (the package):    lib/systemd/user; /etc/xdg/autostart/lumiroll.desktop, a link to the
-#                                 entry in share/lumiroll, so removing the package leaves no file in /etc
+#   prefix /usr (the package):    lib/systemd/user; /etc/xdg/autostart/lumiroll.desktop, a conffile
+#                                 of the package (an administrator's edit is kept on upgrade)
 #   a prefix in the home folder:  share/systemd/user; the user's own $XDG_CONFIG_HOME/autostart
 #   any other prefix:             share/systemd/user; PREFIX/etc/xdg/autostart (never the system's)
 #
@@ -47,7 +47,7 @@ set(LUMIROLL_SERVICE_EXEC "\"${_service}\"")
 # never read each other's entries.
 string(SHA1 _destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
 set(_entries "${LUMIROLL_ENTRIES_BINARY}/entries-${_destination}")
-foreach(_entry lumiroll.service lumiroll-autostart.desktop lumiroll-settings.desktop)
+foreach(_entry lumiroll.service lumiroll-autostart.desktop org.lumiroll.Lumiroll.desktop)
   configure_file("${LUMIROLL_ENTRIES_SOURCE}/${_entry}.in" "${_entries}/${_entry}" @ONLY)
 endforeach()
 
@@ -69,16 +69,11 @@ if(_program MATCHES "['\"\\]")
 endif()
 
 set(_data "${CMAKE_INSTALL_PREFIX}/${LUMIROLL_DATADIR}")
-file(INSTALL "${_entries}/lumiroll-settings.desktop" DESTINATION "${_data}/applications")
+# The menu entry's file is named by the AppStream id, as the software centres look it up.
+file(INSTALL "${_entries}/org.lumiroll.Lumiroll.desktop" DESTINATION "${_data}/applications")
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   file(INSTALL "${_entries}/lumiroll.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/user")
-  file(INSTALL "${_entries}/lumiroll-autostart.desktop" DESTINATION "${_data}/lumiroll"
-       RENAME lumiroll.desktop)
-  set(_link "$ENV{DESTDIR}/etc/xdg/autostart/lumiroll.desktop")
-  file(MAKE_DIRECTORY "$ENV{DESTDIR}/etc/xdg/autostart")
-  message(STATUS "Installing: ${_link}")
-  file(CREATE_LINK "/usr/share/lumiroll/lumiroll.desktop" "${_link}" SYMBOLIC)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "/etc/xdg/autostart/lumiroll.desktop")
+  file(INSTALL "${_entries}/lumiroll-autostart.desktop" DESTINATION "/etc/xdg/autostart" RENAME lumiroll.desktop)
 else()
   if(_unit)
     file(INSTALL "${_entries}/lumiroll.service" DESTINATION "${_data}/systemd/user")

@@ -15,6 +15,8 @@ packages=(
   imagemagick
   # The package and install tests.
   lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd
+  # The shells whose completions the install tests drive.
+  zsh fish
 )
 # Node.js and npm (for the browser test) only where the machine has none: a Node.js from elsewhere
 # (NodeSource's bundles npm) conflicts with Debian's npm package.

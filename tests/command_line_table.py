@@ -7,6 +7,7 @@ output for status 0, on standard error otherwise).
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -18,13 +19,18 @@ ROWS = [
     (["help"], "", 0, "lumiroll: rotates"),
     (["help", "sim"], "", 0, "lumiroll sim: "),
     (["bogus"], "", 2, "lumiroll: unknown command 'bogus'"),
+    (["statsu"], "", 2, "lumiroll: unknown command 'statsu' (did you mean 'status'?)"),
+    (["help", "--help"], "", 0, "lumiroll help: "),
+    (["help", "statsu"], "", 2, "lumiroll help: unknown command 'statsu' (did you mean 'status'?)"),
     (["--version"], "", 0, "lumiroll "),
     (["version", "extra"], "", 2, "lumiroll version: unexpected argument 'extra'"),
     (["help", "completion"], "", 0, "lumiroll completion: "),
-    (["manual"], "", 0, '.TH LUMIROLL 1 ""'),
+    (["manual"], "", 0, '.TH LUMIROLL 1 "20'),
     (["completion", "bash"], "", 0, "# bash completion for lumiroll"),
-    (["completion", "zsh"], "", 2, "lumiroll completion: only bash is known, not 'zsh'"),
-    (["completion"], "", 2, "lumiroll completion: bash is missing"),
+    (["completion", "zsh"], "", 0, "#compdef lumiroll"),
+    (["completion", "fish"], "", 0, "# fish completion for lumiroll"),
+    (["completion", "tcsh"], "", 2, "lumiroll completion: only bash, zsh and fish are known, not 'tcsh'"),
+    (["completion"], "", 2, "lumiroll completion: bash|zsh|fish is missing"),
     # the simulator
     (["sim", "--help"], "", 0, "lumiroll sim: "),
     (["sim"], "", 2, "lumiroll sim: --root DIR is required"),
@@ -86,6 +92,29 @@ def main():
             if run.returncode != status or not line.startswith(want):
                 failures.append(f"lumiroll {' '.join(args)}: status {run.returncode} (want {status}), "
                                 f"first line {line!r} (want {want!r}...)")
+        # Shapes every command's messages share: an unknown command is two lines, the last pointing
+        # to --help; a missing root advises --create-root only where there is one; help fits 80 columns.
+        bogus = subprocess.run([lumiroll, "bogus"], capture_output=True, text=True)
+        if bogus.stderr.splitlines()[1:] != ["Try 'lumiroll --help' for the list of commands."]:
+            failures.append(f"lumiroll bogus says {bogus.stderr!r}")
+        listing = subprocess.run([lumiroll, "--help"], capture_output=True, text=True).stdout
+        names = re.findall(r"^  (\S+)  ", listing.split("commands:\n", 1)[1], re.M)
+        missing = os.path.join(scratch, "missing-root")
+        for name in names:
+            shown = subprocess.run([lumiroll, name, "--help"], capture_output=True, text=True)
+            if shown.returncode != 0:
+                failures.append(f"lumiroll {name} --help: status {shown.returncode}")
+            wide = [line for line in (listing + shown.stdout).splitlines() if len(line) > 80]
+            if wide:
+                failures.append(f"lumiroll {name} --help: {len(wide)} lines wider than 80, such as {wide[0]!r}")
+            if "\nOptions:\n" not in shown.stdout:
+                failures.append(f"lumiroll {name} --help has no Options: section")
+            if "--root DIR" in shown.stdout:
+                refused = subprocess.run([lumiroll, name, "--root", missing] + (["status"] if name == "service" else []),
+                                         capture_output=True, text=True)
+                advised = "--create-root" in refused.stderr.splitlines()[0] if refused.stderr else False
+                if advised != ("--create-root" in shown.stdout):
+                    failures.append(f"lumiroll {name} --root MISSING: {refused.stderr.splitlines()[:1]}")
     for f in failures:
         print(f)
     if failures:

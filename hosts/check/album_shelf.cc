@@ -1,5 +1,7 @@
 #include "hosts/check/album_shelf.h"
 
+#include <system_error>
+
 #include "platform/photos/folder_scan.h"
 
 namespace hosts::check {
@@ -22,7 +24,17 @@ AlbumShelf AlbumShelf::read(const std::filesystem::path& photosFolder) {
     shelf.names.push_back(album.name);
     shelf.photoCounts.push_back(album.photos.size());
   }
+  for (const photos::UnreadableAlbum& album : scan.unreadable) {
+    shelf.unreadable.emplace_back(album.name, std::generic_category().message(album.error));
+  }
   return shelf;
+}
+
+std::optional<std::string> AlbumShelf::unreadableReason(const std::string& album) const {
+  for (const auto& [name, why] : unreadable) {
+    if (name == album) return why;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::size_t> AlbumShelf::photosIn(const std::string& album) const {

@@ -1,9 +1,13 @@
 #include "hosts/check/check_commands.h"
 
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "hosts/check/album_shelf.h"
 #include "hosts/check/key_table_text.h"
+#include "hosts/check/preferences_reading.h"
 #include "hosts/check/setting_findings.h"
 #include "hosts/common/standard_options.h"
 #include "platform/foundation/device_root.h"
@@ -13,35 +17,93 @@
 namespace hosts::check {
 namespace fs = std::filesystem;
 
-int checkDevice(const fs::path& root, const std::optional<fs::path>& photos, std::ostream& out) {
+namespace {
+
+struct Finding {
+  std::string key;  // the preferences key it is about; empty for the device's files and folders
+  std::string text;
+};
+
+// Why a folder cannot be listed, or none when it can.
+std::optional<std::string> unlistable(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator listing(folder, ec);
+  if (!ec) return std::nullopt;
+  return ec.message();
+}
+
+void print(const fs::path& root, const fs::path& file, const fs::path& folder, const std::vector<Finding>& findings,
+           const std::string& summary, std::size_t albums, bool json, std::ostream& out) {
+  if (!json) {
+    for (const Finding& f : findings) out << f.text << "\n";
+    out << summary << "\n";
+    return;
+  }
+  nlohmann::json all = nlohmann::json::array();
+  for (const Finding& f : findings) {
+    nlohmann::json one{{"finding", f.text}};
+    if (!f.key.empty()) one["key"] = f.key;
+    all.push_back(std::move(one));
+  }
+  out << nlohmann::json{{"root", root.string()},      {"preferences", file.string()}, {"photos", folder.string()},
+                        {"albums", albums},           {"findings", std::move(all)},   {"summary", summary}}
+             .dump()
+      << "\n";
+}
+
+}  // namespace
+
+int checkDevice(const fs::path& root, const std::optional<fs::path>& photos, std::ostream& out, bool json) {
   const foundation::DeviceRoot device(root);
   const fs::path file = device.resolve(preferences_file::kPath);
   const fs::path folder = photos.value_or(photos::FolderLibrary::defaultFolder(device));
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
-    out << "no preferences file at " << file.string() << ": the tweak uses its built-in values\n";
-    return 0;
+  std::vector<Finding> findings;
+  // The summary line: what holds when nothing was found, else how many findings, in `where`.
+  const auto finish = [&](std::string summary, std::size_t albums, const fs::path& where) {
+    if (!findings.empty()) {
+      summary = std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings") + " in " +
+                where.string() + (where == file ? "" : ": " + summary);
+    }
+    print(root, file, folder, findings, summary, albums, json, out);
+    return findings.empty() ? 0 : 1;
+  };
+  if (auto why = unlistable(root)) {
+    findings.push_back({"", "the device root " + root.string() + " cannot be read (" + *why + ")"});
+    return finish("nothing on it could be looked at", 0, root);
   }
-  const std::optional<foundation::plist::Dictionary> settings = foundation::plist::readDictionaryFile(file);
-  if (!settings) {
-    out << file.string() << " is no readable property list of settings: the tweak reads none of it\n";
-    return 1;
-  }
+
+  // The photos folder: a folder given that cannot be read is a finding, as is one of the device's that
+  // is there and cannot be read; a device without one yet has an empty library.
   const AlbumShelf albums = AlbumShelf::read(folder);
-  std::size_t found = 0;
-  for (const auto& [key, value] : *settings) {
+  std::error_code ec;
+  if (albums.error && (photos || fs::exists(fs::symlink_status(folder, ec)))) {
+    findings.push_back({"", "the photos folder " + folder.string() + " " + albums.error->substr(albums.error->find("cannot"))});
+  }
+  for (const auto& [album, why] : albums.unreadable) {
+    findings.push_back({"", "the album '" + album + "' cannot be read (" + why + "): the tweak leaves it out"});
+  }
+
+  const PreferencesReading reading = readPreferences(file);
+  if (reading.missing) {
+    return finish("no preferences file at " + file.string() + ": the tweak uses its built-in values", albums.names.size(),
+                  root);
+  }
+  if (!reading.settings) {
+    findings.push_back({"", file.string() + " is no readable property list of settings (" + reading.reason +
+                                "): the tweak reads none of it"});
+    return finish("the tweak uses its built-in values", albums.names.size(), root);
+  }
+  for (const auto& [key, value] : *reading.settings) {
     for (const std::string& finding : settingFindings(key, value, albums, {.emptyAlbums = true})) {
-      out << finding << "\n";
-      ++found;
+      findings.push_back({key, finding});
     }
   }
-  if (found == 0) {
-    out << "no mistakes found in " << file.string() << " (" << albums.names.size() << " albums in " << folder.string()
-        << ")\n";
-    return 0;
+  if (findings.empty()) {
+    return finish("no mistakes found in " + file.string() + " (" + std::to_string(albums.names.size()) + " albums in " +
+                      folder.string() + ")",
+                  albums.names.size(), file);
   }
-  out << found << (found == 1 ? " finding" : " findings") << " in " << file.string() << "\n";
-  return 1;
+  return finish("", albums.names.size(), file);
 }
 
 namespace {
@@ -53,10 +115,18 @@ int checkMain(const Args& args) {
   line.details =
       "Reports, one line each: keys the tweak does not know, values of the wrong type or outside their range\n"
       "or choices, albums that do not exist (naming the nearest) or hold no photo, an interval the tweak\n"
-      "will replace by 60 seconds, and moments that are no times. Exit status 0 when nothing was found,\n"
-      "1 when something was, 2 for a bad command line.";
+      "will replace by 60 seconds, and moments that are no times; and, with the reason, what it cannot\n"
+      "look at: a root, photos folder or album that cannot be read, a preferences file that gives the\n"
+      "tweak no settings (empty, cut short, no property list, no dictionary, a folder, unreadable).\n"
+      "Exit status 0 when nothing was found, 1 when something was, 2 for a bad command line.";
+  bool json = false;
+  line.options.push_back({"--json", "", "prints the findings as one JSON object",
+                          [&json](const std::string&) -> std::optional<std::string> {
+                            json = true;
+                            return std::nullopt;
+                          }});
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
-  return checkDevice(root, photos, std::cout);
+  return checkDevice(root, photos, std::cout, json);
 }
 
 int keysMain(const Args& args) {

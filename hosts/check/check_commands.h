@@ -13,8 +13,10 @@ namespace hosts::check {
 extern const Subcommand kCheck;
 extern const Subcommand kKeys;
 
-// Looks over the preferences file of `root` and the photos folder; prints the findings on `out`.
-// Returns 0 when nothing was found, 1 otherwise.
-int checkDevice(const std::filesystem::path& root, const std::optional<std::filesystem::path>& photos, std::ostream& out);
+// Looks over the device root, its preferences file and the photos folder; prints the findings on
+// `out`, one line each then a summary line (`json`: one JSON object with "findings", each with its
+// "finding" and the "key" it is about, if any). Returns 0 when nothing was found, 1 otherwise.
+int checkDevice(const std::filesystem::path& root, const std::optional<std::filesystem::path>& photos, std::ostream& out,
+                bool json = false);
 
 }  // namespace hosts::check

@@ -41,7 +41,8 @@ std::optional<std::int64_t> wholeNumber(const plist::Value& value) {
 // A time exactly as the tweak's "HH:mm" formatter writes it, so a moment of that text can match.
 bool isTimeText(std::string_view text) {
   const std::optional<int> minutes = foundation::parseTimeOfDay(text);
-  if (!minutes) return false;
+  // A time of day is under 24 hours; anything else is no time, and would not fit the text either.
+  if (!minutes || *minutes < 0 || *minutes >= 24 * 60) return false;
   char canonical[8];
   std::snprintf(canonical, sizeof canonical, "%02d:%02d", *minutes / 60, *minutes % 60);
   return text == canonical;
@@ -88,6 +89,9 @@ std::optional<std::string> albumFinding(const Key& key, const std::string& album
   if (std::optional<std::size_t> photos = albums.photosIn(album)) {
     if (*photos == 0 && rules.emptyAlbums) return head + "the album " + inQuotes(album) + " holds no photo";
     return std::nullopt;
+  }
+  if (std::optional<std::string> why = albums.unreadableReason(album)) {
+    return head + "the album " + inQuotes(album) + " cannot be read (" + *why + ")";
   }
   std::string text = head + "no album of the photos folder is named " + inQuotes(album);
   if (std::optional<std::string> near = nearestName(album, albums.names)) text += " (did you mean " + inQuotes(*near) + "?)";

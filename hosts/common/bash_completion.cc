@@ -1,28 +1,9 @@
 #include "hosts/common/bash_completion.h"
 
+#include "hosts/common/completion_kinds.h"
+
 namespace hosts {
 namespace {
-
-// What completes a value or an argument named `name`: "words W...", "dirs", "files" or "none".
-std::string completionOf(const std::string& name, const std::string& commandWords) {
-  const std::vector<std::string> words = choicesOf(name);
-  if (!words.empty()) {
-    std::string completion = "words";
-    for (const std::string& w : words) completion += " " + w;
-    return completion;
-  }
-  if (name == "COMMAND") return "words " + commandWords;
-  if (name.size() >= 3 && name.compare(name.size() - 3, 3, "DIR") == 0) return "dirs";
-  if (name == "FILE") return "files";
-  return "none";
-}
-
-// A single-quoted shell word (the table's names hold no quote, but a word is never left open).
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // The function that reads the tables below: the command is the first word; an option's value is
 // typed after "--flag " or "--flag=" (bash splits words at '='); the others are arguments, counted.
@@ -82,7 +63,11 @@ complete -F _lumiroll lumiroll
 
 std::string bashCompletion(std::span<const DocumentedCommand> commands) {
   std::string names;
-  for (const DocumentedCommand& c : commands) names += (names.empty() ? "" : " ") + c.name;
+  std::vector<std::string> commandNames;
+  for (const DocumentedCommand& c : commands) {
+    names += (names.empty() ? "" : " ") + c.name;
+    commandNames.push_back(c.name);
+  }
   std::string options, valued, values, positionals;
   for (const DocumentedCommand& c : commands) {
     std::string all, withValue;
@@ -91,18 +76,18 @@ std::string bashCompletion(std::span<const DocumentedCommand> commands) {
         all += o.name + " ";
         if (o.valueName.empty()) continue;
         withValue += (withValue.empty() ? "" : " ") + o.name;
-        values += "  [" + quoted(c.name + " " + o.name) + "]=" + quoted(completionOf(o.valueName, names)) + "\n";
+        values += "  [" + shellQuoted(c.name + " " + o.name) + "]=" + shellQuoted(completionSpec(o.valueName, commandNames)) + "\n";
       }
       for (std::size_t i = 0; i < c.line->positionals.size(); ++i) {
-        positionals += "  [" + quoted(c.name + " " + std::to_string(i)) + "]=" +
-                       quoted(completionOf(c.line->positionals[i], names)) + "\n";
+        positionals += "  [" + shellQuoted(c.name + " " + std::to_string(i)) + "]=" +
+                       shellQuoted(completionSpec(c.line->positionals[i], commandNames)) + "\n";
       }
     }
-    options += "  [" + quoted(c.name) + "]=" + quoted(all + "--help") + "\n";
-    valued += "  [" + quoted(c.name) + "]=" + quoted(withValue) + "\n";
+    options += "  [" + shellQuoted(c.name) + "]=" + shellQuoted(all + "--help") + "\n";
+    valued += "  [" + shellQuoted(c.name) + "]=" + shellQuoted(withValue) + "\n";
   }
   return "# bash completion for lumiroll, made by `lumiroll completion bash` from its command table.\n"
-         "_lumiroll_commands=" + quoted(names) + "\n" +
+         "_lumiroll_commands=" + shellQuoted(names) + "\n" +
          "declare -gA _lumiroll_options=(\n" + options + ")\n" +
          "declare -gA _lumiroll_valued=(\n" + valued + ")\n" +
          "declare -gA _lumiroll_values=(\n" + values + ")\n" +

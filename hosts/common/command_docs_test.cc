@@ -20,7 +20,7 @@ int tryMain(const Args& args) {
                     {"--mode", "fast|slow", "how", [](const std::string&) { return std::optional<std::string>(); }},
                     {"--quiet", "", "say less", [](const std::string&) { return std::optional<std::string>(); }}},
                    {"start|stop", "FILE"}};
-  line.details = ".a line roff would take for a request\n'and another\n\nexample:\n  try --mode fast";
+  line.details = ".a line roff would take for a request\n'and another (see `lumiroll keys`)\n\nexample:\n  try --mode fast";
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
   ++ranWithoutHelp;
   return 0;
@@ -71,16 +71,19 @@ TEST(CommandDocs, RoffTextIsNeverARequest) {
 TEST(CommandDocs, TheManualAndTheCompletionShowEveryRow) {
   std::vector<DocumentedCommand> commands = {{"try", "tries things", describeCommand(tryMain)},
                                              {"plain", "has no options", std::nullopt}};
-  const std::string page = manualPage(commands, "9.8.7");
-  for (const char* text : {".TH LUMIROLL 1 \"\" \"lumiroll 9.8.7\"", ".SS try\n.B lumiroll try",
+  const std::string page = manualPage(commands, "9.8.7", "2026-12-25");
+  for (const char* text : {".TH LUMIROLL 1 \"2026\\-12\\-25\" \"lumiroll 9.8.7\"", ".SS try\n.B lumiroll try",
                            "\\fB\\-\\-mode\\fR \\fIfast|slow\\fR\nhow", "\\fB\\-\\-quiet\\fR\nsay less",
                            // prose filled, an indented example kept line for line
-                           ".PP\n\\&.a line roff would take for a request\n\\&'and another\n.PP\n.nf\nexample:\n  try "
+                           ".PP\n\\&.a line roff would take for a request\n\\&'and another (see \\fBlumiroll keys\\fR)\n.PP\n.nf\nexample:\n  try "
                            "\\-\\-mode fast\n.fi\n",
                            ".SS plain\n.B lumiroll plain",
-                           ".SH FILES", ".SH ENVIRONMENT", "LUMIROLL_IMAGE_THREADS"}) {
+                           ".SH FILES", ".SH ENVIRONMENT", "LUMIROLL_IMAGE_THREADS", ".SH EXIT STATUS\n.TP\n.B 0",
+                           ".TP\n.B 3\nservice status", ".SH EXAMPLES\n.TP\n.B lumiroll demo\n"}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;
   }
+  // Code marks of the help are bold in the page, never shown.
+  EXPECT_EQ(page.find('`'), std::string::npos);
   const std::string completion = bashCompletion(commands);
   for (const char* text : {"_lumiroll_commands='try plain'", "['try']='--root --mode --quiet --help'",
                            "['try']='--root --mode'", "['try --root']='dirs'", "['try --mode']='words fast slow'",

@@ -76,6 +76,35 @@ std::optional<std::string> installDeliverables(const foundation::DeviceRoot& roo
   return std::nullopt;
 }
 
+namespace {
+
+std::optional<LoadedLibrary> openDeliverable(const fs::path& rootCopy, const char* name, std::string* error,
+                                             std::string* note) {
+  std::string why;
+  if (auto library = LoadedLibrary::open(rootCopy, &why)) return library;
+  const fs::path installed = deliverablesFolder() / name;
+  std::string installedWhy;
+  auto library = LoadedLibrary::open(installed, &installedWhy);
+  if (!library) {
+    *error = why;
+    return std::nullopt;
+  }
+  *note = "cannot map the device's copy of " + std::string(name) + " (" + why + "); loaded " + installed.string() +
+          " instead";
+  return library;
+}
+
+}  // namespace
+
+std::optional<LoadedLibrary> openTweakLibrary(const foundation::DeviceRoot& root, std::string* error, std::string* note) {
+  return openDeliverable(root.resolve(kTweakLibraryPath), kTweakLibrary, error, note);
+}
+
+std::optional<LoadedLibrary> openSettingsBundle(const foundation::DeviceRoot& root, std::string* error,
+                                                std::string* note) {
+  return openDeliverable(settingsBundleExecutable(root), kSettingsBundleLibrary, error, note);
+}
+
 std::optional<LoadedLibrary> LoadedLibrary::open(const fs::path& file, std::string* error) {
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

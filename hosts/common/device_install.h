@@ -32,6 +32,16 @@ std::filesystem::path resourcesFolder();
 // creating the root when missing. Each file is replaced atomically. Returns an error text, or none.
 std::optional<std::string> installDeliverables(const foundation::DeviceRoot& root);
 
+class LoadedLibrary;
+
+// Opens the tweak library, or the settings bundle's library, installed in the device root. When the
+// root's copy cannot be mapped (a root on a noexec mount), opens the program's own installed copy
+// instead and says so in `note`; the root keeps its files as they are. None, with the reason in
+// `error`, when neither opens.
+std::optional<LoadedLibrary> openTweakLibrary(const foundation::DeviceRoot& root, std::string* error, std::string* note);
+std::optional<LoadedLibrary> openSettingsBundle(const foundation::DeviceRoot& root, std::string* error,
+                                                std::string* note);
+
 // A library opened with dlopen. It is never closed: what a loaded library installs lives as long as
 // the process.
 class LoadedLibrary {

@@ -19,7 +19,35 @@ constexpr const char* kFiles[][2] = {
     {"/etc/xdg/autostart/lumiroll.desktop",
      "The autostart entry for sessions without systemd (~/.config/autostart/lumiroll.desktop for an install into the "
      "home folder). Where systemd runs the session's autostart it is skipped: the user unit starts Lumiroll there."},
-    {"/usr/share/applications/lumiroll-settings.desktop", "The menu entry \"Lumiroll Settings\"."},
+    {"/usr/share/applications/org.lumiroll.Lumiroll.desktop",
+     "The menu entry \"Lumiroll Settings\", with the action \"Device View\"."},
+    {"$XDG_RUNTIME_DIR/lumiroll/",
+     "The address of each running Settings app (lumiroll settings), one private file per device root, removed when "
+     "it stops: lumiroll desktop settings opens the app found there."},
+    {"DEVICE/var/run/lumiroll/home-screen.lock", "Held by the home-screen host of the device while it runs."},
+};
+
+// What people run first, each with what it does.
+constexpr const char* kExamples[][2] = {
+    {"lumiroll demo", "A sample device with two albums: open the address it prints; Ctrl-C ends it and removes it."},
+    {"lumiroll demo --script", "The same device through the simulator, told in plain lines."},
+    {"lumiroll service enable", "Lumiroll on your desktop from now on and at each login (a systemd user session)."},
+    {"lumiroll desktop settings", "Opens the Settings page for your device (what the menu entry runs)."},
+    {"lumiroll lock && lumiroll status --text", "Switches the wallpapers of the running host, then shows them."},
+    {"lumiroll check --root ~/.local/share/lumiroll/device --json",
+     "Looks over your device's settings and albums for mistakes, as JSON."},
+    {"lumiroll sample-photos /tmp/photos Travel=3,Family=2", "Writes two albums of generated photos."},
+};
+
+// The exit statuses, each command's own first.
+constexpr const char* kExitStatuses[][2] = {
+    {"0", "The command did what it was asked (check: found nothing)."},
+    {"1",
+     "It could not: a host that cannot start, no host running, a write that failed, a Settings app that cannot be "
+     "opened; check: it found something."},
+    {"2", "A mistake on the command line (an unknown command or option, a missing argument) or in a script."},
+    {"3", "service status: no home-screen host runs for the user's device (as systemctl status says of a unit "
+          "that is not running); with a systemd user manager, service passes on systemctl's own status."},
 };
 
 constexpr const char* kEnvironment[][2] = {
@@ -36,6 +64,15 @@ constexpr const char* kEnvironment[][2] = {
 };
 
 std::string bold(std::string_view text) { return "\\fB" + roffText(text) + "\\fR"; }
+
+// Help text as roff: what the help marks as code (`lumiroll keys`) in bold, without the marks.
+std::string roffProse(std::string_view text) {
+  std::string out = roffText(text);
+  bool open = false;
+  for (std::size_t at; (at = out.find('`')) != std::string::npos; open = !open) out.replace(at, 1, open ? "\\fR" : "\\fB");
+  if (open) out += "\\fR";
+  return out;
+}
 
 // "sim --root DIR [--photos DIR] < script": the command in bold, its arguments as they are.
 std::string synopsisLine(const DocumentedCommand& c) {
@@ -55,17 +92,17 @@ void addDetails(std::string& page, const std::string& details) {
     start = end + 2;
     if (paragraph.find_first_not_of('\n') == std::string::npos) continue;
     const bool laidOut = paragraph[0] == ' ' || paragraph.find("\n ") != std::string::npos;
-    page += laidOut ? ".PP\n.nf\n" + roffText(paragraph) + "\n.fi\n" : ".PP\n" + roffText(paragraph) + "\n";
+    page += laidOut ? ".PP\n.nf\n" + roffProse(paragraph) + "\n.fi\n" : ".PP\n" + roffProse(paragraph) + "\n";
   }
 }
 
 void addCommand(std::string& page, const DocumentedCommand& c) {
-  page += ".SS " + roffText(c.name) + "\n" + synopsisLine(c) + ".br\n" + roffText(c.summary) + "\n";
+  page += ".SS " + roffText(c.name) + "\n" + synopsisLine(c) + ".br\n" + roffProse(c.summary) + "\n";
   if (!c.line) return;
   for (const Option& o : c.line->options) {
     page += ".TP\n" + bold(o.name);
     if (!o.valueName.empty()) page += " \\fI" + roffText(o.valueName) + "\\fR";
-    page += "\n" + roffText(o.help) + (o.repeatable ? " (may be given more than once)" : "") + "\n";
+    page += "\n" + roffProse(o.help) + (o.repeatable ? " (may be given more than once)" : "") + "\n";
   }
   addDetails(page, c.line->details);
 }
@@ -90,8 +127,9 @@ std::string roffText(std::string_view text) {
   return out;
 }
 
-std::string manualPage(std::span<const DocumentedCommand> commands, std::string_view version) {
-  std::string page = ".TH LUMIROLL 1 \"\" \"lumiroll " + roffText(version) + "\" \"User Commands\"\n.nh\n.ad l\n";
+std::string manualPage(std::span<const DocumentedCommand> commands, std::string_view version, std::string_view date) {
+  std::string page = ".TH LUMIROLL 1 \"" + roffText(date) + "\" \"lumiroll " + roffText(version) +
+                     "\" \"User Commands\"\n.nh\n.ad l\n";
   page +=
       ".SH NAME\nlumiroll \\- wallpapers from your photo albums, switched when the screen locks\n"
       ".SH SYNOPSIS\n.B lumiroll\n.I COMMAND\n.RI [ ARGS ]\n.br\n.B lumiroll \\-\\-help\n.br\n"
@@ -114,10 +152,11 @@ std::string manualPage(std::span<const DocumentedCommand> commands, std::string_
   for (const auto& [file, what] : kFiles) page += ".TP\n.I " + roffText(file) + "\n" + roffText(what) + "\n";
   page += ".SH ENVIRONMENT\n";
   for (const auto& [name, what] : kEnvironment) page += ".TP\n.B " + roffText(name) + "\n" + roffText(what) + "\n";
+  page += ".SH EXIT STATUS\n";
+  for (const auto& [status, what] : kExitStatuses) page += ".TP\n.B " + roffText(status) + "\n" + roffText(what) + "\n";
+  page += ".SH EXAMPLES\n";
+  for (const auto& [command, what] : kExamples) page += ".TP\n.B " + roffText(command) + "\n" + roffText(what) + "\n";
   page +=
-      ".SH EXIT STATUS\n"
-      "0 when the command did what it was asked; 1 when it could not (a host that cannot start, no host running, a "
-      "write that failed, findings of \\fBcheck\\fR); 2 for a mistake on the command line or in a script.\n"
       ".SH SEE ALSO\n"
       ".BR systemctl (1),\n"
       ".BR journalctl (1)\n";

@@ -11,7 +11,8 @@
 
 namespace hosts {
 
-std::string manualPage(std::span<const DocumentedCommand> commands, std::string_view version);
+// `date`: the release's, YYYY-MM-DD.
+std::string manualPage(std::span<const DocumentedCommand> commands, std::string_view version, std::string_view date);
 
 // `text` as roff takes it on a text line: backslashes and minus signs escaped, and a line that would
 // start with a control character ('.' or '\'') made plain.

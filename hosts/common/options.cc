@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "hosts/common/text_wrap.h"
+
 namespace hosts {
 namespace {
 
@@ -97,16 +99,27 @@ std::string usage(const CommandLine& line) {
   return text;
 }
 
-std::string help(const CommandLine& line) {
-  std::string text = "lumiroll " + line.command + ": " + line.summary + "\n\n" + usage(line) + "\n";
-  text += "\noptions:\n";
-  for (const Option& o : line.options) {
-    std::string head = "  " + o.name + (o.valueName.empty() ? "" : " " + o.valueName);
-    head.resize(std::max<std::size_t>(head.size() + 2, 24), ' ');
-    text += head + o.help + "\n";
-  }
-  text += "  --help                print this help\n";
-  if (!line.details.empty()) text += "\n" + line.details + (line.details.back() == '\n' ? "" : "\n");
+std::string wrappedUsage(const CommandLine& line, std::size_t width) {
+  return wrapLine(usage(line), width, std::string("usage: lumiroll ").size() + line.command.size() + 1);
+}
+
+std::string help(const CommandLine& line, std::size_t width) {
+  if (width == 0) width = helpWidth();
+  // GNU's layout: long options in the column after a short one's, each description from one column on.
+  const std::size_t column = width >= 60 ? 30 : width / 2;
+  std::string text = wrapLine("lumiroll " + line.command + ": " + line.summary, width, 2) + "\n\n" +
+                     wrappedUsage(line, width) + "\n\nOptions:\n";
+  const auto row = [&](std::string head, const std::string& description) {
+    if (head.size() + 2 > column) {
+      text += head + "\n";
+      head.clear();
+    }
+    head.resize(column, ' ');
+    text += wrapLine(head + description, width, column) + "\n";
+  };
+  for (const Option& o : line.options) row("      " + o.name + (o.valueName.empty() ? "" : " " + o.valueName), o.help);
+  row("  -h, --help", "print this help and exit");
+  if (!line.details.empty()) text += "\n" + wrapText(line.details, width);
   return text;
 }
 
@@ -128,7 +141,7 @@ std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, s
     return 0;
   }
   if (!parsed.error.empty()) {
-    err << "lumiroll " << line.command << ": " << parsed.error << "\n" << usage(line) << "\n";
+    err << "lumiroll " << line.command << ": " << parsed.error << "\n" << wrappedUsage(line, helpWidth()) << "\n";
     return 2;
   }
   if (positionals) *positionals = std::move(parsed.positionals);

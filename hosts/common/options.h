@@ -53,8 +53,11 @@ ParsedArgs parseArgs(const CommandLine& line, const Args& args);
 
 // "usage: lumiroll sim --root DIR [--photos DIR] ... < script"
 std::string usage(const CommandLine& line);
-// The summary, the usage line, one line per option, then the details.
-std::string help(const CommandLine& line);
+// The usage line wrapped at `width`, continuation lines under the first option.
+std::string wrappedUsage(const CommandLine& line, std::size_t width);
+// The summary, the usage line, an "Options:" section (one row per option, in GNU's layout), then the
+// details, wrapped at `width` (0: helpWidth(), the terminal's or 80).
+std::string help(const CommandLine& line, std::size_t width = 0);
 
 // Parses as parseArgs does, then ends the command where the command line says so: the help on `out`
 // and status 0, or "lumiroll COMMAND: reason" and the usage line on `err` and status 2. None when the

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+
+#include "hosts/common/standard_options.h"
+#include "hosts/common/text_wrap.h"
 
 namespace hosts {
 namespace {
@@ -80,6 +84,38 @@ TEST(Options, HelpWinsOverMistakesAndListsEveryOption) {
   EXPECT_EQ(parseCommandLine(f.line, {"--root", "a"}, out2, err2), 2);
   EXPECT_EQ(out2.str(), "");
   EXPECT_EQ(err2.str(), "lumiroll try: FILE is missing\n" + usage(f.line) + "\n");
+}
+
+TEST(TextWrap, BreaksBetweenWordsUnderTheTextItContinues) {
+  struct Case {
+    std::string text;
+    std::size_t width, indent;
+    std::string wrapped;
+  };
+  const Case cases[] = {
+      {"short enough", 80, 4, "short enough"},
+      {"one two three four", 9, 2, "one two\n  three\n  four"},
+      {"  --root DIR    the device root of it", 28, 18, "  --root DIR    the device\n                  root of it"},
+      {"averyveryverylongword and more", 10, 0, "averyveryverylongword\nand more"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapLine(c.text, c.width, c.indent), c.wrapped) << c.text;
+  // A paragraph's hand-broken lines are joined; a "Word:" line opens the next; a row hangs under its text.
+  EXPECT_EQ(wrapText("one two\nthree\nOutput: four five\n  name  what it does\n", 15),
+            "one two three\nOutput: four\nfive\n  name  what it\n        does\n");
+  // Code is never broken: moved left as far as it must, or kept whole when even that is not enough.
+  EXPECT_EQ(wrapText("    code x\n  a-long-command --with args\n", 9), "   code x\na-long-command --with args\n");
+}
+
+TEST(Options, AMissingRootAdvisesCreateRootOnlyWhereThereIsOne) {
+  std::filesystem::path root;
+  bool create = false;
+  const std::string missing = "/nonexistent/device";
+  CommandLine without{"try", "tries", {rootOption(root)}};
+  CommandLine with{"try", "tries", {rootOption(root, create), createRootOption(create)}};
+  EXPECT_EQ(parseArgs(without, {"--root", missing}).error, "the device root " + missing + " does not exist");
+  EXPECT_EQ(parseArgs(with, {"--root", missing}).error,
+            "the device root " + missing + " does not exist (give --create-root to make it)");
+  EXPECT_EQ(parseArgs(with, {"--root", missing, "--create-root"}).error, "");
 }
 
 }  // namespace

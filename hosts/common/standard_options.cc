@@ -7,7 +7,10 @@
 
 namespace hosts {
 
-Option rootOption(std::filesystem::path& root, const bool& create) {
+namespace {
+
+// `create`: the command's --create-root, or null for a command that has none (and so is not told of it).
+Option rootOptionOf(std::filesystem::path& root, const bool* create) {
   Option o{"--root", "DIR", "the device root: an existing folder that stands for the device's /",
            [&root](const std::string& v) -> std::optional<std::string> {
              if (v.empty()) return "--root needs a folder";
@@ -15,20 +18,21 @@ Option rootOption(std::filesystem::path& root, const bool& create) {
              return std::nullopt;
            },
            /*required=*/true};
-  o.check = [&root, &create]() -> std::optional<std::string> {
+  o.check = [&root, create]() -> std::optional<std::string> {
     std::error_code ec;
     if (std::filesystem::is_directory(root, ec)) return std::nullopt;
     if (std::filesystem::exists(root, ec)) return "the device root " + root.string() + " is not a folder";
-    if (create) return std::nullopt;
-    return "the device root " + root.string() + " does not exist (give --create-root to make it)";
+    if (create && *create) return std::nullopt;
+    return "the device root " + root.string() + " does not exist" + (create ? " (give --create-root to make it)" : "");
   };
   return o;
 }
 
-Option rootOption(std::filesystem::path& root) {
-  static const bool never = false;
-  return rootOption(root, never);
-}
+}  // namespace
+
+Option rootOption(std::filesystem::path& root, const bool& create) { return rootOptionOf(root, &create); }
+
+Option rootOption(std::filesystem::path& root) { return rootOptionOf(root, nullptr); }
 
 Option createRootOption(bool& create) {
   return {"--create-root", "", "make the device root when it does not exist",

@@ -4,4 +4,6 @@ namespace hosts {
 
 std::string_view lumirollVersion() { return LUMIROLL_VERSION; }
 
+std::string_view lumirollReleaseDate() { return LUMIROLL_RELEASE_DATE; }
+
 }  // namespace hosts

@@ -7,5 +7,7 @@
 namespace hosts {
 
 std::string_view lumirollVersion();
+// The date of that version's release (YYYY-MM-DD), as the changelog and the manual give it.
+std::string_view lumirollReleaseDate();
 
 }  // namespace hosts

@@ -16,6 +16,7 @@
 #include "hosts/demo/live_demo.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/demo/scripted_demo.h"
+#include "hosts/settings_web/request_rules.h"
 #include "hosts/sim/simulator.h"
 #include "platform/foundation/time_of_day.h"
 
@@ -57,6 +58,9 @@ int demoMain(const Args& args) {
                           }});
   line.options.push_back({"--listen", "ADDRESS:PORT", "where the web Settings app listens (default: 127.0.0.1:0, any free port)",
                           [&live](const std::string& v) -> std::optional<std::string> {
+                            // Checked here, before anything starts: the Settings app would refuse it last.
+                            std::string why;
+                            if (!web::parseListenAddress(v, &why)) return why;
                             live.listen = v;
                             return std::nullopt;
                           }});

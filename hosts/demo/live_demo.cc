@@ -21,6 +21,7 @@
 
 #include "hosts/control/home_screen_client.h"
 #include "hosts/demo/sample_photos.h"
+#include "hosts/demo/temporary_root.h"
 #include "preferences_file/keys.h"
 #include "platform/foundation/bus_daemon.h"
 #include "platform/foundation/device_root.h"
@@ -190,25 +191,39 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
-  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  struct RestoreMask {
+    sigset_t mask;
+    ~RestoreMask() { sigprocmask(SIG_SETMASK, &mask, nullptr); }
+  } restoreMask{before};
+  // A signal that came while the demo was still coming up ends it there, as cleanly as later.
+  const auto signalled = [&ending] {
+    timespec now{0, 0};
+    return sigtimedwait(&ending, nullptr, &now) > 0;
+  };
 
+  // Whatever fails from here on, what the demo made is taken down in reverse: the hosts, the bus, then
+  // the temporary root (each is an object whose end undoes it).
   MadeRoot made;
   fs::path root = options.root;
   if (root.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "lumiroll-demo-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      err << prefix << "cannot make a temporary device root: " << std::strerror(errno) << '\n';
+    std::string why;
+    const auto temporary = makeTemporaryRoot(&why);
+    if (!temporary) {
+      err << prefix << why << '\n';
       return 1;
     }
-    root = made.path = pattern;
+    root = made.path = *temporary;
     made.keep = options.keep;
   }
+  const std::string removed = made.path.empty() || options.keep ? "" : "; the temporary device is removed";
   if (auto failure = writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 4}, {"Family", 3}})) {
-    err << prefix << *failure << '\n';
+    err << prefix << *failure << removed << '\n';
     return 1;
   }
   if (auto failure = chooseSampleAlbums(root)) {
-    err << prefix << *failure << '\n';
+    err << prefix << *failure << removed << '\n';
     return 1;
   }
 
@@ -224,13 +239,13 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
   if (!bus) {
     ownBus = foundation::BusDaemon::start(&why);
     if (!ownBus) {
-      err << prefix << "no session bus, and cannot start one: " << why << '\n';
+      err << prefix << "no session bus, and cannot start one: " << why << removed << '\n';
       return 1;
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", ownBus->address().c_str(), 1);
     bus = foundation::SessionBus::connect(context, ownBus->address(), &why);
     if (!bus) {
-      err << prefix << why << '\n';
+      err << prefix << "cannot join its own bus: " << why << removed << '\n';
       return 1;
     }
   }
@@ -239,15 +254,16 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
   std::error_code ec;
   fs::create_directories(logs, ec);
   std::string failure;
-  auto home = HostProcess::start({"springboard", "--root", root.string()}, logs / "springboard.jsonl", true, &failure);
+  auto home = HostProcess::start({"springboard", "--root", root.string()}, logs / "springboard.jsonl", true,
+                                 &failure);
   if (!home) {
-    err << prefix << "cannot start the home-screen host: " << failure << '\n';
+    err << prefix << "cannot start the home-screen host: " << failure << removed << '\n';
     return 1;
   }
   auto settings = HostProcess::start({"settings", "--root", root.string(), "--listen", options.listen},
                                      logs / "settings.jsonl", false, &failure);
   if (!settings) {
-    err << prefix << "cannot start the Settings app: " << failure << '\n';
+    err << prefix << "cannot start the Settings app: " << failure << removed << '\n';
     return 1;
   }
 
@@ -256,8 +272,12 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
   std::optional<std::string> url;
   std::optional<std::string> status;
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  bool homeEnded = false, settingsEnded = false, interrupted = false;
   while ((!url || !status) && std::chrono::steady_clock::now() < deadline) {
-    if (home->ended() || settings->ended()) break;
+    homeEnded = home->ended();
+    settingsEnded = settings->ended();
+    interrupted = signalled();
+    if (homeEnded || settingsEnded || interrupted) break;
     if (!url) url = listeningUrl(logs / "settings.jsonl");
     if (!status) {
       auto answer = client.status();
@@ -265,17 +285,20 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
     }
     if (!url || !status) std::this_thread::sleep_for(100ms);
   }
+  if (interrupted) return 0;
   if (!url || !status) {
-    err << prefix << (!status ? "the home-screen host" : "the Settings app") << " did not come up; its log is in "
-        << logs.string() << '\n';
-    made.keep = true;
+    // The host that ended is the one that failed (its reason is on standard error, above); else the
+    // one still not answering.
+    const bool homeFailed = homeEnded || (!settingsEnded && !status);
+    const bool ended = homeFailed ? homeEnded : settingsEnded;
+    err << prefix << (homeFailed ? "the home-screen host" : "the Settings app")
+        << (ended ? " ended before it came up" : " did not come up in time") << removed << '\n';
     return 1;
   }
 
   // A device in use is unlocked: the first Lock then switches both wallpapers.
   if (!home->send("unlock")) {
-    err << prefix << "cannot unlock the sample device\n";
-    made.keep = true;
+    err << prefix << "cannot unlock the sample device" << removed << '\n';
     return 1;
   }
 
@@ -293,8 +316,8 @@ int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream&
     timespec tick{0, 200 * 1000 * 1000};
     if (sigtimedwait(&ending, nullptr, &tick) > 0) break;
     if (home->ended() || settings->ended()) {
-      err << prefix << (home->ended() ? "the home-screen host" : "the Settings app") << " ended; its log is in "
-          << logs.string() << '\n';
+      err << prefix << (home->ended() ? "the home-screen host" : "the Settings app") << " ended by itself"
+          << (made.path.empty() || options.keep ? "; its log is in " + logs.string() : removed) << '\n';
       exitStatus = 1;
       break;
     }

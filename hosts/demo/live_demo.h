@@ -18,7 +18,8 @@ struct LiveDemoOptions {
 };
 
 // Runs until signalled or until a host ends by itself; returns the exit status (0 after a signal, 1
-// when the device, the bus or a host cannot be brought up or a host ends by itself).
+// when the device, the bus or a host cannot be brought up or a host ends by itself). Whatever the
+// outcome, the hosts and the bus it started are stopped and the temporary root removed (unless kept).
 int runLiveDemo(const LiveDemoOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace hosts::demo

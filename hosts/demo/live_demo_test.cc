@@ -5,12 +5,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,11 +23,16 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
+
 #include "hosts/common/device_install.h"
 #include "hosts/control/home_screen_client.h"
 #include "platform/foundation/plist.h"
 #include "preferences_file/keys.h"
 #include "platform/foundation/session_bus.h"
+#include "testing/child_process.h"
+#include "testing/temporary_folder.h"
+#include "testing/tmpfs_mount.h"
 
 namespace hosts::demo {
 namespace {
@@ -125,6 +135,144 @@ TEST(LiveDemo, StartsItsOwnBusAndBothHostsAndLeavesNothingBehindOnSigterm) {
   GMainContext* context = g_main_context_new();
   EXPECT_FALSE(foundation::SessionBus::connect(context, address[1].str(), &error));
   g_main_context_unref(context);
+}
+
+// Every process the demo started has ended once it has: with this test a subreaper, whatever the demo
+// left would be a child of ours now.
+bool nothingOutlivesTheDemo() {
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    const pid_t got = waitpid(-1, &status, WNOHANG);
+    if (got < 0 && errno == ECHILD) return true;
+    if (got == 0) std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// The environment of a demo that must bring its own bus, its temporary folders in `tmp`.
+std::vector<std::string> demoEnvironment(const std::filesystem::path& tmp, std::vector<std::string> more = {}) {
+  std::vector<std::string> overrides{"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR"};
+  const bool ownTmp = std::any_of(more.begin(), more.end(), [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; });
+  if (!ownTmp) overrides.push_back("TMPDIR=" + tmp.string());
+  overrides.insert(overrides.end(), more.begin(), more.end());
+  return test_support::ChildProcess::environmentWith(overrides);
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder, ec), {}));
+}
+
+// Each step of the demo failing in turn: the reason is said, the status is 1, and neither its
+// temporary device nor its bus nor a host outlives it.
+TEST(LiveDemo, EachFailingStepSaysWhyAndLeavesNothingBehind) {
+  ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  test_support::TemporaryFolder folder;
+  const std::filesystem::path tmp = folder.path() / "tmp";
+  std::filesystem::create_directories(tmp);
+  // A device whose library folder is a file: the home-screen host cannot install the tweak there.
+  const std::filesystem::path broken = folder.path() / "broken";
+  std::filesystem::create_directories(broken);
+  std::ofstream(broken / "Library") << "not a folder";
+  // A device whose preferences folder is a file: the sample settings cannot be written.
+  const std::filesystem::path noSettings = folder.path() / "no-settings";
+  std::filesystem::create_directories(noSettings / "var/mobile/Library");
+  std::ofstream(noSettings / "var/mobile/Library/Preferences") << "not a folder";
+  // A port in use, by this process.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof any;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&any), &length), 0);
+  const std::string busy = "127.0.0.1:" + std::to_string(ntohs(any.sin_port));
+  // PATH without dbus-daemon, but with what the hosts need from it.
+  const std::filesystem::path noBus = folder.path() / "bin";
+  std::filesystem::create_directories(noBus);
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"no temporary folder", {}, {"TMPDIR=" + (folder.path() / "nope").string()}, "cannot make a temporary device root"},
+      {"no bus to be had", {}, {"PATH=" + noBus.string()}, "no session bus, and cannot start one"},
+      {"the settings cannot be written", {"--root", noSettings.string()}, {}, "cannot write the sample device's settings"},
+      {"the home-screen host fails", {"--root", broken.string()}, {}, "the home-screen host ended before it came up"},
+      {"the port is taken", {"--listen", busy}, {}, "the Settings app ended before it came up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{program().string(), "demo"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    test_support::ChildProcess demo(args, {.environment = demoEnvironment(tmp, c.environment)});
+    ASSERT_TRUE(demo.started());
+    EXPECT_EQ(demo.finish(40s), 1) << demo.err;
+    EXPECT_NE(demo.err.find("lumiroll demo: " + c.said), std::string::npos) << demo.err;
+    EXPECT_EQ(entriesIn(tmp), 0u) << "a temporary device is left in " << tmp;
+    EXPECT_TRUE(nothingOutlivesTheDemo()) << "a process the demo started still runs";
+  }
+  close(holder);
+}
+
+TEST(LiveDemo, ABusyPortIsNamedWithItsHolderAndABadAddressIsRefusedFirst) {
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof any;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&any), &length), 0);
+  const std::string port = std::to_string(ntohs(any.sin_port));
+  test_support::TemporaryFolder root;
+  test_support::ChildProcess settings({program().string(), "settings", "--root", root.path().string(), "--listen",
+                                       "127.0.0.1:" + port});
+  EXPECT_EQ(settings.finish(), 1);
+  EXPECT_NE(settings.err.find("lumiroll settings: cannot listen on 127.0.0.1:" + port), std::string::npos) << settings.err;
+  EXPECT_NE(settings.err.find("(process " + std::to_string(getpid()) + ")"), std::string::npos) << settings.err;
+  EXPECT_NE(settings.err.find("--listen 127.0.0.1:0 picks a free port"), std::string::npos) << settings.err;
+  close(holder);
+
+  // A bad address is the demo's own usage error, before anything is made.
+  test_support::TemporaryFolder tmp;
+  test_support::ChildProcess demo({program().string(), "demo", "--listen", "abc"}, {.environment = demoEnvironment(tmp.path())});
+  EXPECT_EQ(demo.finish(), 2);
+  EXPECT_EQ(demo.err.rfind("lumiroll demo: 'abc' is no HOST:PORT\nusage: lumiroll demo ", 0), 0u) << demo.err;
+  EXPECT_EQ(demo.err.find("did not come up"), std::string::npos) << demo.err;
+  EXPECT_EQ(entriesIn(tmp.path()), 0u);
+}
+
+// A full temporary folder: the sample albums cannot be written, and what was written goes.
+TEST(LiveDemo, AFullTemporaryFolderLeavesNothingBehind) {
+  test_support::TemporaryFolder folder;
+  test_support::TmpfsMount full(folder.path(), "64k", 0);
+  if (!full.why().empty()) GTEST_SKIP() << full.why();
+  test_support::ChildProcess demo({program().string(), "demo"}, {.environment = demoEnvironment(folder.path())});
+  EXPECT_EQ(demo.finish(40s), 1) << demo.err;
+  EXPECT_NE(demo.err.find("the temporary device is removed"), std::string::npos) << demo.err;
+  EXPECT_EQ(entriesIn(folder.path()), 0u);
+}
+
+// Ctrl-C at the terminal reaches the whole foreground group: the private bus, in a group of its own,
+// is still there to be stopped by the demo, and its socket goes with it.
+TEST(LiveDemo, CtrlCLeavesNoBusSocket) {
+  test_support::TemporaryFolder tmp;
+  test_support::ChildProcess demo({program().string(), "demo"},
+                                  {.environment = demoEnvironment(tmp.path()), .ownGroup = true});
+  std::smatch address;
+  ASSERT_TRUE(demo.readUntil([&] { return demo.out.find("Ctrl-C stops it.") != std::string::npos; }, 30s)) << demo.err;
+  ASSERT_TRUE(std::regex_search(demo.out, address, std::regex("a private one, unix:path=([^,\\s]+)"))) << demo.out;
+  ASSERT_TRUE(std::filesystem::exists(address[1].str()));
+  ASSERT_EQ(kill(-demo.pid(), SIGINT), 0);
+  EXPECT_EQ(demo.finish(), 0) << demo.err;
+  EXPECT_FALSE(std::filesystem::exists(address[1].str())) << "the bus's socket is left";
+  EXPECT_EQ(entriesIn(tmp.path()), 0u);
 }
 
 }  // namespace

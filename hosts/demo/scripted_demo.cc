@@ -11,6 +11,7 @@
 
 #include "hosts/demo/sample_photos.h"
 #include "hosts/demo/story_script.h"
+#include "hosts/demo/temporary_root.h"
 #include "hosts/home_screen/script.h"
 #include "hosts/sim/simulator.h"
 #include "platform/foundation/time_of_day.h"
@@ -138,19 +139,14 @@ class Narrator {
   std::vector<Shot> shots_;
 };
 
-std::optional<fs::path> makeTemporaryRoot() {
-  std::string pattern = (fs::temp_directory_path() / "lumiroll-demo-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return std::nullopt;
-  return fs::path(pattern);
-}
-
 }  // namespace
 
 int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::ostream& err) {
   const bool temporary = !options.root;
-  std::optional<fs::path> root = options.root ? options.root : makeTemporaryRoot();
+  std::string why;
+  std::optional<fs::path> root = options.root ? options.root : makeTemporaryRoot(&why);
   if (!root) {
-    err << "lumiroll demo: cannot make a temporary device root\n";
+    err << "lumiroll demo: " << why << '\n';
     return 1;
   }
   std::error_code ec;

@@ -15,6 +15,7 @@
 #include "hosts/common/standard_options.h"
 #include "hosts/control/home_screen_client.h"
 #include "hosts/desktop/running_host.h"
+#include "hosts/desktop/settings_page.h"
 #include "hosts/settings_web/settings_web.h"
 #include "platform/desktop/desktop_restore.h"
 #include "platform/desktop/xdg_places.h"
@@ -31,77 +32,30 @@ namespace {
 constexpr const char* kNoUserManager = "no systemd user manager runs in this session";
 constexpr const char* kAutostartEntry = "lumiroll.desktop (in ~/.config/autostart or /etc/xdg/autostart)";
 
-// Hands every complete line to `line` as it passes through to `out`.
-class LineTap : public std::streambuf {
- public:
-  LineTap(std::ostream& out, std::function<void(const std::string&)> line) : out_(out), line_(std::move(line)) {}
-
- protected:
-  int overflow(int c) override {
-    if (c == traits_type::eof()) return traits_type::not_eof(c);
-    out_.put(static_cast<char>(c));
-    if (c == '\n') {
-      out_.flush();
-      line_(pending_);
-      pending_.clear();
-    } else {
-      pending_ += static_cast<char>(c);
-    }
-    return c;
-  }
-  int sync() override {
-    out_.flush();
-    return 0;
-  }
-
- private:
-  std::ostream& out_;
-  std::function<void(const std::string&)> line_;
-  std::string pending_;
-};
-
-// Opens the page in the user's browser; the address is the host's own loopback one.
-void openInBrowser(const std::string& url) {
-  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
-    std::cerr << "lumiroll desktop: cannot open a browser (" << error->message << "); open " << url << '\n';
-    g_error_free(error);
-  }
-}
-
-int settingsPage(const fs::path& root, bool rootGiven) {
-  web::SettingsWebOptions options;
-  options.app.root = root;
-  if (!rootGiven) options.app.photos = desktop::defaultPhotosFolder();
-  bool opened = false;
-  LineTap tap(std::cout, [&opened](const std::string& line) {
-    if (opened) return;
-    if (auto url = listeningUrl(line)) {
-      opened = true;
-      openInBrowser(*url);
-    }
-  });
-  std::ostream out(&tap);
-  return web::runSettingsWeb(options, out, std::cerr);
-}
-
 int desktopMain(const Args& args) {
   fs::path root;
   CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
+  SettingsView view = SettingsView::Settings;
+  line.options.push_back({"--view", "settings|device", "with settings: the page to open (default: settings)",
+                          [&view](const std::string& v) -> std::optional<std::string> {
+                            if (v != "settings" && v != "device") return "--view takes settings or device, not '" + v + "'";
+                            view = v == "device" ? SettingsView::Device : SettingsView::Settings;
+                            return std::nullopt;
+                          }});
   line.positionals = {"restore|settings"};
   line.details =
       "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
       "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change.\n"
-      "settings: serves the Settings page for the device (by default the user's, its albums the subfolders\n"
-      "of the pictures folder) and opens it in the browser; Ctrl-C ends it.";
+      "settings: opens the Settings page for the device (by default the user's, its albums the subfolders\n"
+      "of the pictures folder) in the browser: the Settings app already serving it, else one started here\n"
+      "(on 127.0.0.1:7420, or a free port when that is taken) until Ctrl-C.";
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
-  if (action[0] == "settings") return settingsPage(device, !root.empty());
+  if (action[0] == "settings") return openSettingsPage(device, !root.empty(), view, std::cout, std::cerr);
   std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
   return 2;
 }

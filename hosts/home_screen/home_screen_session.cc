@@ -74,9 +74,10 @@ HomeScreenSession::HomeScreenSession(const HomeScreenHostOptions& options, found
 
 std::optional<std::string> HomeScreenSession::loadTweak() {
   if (auto error = installDeliverables(root_)) return error;
-  std::string why;
-  auto library = LoadedLibrary::open(root_.resolve(kTweakLibraryPath), &why);
+  std::string why, note;
+  auto library = openTweakLibrary(root_, &why, &note);
   if (!library) return "cannot open the tweak library: " + why;
+  if (!note.empty()) log_.log(note);
   auto* load = reinterpret_cast<springboard::TweakLoadFunction*>(library->symbol(kTweakLoadSymbol));
   state_ = reinterpret_cast<springboard::TweakStateFunction*>(library->symbol(kTweakStateSymbol));
   if (!load) return std::string("the tweak library has no ") + kTweakLoadSymbol;

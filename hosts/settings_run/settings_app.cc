@@ -46,9 +46,10 @@ std::optional<std::string> SettingsApp::start() {
     std::error_code ec;
     std::filesystem::create_directories(library_.photosFolder(), ec);
   }
-  std::string why;
-  auto bundle = LoadedLibrary::open(settingsBundleExecutable(root_), &why);
+  std::string why, note;
+  auto bundle = openSettingsBundle(root_, &why, &note);
   if (!bundle) return "cannot load the settings bundle: " + why;
+  if (!note.empty()) log_.log(note);
   auto* load = reinterpret_cast<preferences::BundleLoadFunction*>(bundle->symbol(kBundleLoadSymbol));
   if (!load) return std::string("the settings bundle has no ") + kBundleLoadSymbol;
   load(env_);

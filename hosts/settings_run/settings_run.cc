@@ -94,8 +94,9 @@ bundle cannot be installed or loaded, 3 at the end of a script during which a wr
 preferences file failed (each failure is a log event with its reason; nothing is posted for it).
 
 example:
-  printf 'open LumirollSettingsGeneralListController\nset lumirollGeneralEnabled off\ndump\n' |
-    lumiroll settings-run --root ROOT
+  { echo open LumirollSettingsGeneralListController
+    printf 'set lumirollGeneralEnabled off\ndump\n'
+  } | lumiroll settings-run --root ROOT
 )";
   return line;
 }

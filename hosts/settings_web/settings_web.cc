@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hosts/common/standard_options.h"
+#include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/settings_web_host.h"
 #include "hosts/settings_web/bus_device_control.h"
 #include "platform/foundation/darwin_bus_transport.h"
@@ -81,10 +82,10 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
     transport = std::make_unique<foundation::DarwinBusTransport>(darwin, *bus,
                                                                  foundation::canonicalDeviceRoot(options.app.root));
   } else {
-    err << "settings: warning: no session bus (" << why << "); the home-screen host will not hear this app's changes\n";
+    err << "lumiroll settings: warning: " << why << "; the home-screen host will not hear this app's changes\n";
   }
   if (options.listenGiven && !options.listen.isLoopback()) {
-    err << "settings: warning: listening on " << options.listen.authority()
+    err << "lumiroll settings: warning: listening on " << options.listen.authority()
         << ", not on loopback: other machines can reach this Settings app\n";
   }
   // The device view reaches the home-screen host of the same root through its control object.
@@ -92,12 +93,19 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root, options.deviceDeadline);
   SettingsWebHost host(options, loop, darwin, events, device.get());
   if (auto failure = host.start()) {
-    err << "settings: " << *failure << '\n';
+    err << "lumiroll settings: " << *failure << '\n';
     return 1;
   }
   // The address carries the token: only who can read this output opens the app.
-  events.emit("listening", {{"url", host.openingAddress()}});
+  const std::string url = host.openingAddress();
+  events.emit("listening", {{"url", url}});
   out.flush();
+  // The very address printed, for the menu entry to find this app by (never logged: see address_file.h).
+  std::unique_ptr<PublishedAddress> published;
+  if (const auto folder = addressFolder()) {
+    published = PublishedAddress::publish(*folder, options.app.root, url, &why);
+    if (!published) err << "lumiroll settings: warning: the menu entry will not find this app: " << why << '\n';
+  }
   QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
   loop.run();
   return 0;

@@ -39,6 +39,7 @@ struct SettingsWebOptions {
   ListenAddress listen{"127.0.0.1", 7420};
   bool listenGiven = false;
   std::chrono::milliseconds deviceDeadline = kDeviceDeadline;
+  bool freePortWhenBusy = false;  // when `listen` is taken, a free port of the same host instead
 };
 
 // `lumiroll settings`, its options bound to `options`.
@@ -46,7 +47,7 @@ CommandLine settingsWebCommandLine(SettingsWebOptions& options);
 extern const Subcommand kSubcommand;
 
 // Serves until SIGINT or SIGTERM; prints a "listening" event with the address to open, then the
-// app's events. Returns the exit status (0; 1 when the bundle cannot be loaded or the address not
+// app's events. While it serves, that address is in its address file (address_file.h). Returns the exit status (0; 1 when the bundle cannot be loaded or the address not
 // bound).
 int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err);
 

@@ -132,7 +132,13 @@ std::optional<std::string> SettingsWebHost::start() {
     });
     server_.broadcast("prefs", "{}");
   });
-  return server_.listen(options_.listen);
+  auto failure = server_.listen(options_.listen);
+  if (failure && options_.freePortWhenBusy && options_.listen.port != 0) {
+    ListenAddress free = options_.listen;
+    free.port = 0;
+    if (!server_.listen(free)) return std::nullopt;
+  }
+  return failure;
 }
 
 Response SettingsWebHost::shell(const std::string& name) {

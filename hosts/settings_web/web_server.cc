@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/settings_web/peer_user.h"
+#include "hosts/common/port_holder.h"
 
 namespace hosts::web {
 namespace {
@@ -809,6 +810,10 @@ std::optional<std::string> WebServer::listen(const ListenAddress& address) {
   }
   if (!socket) {
     failure = "cannot listen on " + address.authority() + ": " + error->message;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_ADDRESS_IN_USE)) {
+      if (auto holder = portHolder(address.port)) *failure += " (held by " + *holder + ")";
+      *failure += "; --listen " + address.host + ":0 picks a free port";
+    }
     g_error_free(error);
   } else {
     impl_->listener = socket;

@@ -64,8 +64,9 @@ wallpaper, activator, timer, moment, warning. Exit status 0 at the end of the sc
 command line or script line (nothing after it runs), 1 when the device cannot be set up.
 
 example:
-  printf 'set albumNameLockscreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nlock\n' |
-    lumiroll sim --root ROOT --clock 2026-01-05T08:00
+  { printf 'set albumNameLockscreenLumiroll string Travel\n'
+    printf 'post com.dervaki.lumiroll/reloadLumirollSettings\nunlock\nlock\n'
+  } | lumiroll sim --root ROOT --clock 2026-01-05T08:00
 )";
   return line;
 }

@@ -11,7 +11,9 @@
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
+#include "hosts/springboard/root_lock.h"
 #include "platform/foundation/clock_watch.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "hosts/springboard/signal_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 
@@ -61,8 +63,9 @@ processes) follow each other at once. Events are printed as `lumiroll sim` print
 real local time. The interval timer fires on the wall clock.
 
 example:
-  { printf 'set albumNameLockscreenTempovue string Travel\nset tempovueTime string 2\n'
-    printf 'set tempovueEnabled bool true\npost com.dervaki.lumiroll/reloadTempovueSettings\n'
+  { printf 'set albumNameLockscreenTempovue string Travel\n'
+    printf 'set tempovueTime string 2\nset tempovueEnabled bool true\n'
+    printf 'post com.dervaki.lumiroll/reloadTempovueSettings\n'
     sleep 5; echo quit; } | lumiroll springboard --root ROOT
 )";
   return line;
@@ -76,6 +79,18 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
   std::filesystem::create_directories(options.root, ec);
   if (ec) {
     err << prefix << "cannot create the device root " << options.root << ": " << ec.message() << '\n';
+    return 1;
+  }
+  // A second host of the root is refused before it touches anything, bus or none.
+  RootLock::Outcome locked = RootLock::Outcome::Failed;
+  std::string lockFailure;
+  auto rootLock = RootLock::take(options.root, &locked, &lockFailure);
+  if (locked == RootLock::Outcome::Held) {
+    err << prefix << "a home-screen host already runs for " << foundation::canonicalDeviceRoot(options.root) << '\n';
+    return options.unlessRunning ? 0 : 1;
+  }
+  if (!rootLock) {
+    err << prefix << lockFailure << '\n';
     return 1;
   }
   foundation::GlibRunLoop loop;
@@ -95,8 +110,9 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     return onBus.taken && options.unlessRunning ? 0 : 1;
   }
   if (onBus.host) onBus.host->onStopDesktop([&desktop] { desktop.stopShowing(); });
-  if (!onBus.host && !onBus.noneConfigured) {
-    err << prefix << onBus.error << "; only standard input reaches this host\n";
+  if (!onBus.host) {
+    err << prefix << onBus.error << ": lock, unlock, legibility, activator and status will not reach this host, "
+        << "only its standard input\n";
   }
   foundation::ClockWatch clockWatch(loop);
   clockWatch.addListener([&session](foundation::ClockWatch::Change) { session.process().clockChanged(); });

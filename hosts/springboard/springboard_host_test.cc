@@ -66,7 +66,9 @@ TEST(SpringboardArguments, TheHostsOptionsWithoutAClock) {
 // `lumiroll springboard` as a child process, fed as a user would, in real time.
 class Child : public test_support::ChildProcess {
  public:
-  explicit Child(const std::vector<std::string>& args) : ChildProcess(args) {}
+  // Without a session bus, so that only standard input reaches it, as on a machine with none.
+  explicit Child(const std::vector<std::string>& args)
+      : ChildProcess(args, {.environment = environmentWith({"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR"})}) {}
   // Reads what the child prints until `done` holds of its output; false when that takes longer than `limit`.
   bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
     return ChildProcess::readUntil([&] { return done(out); }, limit);
@@ -74,6 +76,11 @@ class Child : public test_support::ChildProcess {
 };
 
 std::filesystem::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
+
+// What a host without a session bus says, once, before anything else.
+const std::string kNoBus =
+    "lumiroll springboard: no session bus: DBUS_SESSION_BUS_ADDRESS is not set and no desktop session provides one: "
+    "lock, unlock, legibility, activator and status will not reach this host, only its standard input\n";
 
 // The tweak loads once per process, so every run of the host is a process of its own.
 struct SpringboardRunTest : ::testing::Test {
@@ -123,7 +130,7 @@ TEST_F(SpringboardRunTest, ABadOrRefusedLineIsReportedAndSkipped) {
   for (const auto& c : cases) {
     std::string out, err;
     EXPECT_EQ(run("state\n" + std::string(c.line) + "\nstate\nquit\n", &out, &err), 0) << c.line;
-    EXPECT_EQ(err, "lumiroll springboard: line 2: " + std::string(c.error) + ": " + c.line + "\n");
+    EXPECT_EQ(err, kNoBus + "lumiroll springboard: line 2: " + std::string(c.error) + ": " + c.line + "\n");
     EXPECT_EQ(countEvents(parseEvents(out), "state"), 2u) << c.line;
   }
 }
@@ -144,8 +151,28 @@ TEST_F(SpringboardRunTest, TheEndOfInputLeavesItRunningUntilASignal) {
     const std::optional<int> status = child.finish(5s);
     ASSERT_TRUE(status) << "no end after signal " << signal;
     EXPECT_EQ(*status, 0) << child.err;
-    EXPECT_EQ(child.err, "");
+    EXPECT_EQ(child.err, kNoBus);
   }
+}
+
+// Bus or none, a second host of the root is refused (with --unless-running, at status 0).
+TEST_F(SpringboardRunTest, ASecondHostOfTheRootIsRefusedWithoutABus) {
+  Child first({program().string(), "springboard", "--root", root.path().string()});
+  // Up once it has said that it runs without a bus.
+  ASSERT_TRUE(first.ChildProcess::readUntil([&] { return first.err == kNoBus; }, 5s)) << first.err;
+  const std::string refused = "lumiroll springboard: a home-screen host already runs for " +
+                              std::filesystem::canonical(root.path()).string() + "\n";
+  for (const bool unlessRunning : {false, true}) {
+    std::vector<std::string> args{program().string(), "springboard", "--root", root.path().string()};
+    if (unlessRunning) args.push_back("--unless-running");
+    Child second(args);
+    second.closeInput();
+    EXPECT_EQ(second.finish(5s), unlessRunning ? 0 : 1);
+    EXPECT_EQ(second.err, refused);
+  }
+  first.send("quit\n");
+  EXPECT_EQ(first.finish(5s), 0);
+  EXPECT_EQ(first.err, kNoBus);
 }
 
 // A smoke test on the wall clock; the exact sequence of firings is the simulator's scenario
@@ -177,7 +204,7 @@ TEST(HostsSpringboard, ALockAndAOneSecondIntervalSwitchOnTheRealClock) {
   const std::optional<int> status = child.finish(5s);
   ASSERT_TRUE(status) << "no exit; output so far:\n" << child.out << child.err;
   EXPECT_EQ(*status, 0) << child.err;
-  EXPECT_EQ(child.err, "");
+  EXPECT_EQ(child.err, kNoBus);
 
   const std::vector<Json> events = parseEvents(child.out);
   ASSERT_FALSE(events.empty());

@@ -38,7 +38,9 @@ std::unique_ptr<BusDaemon> BusDaemon::start(std::string* error, std::chrono::mil
     return nullptr;
   }
   if (pid == 0) {
-    // Only async-signal-safe calls until exec.
+    // Only async-signal-safe calls until exec. A process group of its own: a terminal's Ctrl-C reaches
+    // the owner, which ends the daemon with SIGTERM so that it removes its socket.
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     // The caller may hold signals for itself (a demo waiting for Ctrl-C): the daemon must see them.

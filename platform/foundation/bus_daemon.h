@@ -1,5 +1,6 @@
 // A private session bus: a `dbus-daemon --session` of our own, for a demo on a machine without one and
-// for tests. The daemon ends with the object (and with this process, should it die first).
+// for tests. The daemon ends with the object (and with this process, should it die first); it runs in a
+// process group of its own, so a terminal's signals reach only its owner.
 #pragma once
 
 #include <sys/types.h>

@@ -61,6 +61,9 @@ class StagedReplacement {
   ~StagedReplacement();
 
   const std::filesystem::path& target() const { return target_; }
+  // The written file waiting for its rename (empty once committed or discarded): a caller may open it
+  // to hold a lock on the file before it becomes visible.
+  const std::filesystem::path& temporary() const { return temporary_; }
   // Renames the temporary over the target and syncs the folder, with replaceFile's failures for
   // those steps (a failed rename removes the temporary). Once only: later calls fail with EINVAL.
   [[nodiscard]] std::optional<ReplaceFailure> commit();

@@ -12,7 +12,8 @@ std::unique_ptr<SessionBus> SessionBus::connect(GMainContext* context, const std
   if (address.empty()) {
     found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
     if (!found) {
-      *error = std::string("no session bus: ") + failure->message;
+      // GLib's words ("Cannot autolaunch D-Bus without X11 $DISPLAY") name its own way of looking.
+      *error = "no session bus: DBUS_SESSION_BUS_ADDRESS is not set and no desktop session provides one";
       if (noneConfigured) *noneConfigured = true;
       g_error_free(failure);
       return nullptr;

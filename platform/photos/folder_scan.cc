@@ -164,6 +164,8 @@ FolderScan scanPhotosFolder(const fs::path& folder) {
         const fs::path albumFolder = root / name;
         if (auto photos = scanAlbum(root, albumFolder, album)) {
           scan.albums.push_back({std::string(name), albumFolder, std::move(*photos)});
+        } else {
+          scan.unreadable.push_back({std::string(name), album.error()});
         }
         break;
       }
@@ -172,6 +174,8 @@ FolderScan scanPhotosFolder(const fs::path& folder) {
           Folder album(-1, *target);
           if (auto photos = scanAlbum(root, *target, album)) {
             scan.albums.push_back({std::string(name), *target, std::move(*photos)});
+          } else {
+            scan.unreadable.push_back({std::string(name), album.error()});
           }
         }
         break;
@@ -181,10 +185,12 @@ FolderScan scanPhotosFolder(const fs::path& folder) {
   }
   if (top.error()) {
     scan.albums.clear();
+    scan.unreadable.clear();
     scan.error = Error{folderError(folder, top.error())};
     return scan;
   }
   std::sort(scan.albums.begin(), scan.albums.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(scan.unreadable.begin(), scan.unreadable.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   for (ScannedAlbum& album : scan.albums) album.unreadable = std::make_shared<UnreadableMarks>(album.photos.size());
   return scan;
 }

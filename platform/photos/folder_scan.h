@@ -49,8 +49,15 @@ struct ScannedAlbum {
   }
 };
 
+// An album folder that could not be read, and the errno why: the library leaves it out.
+struct UnreadableAlbum {
+  std::string name;
+  int error = 0;
+};
+
 struct FolderScan {
   std::vector<ScannedAlbum> albums;
+  std::vector<UnreadableAlbum> unreadable;  // in byte order of their names
   std::optional<Error> error;  // set when the photos folder itself cannot be read; no albums then
 };
 
@@ -62,7 +69,7 @@ bool isPhotoFileName(std::string_view fileName);
 // open folder where the file system does not say): no photo is looked up by its path. A symlink (album or photo) is followed only when its target lies inside
 // the photos folder, so nothing outside it is ever read; other symlinks are left out, as are entries
 // that are neither folders (at the top) nor regular files (inside an album). An album folder that
-// cannot be read is left out; the photos folder that cannot be read gives the error
+// cannot be read is left out (and named in `unreadable`); the photos folder that cannot be read gives the error
 // "The photos folder <path> cannot be read: <reason>".
 FolderScan scanPhotosFolder(const std::filesystem::path& folder);
 

@@ -44,7 +44,10 @@ void setEntries(preferences::Specifier& row, const Entries& entries) {
 Entries choiceEntries(std::span<const preferences_file::Choice> choices) {
   Entries entries;
   for (const preferences_file::Choice& choice : choices) {
-    entries.emplace_back(Value(static_cast<int>(preferences_file::valueOf(choice.value))), std::string(choice.title));
+    // Made in place from the int: a moved temporary Value sets off GCC 12's false -Wmaybe-uninitialized.
+    entries.emplace_back(std::piecewise_construct,
+                         std::forward_as_tuple(static_cast<int>(preferences_file::valueOf(choice.value))),
+                         std::forward_as_tuple(choice.title));
   }
   return entries;
 }

@@ -1,0 +1,103 @@
+#include "hosts/common/zsh_completion.h"
+
+#include <vector>
+
+#include "hosts/common/completion_kinds.h"
+
+namespace hosts {
+namespace {
+
+// Reads the tables: the command is the second word; an option's value follows "--flag " or is typed
+// after "--flag="; the other words are arguments, counted.
+constexpr const char* kCompleter = R"(
+_lumiroll_reply() {
+  local kind=${1%% *} choices=
+  [[ $1 == *" "* ]] && choices=${1#* }
+  case $kind in
+    dirs) _files -/ ;;
+    files) _files ;;
+    words) compadd -- ${=choices} ;;
+  esac
+}
+
+_lumiroll() {
+  local command=${words[2]} cur=${words[CURRENT]} prev=${words[CURRENT-1]} option=
+  if (( CURRENT == 2 )); then
+    _lumiroll_reply "words $_lumiroll_commands --help --version"
+    return
+  fi
+  (( ${+_lumiroll_options[$command]} )) || return 1
+  local valued=" ${_lumiroll_valued[$command]} "
+  if [[ $cur == --*=* ]]; then
+    option=${cur%%=*}
+    compset -P '*='
+  elif [[ $prev == --* ]]; then
+    option=$prev
+  fi
+  if [[ -n $option && $valued == *" $option "* ]]; then
+    _lumiroll_reply "${_lumiroll_values[$command $option]:-none}"
+    return
+  fi
+  if [[ $cur == -* ]]; then
+    _lumiroll_reply "words ${_lumiroll_options[$command]}"
+    return
+  fi
+  local i=3 position=0 word
+  while (( i < CURRENT )); do
+    word=${words[i]}
+    if [[ $word == --*=* ]]; then
+      (( i++ ))
+    elif [[ $word == --* && $valued == *" $word "* ]]; then
+      (( i += 2 ))
+    else
+      [[ $word == -* ]] || (( position++ ))
+      (( i++ ))
+    fi
+  done
+  _lumiroll_reply "${_lumiroll_positionals[$command $position]:-none}"
+}
+
+if [[ $zsh_eval_context[-1] == loadautofunc ]]; then
+  _lumiroll "$@"
+else
+  compdef _lumiroll lumiroll
+fi
+)";
+
+}  // namespace
+
+std::string zshCompletion(std::span<const DocumentedCommand> commands) {
+  std::string names;
+  std::vector<std::string> commandNames;
+  for (const DocumentedCommand& c : commands) {
+    names += (names.empty() ? "" : " ") + c.name;
+    commandNames.push_back(c.name);
+  }
+  std::string options, valued, values, positionals;
+  for (const DocumentedCommand& c : commands) {
+    std::string all, withValue;
+    if (c.line) {
+      for (const Option& o : c.line->options) {
+        all += o.name + " ";
+        if (o.valueName.empty()) continue;
+        withValue += (withValue.empty() ? "" : " ") + o.name;
+        values += "  " + shellQuoted(c.name + " " + o.name) + " " + shellQuoted(completionSpec(o.valueName, commandNames)) + "\n";
+      }
+      for (std::size_t i = 0; i < c.line->positionals.size(); ++i) {
+        positionals += "  " + shellQuoted(c.name + " " + std::to_string(i)) + " " +
+                       shellQuoted(completionSpec(c.line->positionals[i], commandNames)) + "\n";
+      }
+    }
+    options += "  " + shellQuoted(c.name) + " " + shellQuoted(all + "--help") + "\n";
+    valued += "  " + shellQuoted(c.name) + " " + shellQuoted(withValue) + "\n";
+  }
+  return "#compdef lumiroll\n"
+         "# zsh completion for lumiroll, made by `lumiroll completion zsh` from its command table.\n"
+         "typeset -g _lumiroll_commands=" + shellQuoted(names) + "\n" +
+         "typeset -gA _lumiroll_options=(\n" + options + ")\n" +
+         "typeset -gA _lumiroll_valued=(\n" + valued + ")\n" +
+         "typeset -gA _lumiroll_values=(\n" + values + ")\n" +
+         "typeset -gA _lumiroll_positionals=(\n" + positionals + ")" + kCompleter;
+}
+
+}  // namespace hosts
