@@ -1,0 +1,236 @@
+#include "platform/imaging/reduce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+// Highway builds the row passes once for each target and dispatches to the best the machine supports.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/imaging/reduce.cc"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/aligned_allocator.h>
+#include <hwy/highway.h>
+
+#include "platform/imaging/worker_pool.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace imaging::detail {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Levels to floats; `n` samples.
+void ConvertRow(const std::uint8_t* HWY_RESTRICT from, float* HWY_RESTRICT to, std::size_t n) {
+  const hn::ScalableTag<float> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const hn::Rebind<std::uint8_t, decltype(d)> d8;
+  const std::size_t N = hn::Lanes(d);
+  std::size_t s = 0;
+  for (; s + N <= n; s += N) hn::Store(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d8, from + s))), d, to + s);
+  for (; s < n; ++s) to[s] = from[s];
+}
+
+// One output row down the columns: the sum of `count` source rows, each times its weight. `n` is a
+// multiple of the lanes (the rows are padded).
+void VerticalRow(const float* const* HWY_RESTRICT rows, const float* HWY_RESTRICT weights, int count,
+                 float* HWY_RESTRICT out, std::size_t n) {
+  const hn::ScalableTag<float> d;
+  const std::size_t N = hn::Lanes(d);
+  for (std::size_t s = 0; s < n; s += 2 * N) {
+    // Two vectors at a time, so two chains of multiply-adds overlap.
+    auto a = hn::Zero(d), b = hn::Zero(d);
+    for (int k = 0; k < count; ++k) {
+      const auto w = hn::Set(d, weights[k]);
+      a = hn::MulAdd(hn::Load(d, rows[k] + s), w, a);
+      b = hn::MulAdd(hn::Load(d, rows[k] + s + N), w, b);
+    }
+    hn::Store(a, d, out + s);
+    hn::Store(b, d, out + s + N);
+  }
+}
+
+// One output row along it: each pixel's three levels as one vector of four (the fourth lane the next
+// pixel's, dropped), rounded into 0 to 255. `in` has a float to spare past its last pixel.
+void HorizontalRow(const float* HWY_RESTRICT in, const int* HWY_RESTRICT first, const int* HWY_RESTRICT count,
+                   const float* HWY_RESTRICT weights, int most, std::uint8_t* HWY_RESTRICT out, int width) {
+#if HWY_TARGET == HWY_SCALAR
+  for (int x = 0; x < width; ++x) {
+    const float* from = in + static_cast<std::size_t>(first[x]) * 3;
+    const float* w = weights + static_cast<std::size_t>(x) * most;
+    for (int c = 0; c < 3; ++c) {
+      float sum = 0;
+      for (int k = 0; k < count[x]; ++k) sum += from[3 * k + c] * w[k];
+      out[3 * x + c] = static_cast<std::uint8_t>(std::lround(std::clamp(sum, 0.f, 255.f)));
+    }
+  }
+#else
+  const hn::FixedTag<float, 4> d;
+  const hn::Rebind<std::uint8_t, decltype(d)> d8;
+  const auto top = hn::Set(d, 255.f);
+  std::uint8_t last[4];
+  for (int x = 0; x < width; ++x) {
+    const float* from = in + static_cast<std::size_t>(first[x]) * 3;
+    const float* w = weights + static_cast<std::size_t>(x) * most;
+    auto a = hn::Zero(d), b = hn::Zero(d);
+    int k = 0;
+    for (; k + 1 < count[x]; k += 2) {
+      a = hn::MulAdd(hn::LoadU(d, from + 3 * k), hn::Set(d, w[k]), a);
+      b = hn::MulAdd(hn::LoadU(d, from + 3 * k + 3), hn::Set(d, w[k + 1]), b);
+    }
+    if (k < count[x]) a = hn::MulAdd(hn::LoadU(d, from + 3 * k), hn::Set(d, w[k]), a);
+    const auto levels = hn::DemoteTo(d8, hn::NearestInt(hn::Min(hn::Max(hn::Add(a, b), hn::Zero(d)), top)));
+    // Four bytes stored, the fourth overwritten by the next pixel; the last pixel's through a copy.
+    if (x + 1 < width) {
+      hn::StoreU(levels, d8, out + 3 * x);
+    } else {
+      hn::StoreU(levels, d8, last);
+      std::memcpy(out + 3 * x, last, 3);
+    }
+  }
+#endif
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace imaging::detail
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace imaging::detail {
+
+HWY_EXPORT(ConvertRow);
+HWY_EXPORT(VerticalRow);
+HWY_EXPORT(HorizontalRow);
+
+namespace {
+constexpr double kLobes = 3;
+// Rows are padded to a multiple of this: two of the widest vectors any target has.
+constexpr std::size_t kPadFloats = 2 * 256 / sizeof(float);
+}  // namespace
+
+double lanczos3(double x) {
+  x = std::abs(x);
+  if (x < 1e-12) return 1;
+  if (x >= kLobes) return 0;
+  const double px = std::numbers::pi * x;
+  return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+}
+
+Axis wholeAxis(int from, int to) { return {from, to, 0, to > 0 ? static_cast<double>(from) / to : 1}; }
+
+Axis onScaledDecode(const Axis& axis, int eighths) {
+  const double scale = eighths / 8.0;
+  return {static_cast<int>((static_cast<long>(axis.from) * eighths + 7) / 8), axis.to, axis.start * scale,
+          axis.step * scale};
+}
+
+Taps tapsFor(const Axis& axis) {
+  Taps t;
+  const double widen = std::max(1.0, axis.step);
+  const double reach = kLobes * widen;
+  t.most = static_cast<int>(std::ceil(2 * reach)) + 2;
+  t.first.resize(static_cast<std::size_t>(axis.to));
+  t.count.resize(static_cast<std::size_t>(axis.to));
+  t.weights.assign(static_cast<std::size_t>(axis.to) * t.most, 0.f);
+  std::vector<double> w(static_cast<std::size_t>(t.most));
+  for (int i = 0; i < axis.to; ++i) {
+    const double centre = axis.start + (i + 0.5) * axis.step;
+    const int lo = static_cast<int>(std::ceil(centre - reach - 0.5));
+    const int hi = static_cast<int>(std::floor(centre + reach - 0.5));
+    // Pixels outside repeat the border: their weight goes to the border pixel.
+    const int first = std::clamp(lo, 0, axis.from - 1), last = std::clamp(hi, 0, axis.from - 1);
+    std::fill(w.begin(), w.end(), 0.0);
+    double sum = 0;
+    for (int j = lo; j <= hi; ++j) {
+      const double v = lanczos3((j + 0.5 - centre) / widen);
+      w[static_cast<std::size_t>(std::clamp(j, 0, axis.from - 1) - first)] += v;
+      sum += v;
+    }
+    t.first[static_cast<std::size_t>(i)] = first;
+    t.count[static_cast<std::size_t>(i)] = last - first + 1;
+    for (int k = 0; k <= last - first; ++k) {
+      t.weights[static_cast<std::size_t>(i) * t.most + k] = static_cast<float>(w[static_cast<std::size_t>(k)] / sum);
+    }
+  }
+  return t;
+}
+
+// The source rows the vertical pass reads, as floats, in a ring (row r in slot r % rows), and the
+// row between the passes; each padded to whole pairs of vectors, with a float to spare.
+struct Reducer::Buffers {
+  std::size_t pitch;
+  int rows;
+  hwy::AlignedFreeUniquePtr<float[]> ring, between;
+  std::vector<const float*> window;
+  Buffers(int sourceWidth, int ringRows) : rows(ringRows) {
+    const std::size_t vector = kPadFloats;
+    pitch = (static_cast<std::size_t>(sourceWidth) * 3 + 1 + vector - 1) / vector * vector;
+    ring = hwy::AllocateAligned<float>(pitch * static_cast<std::size_t>(rows));
+    between = hwy::AllocateAligned<float>(pitch);
+    window.resize(static_cast<std::size_t>(rows));
+  }
+  float* slot(int row) { return ring.get() + pitch * static_cast<std::size_t>(row % rows); }
+};
+
+Reducer::Reducer(const Axis& across, const Axis& down, int firstRow, int lastRow, std::uint8_t* out)
+    : across_(tapsFor(across)),
+      down_(tapsFor(down)),
+      sourceWidth_(across.from),
+      firstRow_(firstRow),
+      lastRow_(lastRow),
+      out_(out),
+      nextOut_(firstRow),
+      buffers_(std::make_unique<Buffers>(across.from, down_.most)) {
+  // The padding past the last pixel is read by whole vectors: it must hold numbers.
+  for (int r = 0; r < buffers_->rows; ++r) std::fill_n(buffers_->slot(r), buffers_->pitch, 0.f);
+  std::fill_n(buffers_->between.get(), buffers_->pitch, 0.f);
+}
+
+Reducer::~Reducer() = default;
+
+int Reducer::firstSourceRow() const { return firstRow_ < lastRow_ ? down_.first[static_cast<std::size_t>(firstRow_)] : 0; }
+
+void Reducer::push(const std::uint8_t* row) {
+  const int r = pushed_++;
+  if (done() || r < down_.first[static_cast<std::size_t>(nextOut_)]) return;
+  Buffers& b = *buffers_;
+  HWY_DYNAMIC_DISPATCH(ConvertRow)(row, b.slot(r), static_cast<std::size_t>(sourceWidth_) * 3);
+  const std::size_t outRow = static_cast<std::size_t>(across_.first.size()) * 3;
+  while (!done()) {
+    const std::size_t y = static_cast<std::size_t>(nextOut_);
+    const int first = down_.first[y], count = down_.count[y];
+    if (first + count - 1 > r) break;
+    for (int k = 0; k < count; ++k) b.window[static_cast<std::size_t>(k)] = b.slot(first + k);
+    HWY_DYNAMIC_DISPATCH(VerticalRow)(b.window.data(), down_.weights.data() + y * down_.most, count, b.between.get(),
+                                      b.pitch);
+    HWY_DYNAMIC_DISPATCH(HorizontalRow)(b.between.get(), across_.first.data(), across_.count.data(),
+                                        across_.weights.data(), across_.most,
+                                        out_ + static_cast<std::size_t>(nextOut_ - firstRow_) * outRow,
+                                        static_cast<int>(across_.first.size()));
+    ++nextOut_;
+  }
+}
+
+Image reduced(const Image& image, const Axis& across, const Axis& down, int threads) {
+  Image out;
+  out.width = across.to;
+  out.height = down.to;
+  out.bands = 3;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  if (threads <= 0) threads = defaultImageThreads();
+  // A few pieces a thread, each reading the source rows its own output rows need.
+  const int pieces = threads == 1 ? 1 : std::min(out.height, 4 * threads);
+  const int rows = (out.height + pieces - 1) / pieces;
+  const std::size_t sourceRow = static_cast<std::size_t>(image.width) * 3;
+  parallelFor((out.height + rows - 1) / rows, threads, [&](int i) {
+    const int first = i * rows, last = std::min(out.height, first + rows);
+    Reducer r(across, down, first, last, out.pixels.data() + static_cast<std::size_t>(first) * out.width * 3);
+    for (int y = r.firstSourceRow(); y < image.height && !r.done(); ++y) {
+      r.skipTo(y);
+      r.push(image.pixels.data() + sourceRow * y);
+    }
+  });
+  return out;
+}
+
+}  // namespace imaging::detail
+#endif
