@@ -142,19 +142,22 @@ Onto fillOnto(const Fit& fit, Size size) {
 // Decoded by libjpeg at the fastest DCT scale that still covers the output and resampled straight
 // onto it (a photo already of the output's size is decoded whole and kept as it is); none with
 // `unsupported` set when libjpeg cannot give this file as RGB.
-detail::JpegDecode decodedJpeg(int fd, Size stored, const Onto& onto) {
+detail::JpegDecode decodedJpeg(int fd, Size stored, const Onto& onto, int finer) {
   const bool same = onto.size() == stored && onto.across.start == 0 && onto.down.start == 0;
   if (same) return detail::decodeJpeg(fd, 8);
-  // The scale must cover the step of the resampling, whatever part of the photo the output shows.
-  const Size covered{static_cast<int>(std::ceil(stored.width / std::max(onto.across.step, 1.0) - 1e-9)),
-                     static_cast<int>(std::ceil(stored.height / std::max(onto.down.step, 1.0) - 1e-9))};
+  // The scale must cover the step of the resampling (`finer` times over), whatever part of the photo
+  // the output shows.
+  const auto covering = [&](int side, double step) {
+    return std::min(side, static_cast<int>(std::ceil(finer * side / std::max(step, 1.0) - 1e-9)));
+  };
+  const Size covered{covering(stored.width, onto.across.step), covering(stored.height, onto.down.step)};
   return detail::decodeJpegResampled(fd, detail::fastestCoveringEighths(stored, covered), onto.across, onto.down);
 }
 
 // Opens the file ourselves and hands libvips the descriptor: a file name is then never parsed for
 // loader options (libvips reads "name.jpg[shrink=8]" as options), whatever characters it holds.
 // `screen` empty means no fitting; `fill` set means covering `*screen` and cropping to it.
-DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen, bool fill = false) {
+DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen, bool fill = false, int finer = 1) {
   std::string why;
   if (!detail::startVips(&why)) return failure(path, why);
   if (screen && (screen->width <= 0 || screen->height <= 0)) return failure(path, "the screen size is empty");
@@ -179,7 +182,7 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
         const Onto onto = fill ? fillOnto(fit, *screen)
                                : Onto{detail::wholeAxis(fit.stored.width, fit.fitStored.width),
                                       detail::wholeAxis(fit.stored.height, fit.fitStored.height)};
-        detail::JpegDecode jpeg = decodedJpeg(fd.get(), fit.stored, onto);
+        detail::JpegDecode jpeg = decodedJpeg(fd.get(), fit.stored, onto, finer);
         if (jpeg.image) {
           if (fit.orientation == 1) return {std::make_shared<Image>(std::move(*jpeg.image)), {}};
           return {std::make_shared<Image>(detail::fromVips(turned(detail::viewOf(*jpeg.image), fit.orientation))), {}};
@@ -231,8 +234,7 @@ std::optional<Size> photoSize(const std::filesystem::path& path) {
 DecodeResult decodeFile(const std::filesystem::path& path) { return decode(path, std::nullopt); }
 
 DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma) {
-  (void)sigma;  // every blur keeps the detail of the covering scale: see decode.h
-  return decode(path, screen);
+  return sigma > 0 ? decode(path, screen, false, kBlurredDecodeFiner) : decode(path, screen);
 }
 
 namespace detail {

@@ -32,10 +32,13 @@ DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
 std::optional<Size> photoSize(const std::filesystem::path& path);
 
 // The same image, for a caller that blurs it next with standard deviation `sigma` (pixels of the
-// fit). It is decodeFullScreen's at every sigma: a coarser DCT scale averages the levels rather than
-// the light over its larger pixels, which darkens fine detail and leaves aliasing that the blur in
-// linear light keeps.
+// fit; sigma <= 0 is decodeFullScreen). A JPEG is decoded at a DCT scale covering kBlurredDecodeFiner
+// times the fit, never coarser: a scaled decode averages levels rather than light over its pixels and
+// filters detail finer than them poorly, and what it aliases or darkens survives even a strong blur;
+// the resampling from twice the fit filters it as a full decode would.
 DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma);
+
+inline constexpr int kBlurredDecodeFiner = 2;
 
 // The whole photo at its own size, orientation applied; the same checks as decodeFullScreen.
 DecodeResult decodeFile(const std::filesystem::path& path);
