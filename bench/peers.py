@@ -75,15 +75,33 @@ def switch_pillow(src, dst, w, h, radius):
     im.save(dst, quality=90)
 
 
+def jpeg_size(path):
+    """A JPEG's stored size from its frame header, read as any competent user reads it: without
+    decoding a pixel (OpenCV has no call for it; decoding the photo once only to learn its size doubled
+    the peer's time)."""
+    with open(path, "rb") as f:
+        data = f.read(1 << 16)
+    i = 2
+    while i + 9 < len(data):
+        if data[i] != 0xFF:
+            raise ValueError(f"{path}: not a JPEG marker at {i}")
+        marker = data[i + 1]
+        length = int.from_bytes(data[i + 2:i + 4], "big")
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            return int.from_bytes(data[i + 7:i + 9], "big"), int.from_bytes(data[i + 5:i + 7], "big")
+        i += 2 + length
+    raise ValueError(f"{path}: no frame header in its first 64 KiB")
+
+
 def switch_opencv(src, dst, w, h, radius):
     import cv2
-    header = cv2.imread(src, cv2.IMREAD_REDUCED_COLOR_8)  # the stored size, cheaply
-    full = (header.shape[1] * 8, header.shape[0] * 8)
+    full = jpeg_size(src)  # decoded once only, at the covering scale
     target = fitted(full, (w, h))
     flag = cv2.IMREAD_COLOR
     for factor, f in ((2, cv2.IMREAD_REDUCED_COLOR_2), (4, cv2.IMREAD_REDUCED_COLOR_4), (8, cv2.IMREAD_REDUCED_COLOR_8)):
         if math.ceil(full[0] / factor) >= target[0] and math.ceil(full[1] / factor) >= target[1]:
             flag = f
+    # The reduced loads (and IMREAD_COLOR) also apply the EXIF orientation; a camera photo here has none.
     im = cv2.imread(src, flag)
     im = cv2.resize(im, target, interpolation=cv2.INTER_AREA)
     if radius > 0:

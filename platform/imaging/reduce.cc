@@ -19,41 +19,50 @@ namespace imaging::detail {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Levels to floats; `n` samples.
-void ConvertRow(const std::uint8_t* HWY_RESTRICT from, float* HWY_RESTRICT to, std::size_t n) {
+// One output row down the columns: the sum of `count` source rows of levels, each times its weight,
+// as floats. `n` is a multiple of two vectors (the rows are padded). The rows stay levels, a quarter
+// of the bytes floats would be, so the window of rows the kernel reads stays in the core's cache.
+void VerticalRow(const std::uint8_t* const* HWY_RESTRICT rows, const float* HWY_RESTRICT weights, int count,
+                 float* HWY_RESTRICT out, std::size_t n) {
   const hn::ScalableTag<float> d;
   const hn::RebindToSigned<decltype(d)> di;
   const hn::Rebind<std::uint8_t, decltype(d)> d8;
-  const std::size_t N = hn::Lanes(d);
-  std::size_t s = 0;
-  for (; s + N <= n; s += N) hn::Store(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d8, from + s))), d, to + s);
-  for (; s < n; ++s) to[s] = from[s];
-}
-
-// One output row down the columns: the sum of `count` source rows, each times its weight. `n` is a
-// multiple of the lanes (the rows are padded).
-void VerticalRow(const float* const* HWY_RESTRICT rows, const float* HWY_RESTRICT weights, int count,
-                 float* HWY_RESTRICT out, std::size_t n) {
-  const hn::ScalableTag<float> d;
   const std::size_t N = hn::Lanes(d);
   for (std::size_t s = 0; s < n; s += 2 * N) {
     // Two vectors at a time, so two chains of multiply-adds overlap.
     auto a = hn::Zero(d), b = hn::Zero(d);
     for (int k = 0; k < count; ++k) {
       const auto w = hn::Set(d, weights[k]);
-      a = hn::MulAdd(hn::Load(d, rows[k] + s), w, a);
-      b = hn::MulAdd(hn::Load(d, rows[k] + s + N), w, b);
+      a = hn::MulAdd(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d8, rows[k] + s))), w, a);
+      b = hn::MulAdd(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d8, rows[k] + s + N))), w, b);
     }
     hn::Store(a, d, out + s);
     hn::Store(b, d, out + s + N);
   }
 }
 
-// One output row along it: each pixel's three levels as one vector of four (the fourth lane the next
-// pixel's, dropped), rounded into 0 to 255. `in` has a float to spare past its last pixel.
+#if HWY_TARGET != HWY_SCALAR
+// The first four lanes of `v` stored at `to`.
+template <class D>
+HWY_INLINE void storeFirstFour(D d, hn::Vec<D> v, float* to) {
+  if constexpr (hn::MaxLanes(d) > 4) {
+    storeFirstFour(hn::Half<D>(), hn::LowerHalf(hn::Half<D>(), v), to);
+  } else {
+    hn::StoreU(v, d, to);
+  }
+}
+#endif
+
+// One output row along it, rounded into 0 to 255, into `out` (which has a vector's bytes to spare).
+// `sums` holds a row of floats and a vector more.
+// A vector holds the three levels of as many neighbouring source pixels as fit (5 in 16 lanes), each
+// lane times its pixel's weight, and its groups of three are added at the end. `in` has a vector to
+// spare past its last pixel; `weights` are `most` a pixel, a multiple of the lanes, 0 past `count`.
 void HorizontalRow(const float* HWY_RESTRICT in, const int* HWY_RESTRICT first, const int* HWY_RESTRICT count,
-                   const float* HWY_RESTRICT weights, int most, std::uint8_t* HWY_RESTRICT out, int width) {
+                   const float* HWY_RESTRICT weights, int most, float* HWY_RESTRICT sums,
+                   std::uint8_t* HWY_RESTRICT out, int width) {
 #if HWY_TARGET == HWY_SCALAR
+  (void)sums;
   for (int x = 0; x < width; ++x) {
     const float* from = in + static_cast<std::size_t>(first[x]) * 3;
     const float* w = weights + static_cast<std::size_t>(x) * most;
@@ -64,29 +73,45 @@ void HorizontalRow(const float* HWY_RESTRICT in, const int* HWY_RESTRICT first, 
     }
   }
 #else
-  const hn::FixedTag<float, 4> d;
+  const hn::CappedTag<float, 16> d;
   const hn::Rebind<std::uint8_t, decltype(d)> d8;
+  const int N = static_cast<int>(hn::Lanes(d));
+  const int perVector = N / 3;
+  // Lane i takes the weight of pixel i / 3. The groups of three are added by sliding down 3 lanes,
+  // then 6 (four groups in lanes 0 to 2), then the fifth from 12 on.
+  HWY_ALIGN std::int32_t spread[16], by3[16], by6[16], by12[16];
+  for (int i = 0; i < N; ++i) {
+    spread[i] = i / 3;
+    by3[i] = std::min(i + 3, N - 1);
+    by6[i] = std::min(i + 6, N - 1);
+    by12[i] = std::min(i + 12, N - 1);
+  }
+  const auto spreadIndices = hn::SetTableIndices(d, spread);
+  const auto slide3 = hn::SetTableIndices(d, by3), slide6 = hn::SetTableIndices(d, by6);
+  const auto slide12 = hn::SetTableIndices(d, by12);
   const auto top = hn::Set(d, 255.f);
-  std::uint8_t last[4];
   for (int x = 0; x < width; ++x) {
     const float* from = in + static_cast<std::size_t>(first[x]) * 3;
     const float* w = weights + static_cast<std::size_t>(x) * most;
-    auto a = hn::Zero(d), b = hn::Zero(d);
-    int k = 0;
-    for (; k + 1 < count[x]; k += 2) {
-      a = hn::MulAdd(hn::LoadU(d, from + 3 * k), hn::Set(d, w[k]), a);
-      b = hn::MulAdd(hn::LoadU(d, from + 3 * k + 3), hn::Set(d, w[k + 1]), b);
+    auto sum = hn::Zero(d);
+    for (int k = 0; k < count[x]; k += perVector) {
+      sum = hn::MulAdd(hn::LoadU(d, from + 3 * k), hn::TableLookupLanes(hn::LoadU(d, w + k), spreadIndices), sum);
     }
-    if (k < count[x]) a = hn::MulAdd(hn::LoadU(d, from + 3 * k), hn::Set(d, w[k]), a);
-    const auto levels = hn::DemoteTo(d8, hn::NearestInt(hn::Min(hn::Max(hn::Add(a, b), hn::Zero(d)), top)));
-    // Four bytes stored, the fourth overwritten by the next pixel; the last pixel's through a copy.
-    if (x + 1 < width) {
-      hn::StoreU(levels, d8, out + 3 * x);
-    } else {
-      hn::StoreU(levels, d8, last);
-      std::memcpy(out + 3 * x, last, 3);
-    }
+    auto levels = sum;
+    if (perVector >= 2) levels = hn::Add(levels, hn::TableLookupLanes(sum, slide3));
+    if (perVector >= 4) levels = hn::Add(levels, hn::TableLookupLanes(levels, slide6));
+    if (perVector >= 5) levels = hn::Add(levels, hn::TableLookupLanes(sum, slide12));
+    // The three sums (and a fourth lane, overwritten by the next pixel's) kept as floats; the row is
+    // rounded into levels in one go, a whole vector at a time.
+    storeFirstFour(d, levels, sums + 3 * x);
   }
+  const std::size_t n = static_cast<std::size_t>(width) * 3;
+  std::size_t s = 0;
+  for (; s + N <= n; s += N) {
+    const auto rounded = hn::NearestInt(hn::Min(hn::Max(hn::LoadU(d, sums + s), hn::Zero(d)), top));
+    hn::StoreU(hn::DemoteTo(d8, rounded), d8, out + s);
+  }
+  for (; s < n; ++s) out[s] = static_cast<std::uint8_t>(std::lround(std::clamp(sums[s], 0.f, 255.f)));
 #endif
 }
 
@@ -97,7 +122,6 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace imaging::detail {
 
-HWY_EXPORT(ConvertRow);
 HWY_EXPORT(VerticalRow);
 HWY_EXPORT(HorizontalRow);
 
@@ -105,6 +129,8 @@ namespace {
 constexpr double kLobes = 3;
 // Rows are padded to a multiple of this: two of the widest vectors any target has.
 constexpr std::size_t kPadFloats = 2 * 256 / sizeof(float);
+// The most lanes HorizontalRow's vectors have.
+constexpr int kRowLanes = 16;
 }  // namespace
 
 double lanczos3(double x) {
@@ -123,11 +149,13 @@ Axis onScaledDecode(const Axis& axis, int eighths) {
           axis.step * scale};
 }
 
-Taps tapsFor(const Axis& axis) {
+Taps tapsFor(const Axis& axis, int multiple) {
   Taps t;
   const double widen = std::max(1.0, axis.step);
   const double reach = kLobes * widen;
-  t.most = static_cast<int>(std::ceil(2 * reach)) + 2;
+  // Room for a whole vector's weights read from any pixel's last tap on.
+  const int needed = static_cast<int>(std::ceil(2 * reach)) + 2 + (multiple > 1 ? multiple : 0);
+  t.most = (needed + multiple - 1) / multiple * multiple;
   t.first.resize(static_cast<std::size_t>(axis.to));
   t.count.resize(static_cast<std::size_t>(axis.to));
   t.weights.assign(static_cast<std::size_t>(axis.to) * t.most, 0.f);
@@ -154,34 +182,38 @@ Taps tapsFor(const Axis& axis) {
   return t;
 }
 
-// The source rows the vertical pass reads, as floats, in a ring (row r in slot r % rows), and the
-// row between the passes; each padded to whole pairs of vectors, with a float to spare.
+// The source rows the vertical pass reads, in a ring (row r in slot r % rows), and the row between the
+// passes as floats; each padded to whole pairs of vectors, with a vector to spare.
 struct Reducer::Buffers {
   std::size_t pitch;
   int rows;
-  hwy::AlignedFreeUniquePtr<float[]> ring, between;
-  std::vector<const float*> window;
-  Buffers(int sourceWidth, int ringRows) : rows(ringRows) {
-    const std::size_t vector = kPadFloats;
-    pitch = (static_cast<std::size_t>(sourceWidth) * 3 + 1 + vector - 1) / vector * vector;
-    ring = hwy::AllocateAligned<float>(pitch * static_cast<std::size_t>(rows));
+  hwy::AlignedFreeUniquePtr<std::uint8_t[]> ring;
+  hwy::AlignedFreeUniquePtr<float[]> between;
+  std::vector<const std::uint8_t*> window;
+  std::vector<std::uint8_t> levels;  // an output row, with a vector's bytes to spare
+  std::vector<float> sums;           // the same as floats
+  Buffers(int sourceWidth, int ringRows, int outWidth) : rows(ringRows) {
+    pitch = (static_cast<std::size_t>(sourceWidth) * 3 + kPadFloats + kPadFloats - 1) / kPadFloats * kPadFloats;
+    ring = hwy::AllocateAligned<std::uint8_t>(pitch * static_cast<std::size_t>(rows));
     between = hwy::AllocateAligned<float>(pitch);
     window.resize(static_cast<std::size_t>(rows));
+    levels.resize(static_cast<std::size_t>(outWidth) * 3 + kPadFloats);
+    sums.resize(static_cast<std::size_t>(outWidth) * 3 + kPadFloats);
   }
-  float* slot(int row) { return ring.get() + pitch * static_cast<std::size_t>(row % rows); }
+  std::uint8_t* slot(int row) { return ring.get() + pitch * static_cast<std::size_t>(row % rows); }
 };
 
 Reducer::Reducer(const Axis& across, const Axis& down, int firstRow, int lastRow, std::uint8_t* out)
-    : across_(tapsFor(across)),
+    : across_(tapsFor(across, kRowLanes)),
       down_(tapsFor(down)),
       sourceWidth_(across.from),
       firstRow_(firstRow),
       lastRow_(lastRow),
       out_(out),
       nextOut_(firstRow),
-      buffers_(std::make_unique<Buffers>(across.from, down_.most)) {
+      buffers_(std::make_unique<Buffers>(across.from, down_.most, across.to)) {
   // The padding past the last pixel is read by whole vectors: it must hold numbers.
-  for (int r = 0; r < buffers_->rows; ++r) std::fill_n(buffers_->slot(r), buffers_->pitch, 0.f);
+  for (int r = 0; r < buffers_->rows; ++r) std::fill_n(buffers_->slot(r), buffers_->pitch, std::uint8_t{0});
   std::fill_n(buffers_->between.get(), buffers_->pitch, 0.f);
 }
 
@@ -193,7 +225,7 @@ void Reducer::push(const std::uint8_t* row) {
   const int r = pushed_++;
   if (done() || r < down_.first[static_cast<std::size_t>(nextOut_)]) return;
   Buffers& b = *buffers_;
-  HWY_DYNAMIC_DISPATCH(ConvertRow)(row, b.slot(r), static_cast<std::size_t>(sourceWidth_) * 3);
+  std::memcpy(b.slot(r), row, static_cast<std::size_t>(sourceWidth_) * 3);
   const std::size_t outRow = static_cast<std::size_t>(across_.first.size()) * 3;
   while (!done()) {
     const std::size_t y = static_cast<std::size_t>(nextOut_);
@@ -203,9 +235,9 @@ void Reducer::push(const std::uint8_t* row) {
     HWY_DYNAMIC_DISPATCH(VerticalRow)(b.window.data(), down_.weights.data() + y * down_.most, count, b.between.get(),
                                       b.pitch);
     HWY_DYNAMIC_DISPATCH(HorizontalRow)(b.between.get(), across_.first.data(), across_.count.data(),
-                                        across_.weights.data(), across_.most,
-                                        out_ + static_cast<std::size_t>(nextOut_ - firstRow_) * outRow,
+                                        across_.weights.data(), across_.most, b.sums.data(), b.levels.data(),
                                         static_cast<int>(across_.first.size()));
+    std::memcpy(out_ + static_cast<std::size_t>(nextOut_ - firstRow_) * outRow, b.levels.data(), outRow);
     ++nextOut_;
   }
 }

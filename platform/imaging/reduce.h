@@ -36,10 +36,10 @@ struct Taps {
   std::vector<int> first;
   std::vector<int> count;
   std::vector<float> weights;  // `most` a pixel, the unused ones 0
-  int most = 0;
+  int most = 0;                // a multiple of tapsFor's `multiple`
 };
 
-Taps tapsFor(const Axis& axis);
+Taps tapsFor(const Axis& axis, int multiple = 1);
 
 // The kernel itself, for references: Lanczos with 3 lobes at distance x.
 double lanczos3(double x);
