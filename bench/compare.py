@@ -527,7 +527,7 @@ def main():
                     rows.append([f"{'blur 40' if radius else 'no blur'}, {'1 thread' if threads == 1 else f'{threads} threads'}"]
                                 + [fmt(t[n]) for n in NAMES])
                 rows.append([f"{'blur 40' if radius else 'no blur'}, peak MB"] + [f"{peaks[radius][n]:.1f}" for n in NAMES])
-            table(["switch, every contender"] + names, rows)
+            table(["switch, every contender"] + NAMES, rows)
             print()
         if part("host"):
             wall, wall_median, cpu, cpu_median = prepared_lock(work)
