@@ -451,7 +451,7 @@ def main():
             print()
             print("every contender (ms, 1 thread | all threads; accuracy against an exact float64 Gaussian: linear light "
                   "for Lumiroll, the levels for the peers, which blur levels)")
-                rows = []
+            rows = []
             for n in NAMES:
                 cells = []
                 for r in RADII:
