@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/blur_kernel.cc"
@@ -36,14 +37,17 @@ struct KernelScratch {
 // way.
 constexpr int kMaxReach = static_cast<int>(4 * kRecursiveFromSigma) + 1;
 
-void KernelRows(const Plan& p, int first, int rows, float* scratch) {
+// The kernel's reach and the bands fixed when compiled, so that every loop over the taps unrolls and
+// every step along the row is a constant.
+template <int kReach>
+void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   const DF d;
   const hn::Rebind<std::uint8_t, DF> d8;
   const std::size_t N = hn::Lanes(d);
   const float* k = p.filter->kernel.data();
-  const int reach = static_cast<int>(p.filter->kernel.size()) - 1;
-  if (reach > kMaxReach) return;  // not a kernel this pass is for
-  const int H = p.height, C = p.bands;
+  constexpr int reach = kReach;
+  constexpr int C = 3;
+  const int H = p.height;
   const int last = std::min(H, first + rows);
   const KernelScratch layout(p, reach);
   const std::size_t rowLength = layout.rowLength, ringPitch = rowLength + hn::MaxLanes(DF());
@@ -95,6 +99,20 @@ void KernelRows(const Plan& p, int first, int rows, float* scratch) {
     }
     std::memcpy(p.dst + static_cast<std::size_t>(y) * rowLength, levels, rowLength);
   }
+}
+
+template <int... kReaches>
+void kernelRowsFor(int reach, std::integer_sequence<int, kReaches...>, const Plan& p, int first, int rows,
+                   float* scratch) {
+  ((reach == kReaches ? kernelRowsOf<kReaches + 1>(p, first, rows, scratch) : void()), ...);
+}
+
+void KernelRows(const Plan& p, int first, int rows, float* scratch) {
+  const int reach = static_cast<int>(p.filter->kernel.size()) - 1;
+  // Not a kernel this pass is for otherwise.
+  if (p.bands != 3 || reach < 1 || reach > kMaxReach) return;
+  // Reaches 1 to kMaxReach, as 0 to kMaxReach - 1.
+  kernelRowsFor(reach - 1, std::make_integer_sequence<int, kMaxReach>(), p, first, rows, scratch);
 }
 
 std::size_t KernelScratchFloats(const Plan& p) {
