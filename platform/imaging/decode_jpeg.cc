@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
-#include <vector>
-
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <vector>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include "platform/imaging/large_buffers.h"
 
 namespace imaging::detail {
 namespace {
@@ -140,10 +141,12 @@ JpegDecode decode(int fd, int eighths, std::optional<Resampling> onto) {
 
 }  // namespace
 
-JpegDecode decodeJpeg(int fd, int eighths) { return decode(fd, eighths, std::nullopt); }
+JpegDecode decodeJpeg(int fd, int eighths) {
+  keepLargeBuffers(); return decode(fd, eighths, std::nullopt); }
 
 JpegDecode decodeJpegResampled(int fd, int eighths, const Axis& across, const Axis& down) {
   if (across.to <= 0 || down.to <= 0) return {std::nullopt, "the size to make is empty"};
+  keepLargeBuffers();
   return decode(fd, eighths, Resampling{across, down});
 }
 
