@@ -11,6 +11,7 @@
 #include <jerror.h>
 
 #include "platform/imaging/large_buffers.h"
+#include "platform/imaging/worker_pool.h"
 
 namespace imaging::detail {
 namespace {
@@ -47,7 +48,8 @@ struct Decompressor {
   ErrorManager errors{};
   std::FILE* file = nullptr;
   Image image;
-  std::unique_ptr<Reducer> reducer;  // when fitting as it decodes
+  std::unique_ptr<Reducer> reducer;  // when resampling as it decodes, on this thread
+  std::unique_ptr<ReducerThread> piped;  // or on one of its own, stopped before the image goes
   std::vector<std::uint8_t> row;
   ~Decompressor() {
     jpeg_destroy_decompress(&info);
@@ -128,13 +130,23 @@ JpegDecode decode(int fd, int eighths, std::optional<Resampling> onto) {
   if (across.from != static_cast<int>(d->info.output_width) || down.from != static_cast<int>(d->info.output_height)) {
     return {std::nullopt, "the decoded size is not the one expected"};
   }
-  d->reducer = std::make_unique<Reducer>(across, down, 0, image.height, image.pixels.data());
+  // With a second core to use, the resampling runs beside the decode.
+  if (defaultImageThreads() > 1) {
+    d->piped = std::make_unique<ReducerThread>(across, down, image.pixels.data());
+  } else {
+    d->reducer = std::make_unique<Reducer>(across, down, 0, image.height, image.pixels.data());
+  }
   d->row.resize(static_cast<std::size_t>(d->info.output_width) * 3);
   while (d->info.output_scanline < d->info.output_height) {
     JSAMPROW row = d->row.data();
     jpeg_read_scanlines(&d->info, &row, 1);
-    d->reducer->push(row);
+    if (d->piped) {
+      d->piped->push(row);
+    } else {
+      d->reducer->push(row);
+    }
   }
+  if (d->piped && !d->piped->finish()) return {std::nullopt, "the resampling did not finish"};
   jpeg_finish_decompress(&d->info);
   return {std::move(image), {}};
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 // Highway builds the row passes once for each target and dispatches to the best the machine supports.
 #undef HWY_TARGET_INCLUDE
@@ -240,6 +244,97 @@ void Reducer::push(const std::uint8_t* row) {
     std::memcpy(out_ + static_cast<std::size_t>(nextOut_ - firstRow_) * outRow, b.levels.data(), outRow);
     ++nextOut_;
   }
+}
+
+namespace {
+// Rows a batch handed to the thread holds, and batches under way at once.
+constexpr int kBatchRows = 16;
+constexpr int kBatches = 4;
+}  // namespace
+
+struct ReducerThread::Shared {
+  Reducer reducer;
+  std::size_t rowBytes;
+  std::vector<std::vector<std::uint8_t>> batches;  // kBatchRows rows each
+  std::vector<int> filled;                         // rows in each batch
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<int> ready, free;  // batch numbers
+  int current = -1;             // the batch being filled
+  bool closing = false, stopped = false;
+  std::thread thread;
+
+  Shared(const Axis& across, const Axis& down, std::uint8_t* out)
+      : reducer(across, down, 0, down.to, out), rowBytes(static_cast<std::size_t>(across.from) * 3) {
+    for (int b = 0; b < kBatches; ++b) {
+      batches.emplace_back(rowBytes * kBatchRows);
+      filled.push_back(0);
+      free.push_back(b);
+    }
+    thread = std::thread([this] { run(); });
+  }
+
+  void run() {
+    std::unique_lock held(lock);
+    for (;;) {
+      changed.wait(held, [&] { return !ready.empty() || closing || stopped; });
+      if (stopped || ready.empty()) return;
+      const int b = ready.front();
+      ready.pop_front();
+      held.unlock();
+      for (int r = 0; r < filled[static_cast<std::size_t>(b)]; ++r) {
+        reducer.push(batches[static_cast<std::size_t>(b)].data() + rowBytes * r);
+      }
+      held.lock();
+      free.push_back(b);
+      changed.notify_all();
+    }
+  }
+
+  // Hands the batch being filled to the thread.
+  void handOver() {
+    if (current < 0) return;
+    const std::lock_guard held(lock);
+    ready.push_back(current);
+    current = -1;
+    changed.notify_all();
+  }
+};
+
+ReducerThread::ReducerThread(const Axis& across, const Axis& down, std::uint8_t* out)
+    : shared_(std::make_unique<Shared>(across, down, out)) {}
+
+ReducerThread::~ReducerThread() {
+  {
+    const std::lock_guard held(shared_->lock);
+    shared_->stopped = true;
+    shared_->changed.notify_all();
+  }
+  shared_->thread.join();
+}
+
+void ReducerThread::push(const std::uint8_t* row) {
+  Shared& s = *shared_;
+  if (s.current < 0) {
+    std::unique_lock held(s.lock);
+    s.changed.wait(held, [&] { return !s.free.empty(); });
+    s.current = s.free.front();
+    s.free.pop_front();
+    s.filled[static_cast<std::size_t>(s.current)] = 0;
+  }
+  int& rows = s.filled[static_cast<std::size_t>(s.current)];
+  std::memcpy(s.batches[static_cast<std::size_t>(s.current)].data() + s.rowBytes * rows, row, s.rowBytes);
+  if (++rows == kBatchRows) s.handOver();
+}
+
+bool ReducerThread::finish() {
+  Shared& s = *shared_;
+  s.handOver();
+  std::unique_lock held(s.lock);
+  s.closing = true;
+  s.changed.notify_all();
+  s.changed.wait(held, [&] { return static_cast<int>(s.free.size()) == kBatches; });
+  return s.reducer.done();
 }
 
 Image reduced(const Image& image, const Axis& across, const Axis& down, int threads) {

@@ -75,6 +75,25 @@ class Reducer {
   std::unique_ptr<Buffers> buffers_;
 };
 
+// A Reducer onto the whole output, run on a thread of its own: the rows pushed are handed over a batch
+// at a time, so a decode and the resampling of the rows it has made overlap on two cores.
+class ReducerThread {
+ public:
+  ReducerThread(const Axis& across, const Axis& down, std::uint8_t* out);
+  // Stops the thread, whether or not every row came (a decode that failed half way).
+  ~ReducerThread();
+  ReducerThread(const ReducerThread&) = delete;
+  ReducerThread& operator=(const ReducerThread&) = delete;
+
+  void push(const std::uint8_t* row);
+  // Waits until every row pushed is resampled; true when the whole output is made.
+  bool finish();
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
+
 // `image` (3 bands) resampled to the axes' output, output rows split among `threads` workers
 // (0: defaultImageThreads()).
 Image reduced(const Image& image, const Axis& across, const Axis& down, int threads = 1);
