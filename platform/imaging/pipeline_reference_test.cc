@@ -19,6 +19,7 @@
 
 #include "platform/imaging/decode.h"
 #include "platform/imaging/decode_jpeg.h"
+#include "platform/imaging/encode.h"
 #include "platform/imaging/fill.h"
 #include "platform/imaging/gaussian_blur.h"
 #include "platform/imaging/make.h"
@@ -174,6 +175,12 @@ void writeCameraJpeg(const Image& image, const std::filesystem::path& path) {
   std::fclose(file);
 }
 
+// An axis on a photo's stored side, on the same side decoded at eighths/8 (libjpeg's size rounded up):
+// pixel i of the decode covers stored pixels 8 i / eighths to 8 (i + 1) / eighths.
+detail::Axis onDecoded(const detail::Axis& stored, int eighths) {
+  return {(stored.from * eighths + 7) / 8, stored.to, stored.start * eighths / 8, stored.step * eighths / 8};
+}
+
 Image decodedAt(const std::filesystem::path& path, int eighths) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   detail::JpegDecode d = detail::decodeJpeg(fd, eighths);
@@ -244,8 +251,8 @@ TEST(PipelineReference, ExactOnRealPhotographsAtEveryRadiusAndSize) {
       ASSERT_TRUE(ours.image) << ours.error;
       ASSERT_EQ(ours.image->size(), fit) << what;
       const int eighths = detail::fastestCoveringEighths(size, fit);
-      const Exact scaledFit = exactResample(exactOf(decodedAt(path, eighths)), detail::onScaledDecode(x, eighths),
-                                            detail::onScaledDecode(y, eighths));
+      const Exact scaledFit = exactResample(exactOf(decodedAt(path, eighths)), onDecoded(x, eighths),
+                                            onDecoded(y, eighths));
       EXPECT_GE(psnr(*ours.image, scaledFit), 58) << what << " at " << eighths << "/8";
 
       // Blurred: against the whole photo decoded, fitted and blurred exactly.
@@ -280,9 +287,36 @@ TEST(PipelineReference, MonitorCopiesAreExactFillsOfTheCoveringScale) {
     const detail::Axis x{photo.width, monitor.width, (cover.width - monitor.width) / 2 * sx, sx};
     const detail::Axis y{photo.height, monitor.height, (cover.height - monitor.height) / 2 * sy, sy};
     const int eighths = detail::fastestCoveringEighths(photo, cover);
-    const Exact want = exactResample(exactOf(decodedAt(path, eighths)), detail::onScaledDecode(x, eighths),
-                                     detail::onScaledDecode(y, eighths));
+    const Exact want = exactResample(exactOf(decodedAt(path, eighths)), onDecoded(x, eighths),
+                                     onDecoded(y, eighths));
     EXPECT_GE(psnr(*ours.image, want), 58) << monitor.width << "x" << monitor.height;
+  }
+}
+
+// A photo stored turned (EXIF orientation 6, "turn 90 degrees clockwise to view") fills a monitor as the
+// same photo stored upright does: the cover, the crop and the resampling work in the stored orientation.
+TEST(PipelineReference, TurnedPhotosFillMonitorsAsUprightOnesDo) {
+  test_support::TemporaryFolder folder;
+  const auto upright = cameraLike({751, 1001});
+  Image stored;
+  stored.width = upright->height;
+  stored.height = upright->width;
+  stored.pixels.resize(upright->pixels.size());
+  for (int r = 0; r < stored.height; ++r) {
+    for (int c = 0; c < stored.width; ++c) {
+      for (int b = 0; b < 3; ++b) {
+        stored.pixels[(static_cast<std::size_t>(r) * stored.width + c) * 3 + b] =
+            upright->pixels[(static_cast<std::size_t>(c) * upright->width + (upright->width - 1 - r)) * 3 + b];
+      }
+    }
+  }
+  ASSERT_TRUE(writeJpeg(*upright, folder / "upright.jpg", 95));
+  ASSERT_TRUE(writeJpeg(stored, folder / "turned.jpg", 95, 6));
+  for (Size monitor : {Size{320, 180}, Size{300, 500}}) {
+    DecodeResult a = decodeFilled(folder / "upright.jpg", monitor), b = decodeFilled(folder / "turned.jpg", monitor);
+    ASSERT_TRUE(a.image && b.image) << a.error << b.error;
+    ASSERT_EQ(b.image->size(), monitor);
+    EXPECT_GE(psnr(*b.image, exactOf(*a.image)), 35) << monitor.width << "x" << monitor.height;
   }
 }
 
