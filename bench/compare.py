@@ -12,6 +12,7 @@ vips_concurrency_set).
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,12 @@ ROUNDS = int(os.environ.get("ROUNDS", "7"))
 ALL = int(os.environ.get("THREADS", str(os.cpu_count())))
 CORE = os.environ.get("CORE", str(os.cpu_count() - 1))
 RADII = (2, 5, 10, 40)
+NAMES = ["Lumiroll", "OpenCV", "libvips", "Pillow", "vips CLI", "ImageMagick CLI"]
+PARTS = os.environ.get("PARTS", "blur,switch,host").split(",")  # which parts of the report to run
+
+
+def part(name):
+    return name in PARTS
 SCREEN = (1242, 2208)
 REPS = 2  # timed repetitions per request, after one untimed
 
@@ -85,13 +92,26 @@ def timed_command(command, threads):
 
 
 def interleaved(contenders, rounds):
-    """contenders: name -> a function giving one time in ms. The fastest of each over the rounds."""
-    best = {name: float("inf") for name in contenders}
+    """contenders: name -> a function giving one time in ms. The median of each over the rounds: the
+    machine is shared, and a median is what a burst of others' load moves least."""
+    times = {name: [] for name in contenders}
     names = list(contenders)
     for r in range(rounds):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            best[name] = min(best[name], contenders[name]())
-    return best
+            times[name].append(contenders[name]())
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def huge_pages():
+    """The machine's transparent huge-page settings, as the kernel shows them ([the one in force])."""
+    found = []
+    for name in ("enabled", "defrag"):
+        try:
+            with open(f"/sys/kernel/mm/transparent_hugepage/{name}") as f:
+                found.append(f"{name} {f.read().strip()}")
+        except OSError:
+            found.append(f"{name} unknown")
+    return "transparent huge pages: " + "; ".join(found)
 
 
 def fmt(ms):
@@ -179,6 +199,62 @@ def switch(work):
             for wk in crowd:
                 wk.close()
     return results
+
+
+MONITORS = ((2560, 1440), (3840, 2160))
+
+
+def limits(work):
+    """The least each one-thread task must do, from Lumiroll's `limit` request: libjpeg's decode at the
+    fastest DCT scale covering the output plus the encode alone. (screen or monitor) -> ms."""
+    w = Worker("Lumiroll", [os.path.join(BIN, "lumiroll_measure"), "serve"], 1)
+    found = {}
+    try:
+        for size, fill in [(SCREEN, "")] + [(m, " fill") for m in MONITORS]:
+            parts = [tuple(map(float, w.ask(f"limit {work}/camera.jpg {work}/limit.jpg {size[0]} {size[1]} {REPS}{fill}")
+                               .split())) for _ in range(max(3, ROUNDS // 2))]
+            found[size] = statistics.median(d + e for d, e in parts)
+    finally:
+        w.close()
+    return found
+
+
+def monitors(work):
+    """A desktop monitor's copy (covering it, cropped around the centre, JPEG q92) of the camera photo,
+    one thread, every contender interleaved. (w, h) -> name -> ms."""
+    camera = f"{work}/camera.jpg"
+    results = {}
+    crowd = workers(1, with_pillow=True)
+    try:
+        for w, h in MONITORS:
+            contenders = {wk.name: (lambda wk=wk, w=w, h=h: float(wk.ask(f"monitor {camera} {work}/{wk.name}-m.jpg {w} {h} {REPS}")))
+                          for wk in crowd}
+            results[(w, h)] = interleaved(contenders, ROUNDS)
+    finally:
+        for wk in crowd:
+            wk.close()
+    return results
+
+
+def switch_accuracy(work):
+    """Each contender's switch image before its JPEG encode (fitsave) against the same pipeline done
+    exactly in float64: the whole photo decoded, fitted with a Lanczos-3 kernel, blurred in linear
+    light. (name, radius) -> (dB, worst 8x8 block mean off, worst level off)."""
+    camera = f"{work}/camera.jpg"
+    found = {}
+    crowd = workers(1, with_pillow=True)
+    try:
+        for radius in (0, 40):
+            for wk in crowd:
+                wk.ask(f"fitsave {camera} {work}/{wk.name}-fit-r{radius}.png {SCREEN[0]} {SCREEN[1]} {radius} 0")
+    finally:
+        for wk in crowd:
+            wk.close()
+    for radius in (0, 40):
+        want = peers.exact_switch(camera, SCREEN, radius)
+        for wk in crowd:
+            found[(wk.name, radius)] = peers.compare_levels(f"{work}/{wk.name}-fit-r{radius}.png", want)
+    return found
 
 
 def peak_mb(command, threads, stdin=None):
@@ -352,81 +428,118 @@ def main():
         peers.make_inputs(work)
         subprocess.run(["vips", "copy", f"{work}/photo.png", f"{work}/photo.v"], check=True)
         print(f"machine: {os.cpu_count()} cores, load average {load_average()} at the start; "
-              f"all threads = {ALL}; 1 thread = core {CORE} (taskset) for every library; fastest of {ROUNDS} rounds, "
-              f"contenders interleaved")
+              f"all threads = {ALL}; 1 thread = core {CORE} (taskset) for every library; median of {ROUNDS} rounds "
+              f"(each the fastest of {REPS} repetitions after one untimed), contenders interleaved")
+        print(huge_pages())
         print()
-        cache, bandwidth, dram_floor = floors(work)
-        blurs, acc = blur(work)
-        print("1242x2208 RGB blur, in-process (ms; ratio = Lumiroll / fastest peer, below 1 Lumiroll is faster)")
-        rows = []
-        for threads in (1, ALL):
-            label = "1 thread" if threads == 1 else f"{threads} threads"
-            lum = [blurs[(threads, r)]["Lumiroll"] for r in RADII]
-            best = [fastest_peer(blurs[(threads, r)]) for r in RADII]
-            rows.append([f"{label}, ms (Lumiroll / fastest peer)"] +
-                        [f"{fmt(l)} / {fmt(b[1])} {b[0]}" for l, b in zip(lum, best)])
-            rows.append([f"{label}, ratio"] + [f"{l / b[1]:.2f}" for l, b in zip(lum, best)])
-        rows.append(["1 thread, Lumiroll / DRAM floor"] +
-                    [f"{blurs[(1, r)]['Lumiroll'] / dram_floor:.1f}x" for r in RADII])
-        rows.append(["accuracy, Lumiroll (linear light)"] + [f"{acc[('Lumiroll', r)][0]:.1f} dB" for r in RADII])
-        table(["blur"] + [f"r{r}" for r in RADII], rows)
-        print()
-        print("every contender (ms, 1 thread | all threads; accuracy against an exact float64 Gaussian: linear light "
-              "for Lumiroll, the levels for the peers, which blur levels)")
-        names = ["Lumiroll", "OpenCV", "libvips", "Pillow", "vips CLI", "ImageMagick CLI"]
-        rows = []
-        for n in names:
-            cells = []
-            for r in RADII:
-                a = acc.get((n, r)) or (acc.get(("libvips", r)) if n == "vips CLI" else None)
-                cells.append(f"{fmt(blurs[(1, r)][n])} | {fmt(blurs[(ALL, r)][n])}" +
-                             (f"; {a[0]:.1f} dB, worst {a[2]:.1f}" if a else ""))
-            rows.append([n] + cells)
-        table(["contender"] + [f"r{r}" for r in RADII], rows)
-        print("(Pillow blurs on one thread whatever it is asked; the command lines include reading and writing "
-              "their files)")
-        print()
-        print(f"memory floors: a copy of the 8.2 MB image, cache-warm {cache:.2f} ms; one core's DRAM copy "
-              f"bandwidth {bandwidth:.1f} GB/s (512 MB buffers), so reading and writing the image once from DRAM "
-              f"takes {dram_floor:.2f} ms")
-        print()
-        switches = switch(work)
-        peaks = peak_memory(work)
-        print(f"whole switch: 4000x3000 JPEG q90 fitted into {SCREEN[0]}x{SCREEN[1]} (1242x932), blurred at 40 or not, "
-              "JPEG q90 (ms; peak MB of one run on 1 thread)")
-        rows = []
-        for radius in (40, 0):
+        if part("blur"):
+            cache, bandwidth, dram_floor = floors(work)
+            blurs, acc = blur(work)
+            print("1242x2208 RGB blur, in-process (ms; ratio = Lumiroll / fastest peer, below 1 Lumiroll is faster)")
+            rows = []
             for threads in (1, ALL):
-                t = switches[(threads, radius)]
+                label = "1 thread" if threads == 1 else f"{threads} threads"
+                lum = [blurs[(threads, r)]["Lumiroll"] for r in RADII]
+                best = [fastest_peer(blurs[(threads, r)]) for r in RADII]
+                rows.append([f"{label}, ms (Lumiroll / fastest peer)"] +
+                            [f"{fmt(l)} / {fmt(b[1])} {b[0]}" for l, b in zip(lum, best)])
+                rows.append([f"{label}, ratio"] + [f"{l / b[1]:.2f}" for l, b in zip(lum, best)])
+            rows.append(["1 thread, Lumiroll / DRAM floor"] +
+                        [f"{blurs[(1, r)]['Lumiroll'] / dram_floor:.1f}x" for r in RADII])
+            rows.append(["accuracy, Lumiroll (linear light)"] + [f"{acc[('Lumiroll', r)][0]:.1f} dB" for r in RADII])
+            table(["blur"] + [f"r{r}" for r in RADII], rows)
+            print()
+            print("every contender (ms, 1 thread | all threads; accuracy against an exact float64 Gaussian: linear light "
+                  "for Lumiroll, the levels for the peers, which blur levels)")
+            rows = []
+            for n in NAMES:
+                cells = []
+                for r in RADII:
+                    a = acc.get((n, r)) or (acc.get(("libvips", r)) if n == "vips CLI" else None)
+                    cells.append(f"{fmt(blurs[(1, r)][n])} | {fmt(blurs[(ALL, r)][n])}" +
+                                 (f"; {a[0]:.1f} dB, worst {a[2]:.1f}" if a else ""))
+                rows.append([n] + cells)
+            table(["contender"] + [f"r{r}" for r in RADII], rows)
+            print("(Pillow blurs on one thread whatever it is asked; the command lines include reading and writing "
+                  "their files)")
+            print()
+            print(f"memory floors: a copy of the 8.2 MB image, cache-warm {cache:.2f} ms; one core's DRAM copy "
+                  f"bandwidth {bandwidth:.1f} GB/s (512 MB buffers), so reading and writing the image once from DRAM "
+                  f"takes {dram_floor:.2f} ms")
+            print()
+        if part("switch"):
+            switches = switch(work)
+            lim = limits(work)
+            mons = monitors(work)
+            acc_switch = switch_accuracy(work)
+            print(f"ratios on 1 thread (medians of {ROUNDS} interleaved rounds): Lumiroll / fastest peer, and Lumiroll / the "
+                  "limit (libjpeg's decode alone at the fastest DCT scale covering the output, plus the encode alone)")
+            rows = []
+            for radius in (0, 40):
+                t = switches[(1, radius)]
                 peer, ms = fastest_peer(t)
-                rows.append([f"blur {radius}" if radius else "no blur", "1 thread" if threads == 1 else f"{threads} threads",
-                             fmt(t["Lumiroll"]), f"{fmt(ms)} {peer}", f"{t['Lumiroll'] / ms:.2f}",
-                             f"{fmt(t['Pillow'])}", f"{t['Lumiroll'] / t['Pillow']:.2f}"])
-            p = peaks[radius]
-            lean = min((n for n in p if n != "Lumiroll"), key=lambda n: p[n])
-            rows.append([f"blur {radius}" if radius else "no blur", "peak MB", f"{p['Lumiroll']:.1f}",
-                         f"{p[lean]:.1f} {lean}", f"{p['Lumiroll'] / p[lean]:.2f}", f"{p['Pillow']:.1f}",
-                         f"{p['Lumiroll'] / p['Pillow']:.2f}"])
-        table(["switch", "", "Lumiroll", "fastest (leanest) peer", "ratio", "Pillow", "ratio to Pillow"], rows)
-        rows = []
-        for radius in (40, 0):
-            for threads in (1, ALL):
-                t = switches[(threads, radius)]
-                rows.append([f"{'blur 40' if radius else 'no blur'}, {'1 thread' if threads == 1 else f'{threads} threads'}"]
-                            + [fmt(t[n]) for n in names])
-            rows.append([f"{'blur 40' if radius else 'no blur'}, peak MB"] + [f"{peaks[radius][n]:.1f}" for n in names])
-        table(["switch, every contender"] + names, rows)
-        print()
-        wall, wall_median, cpu, cpu_median = prepared_lock(work)
-        print(f"prepared lock (lumiroll springboard, camera photos, blur 40, lock screen): lock -> wallpaper event "
-              f"{wall:.1f} ms (median {wall_median:.1f}), main-thread CPU {cpu:.2f} ms (median {cpu_median:.2f})")
-        plain = host_start(work, 0)
-        huge = host_start(work, 100_000)
-        print(f"host start to its first answer: {plain[0]:.0f} ms, {plain[1]:.1f} MB resident then, peak "
-              f"{plain[2]:.1f} MB, {plain[3]} threads idle; with a 100,000-photo album: {huge[0]:.0f} ms, "
-              f"{huge[1]:.1f} MB (+{huge[1] - plain[1]:.1f}), peak {huge[2]:.1f} MB (+{huge[2] - plain[2]:.1f}), "
-              f"{huge[3]} threads idle")
-        print()
+                rows.append([f"switch {'blur 40' if radius else 'no blur'}, 4000x3000 into {SCREEN[0]}x{SCREEN[1]}",
+                             fmt(t["Lumiroll"]), f"{fmt(ms)} {peer}", f"{t['Lumiroll'] / ms:.2f}", fmt(lim[SCREEN]),
+                             f"{t['Lumiroll'] / lim[SCREEN]:.2f}"])
+            for size in MONITORS:
+                t = mons[size]
+                peer, ms = fastest_peer(t)
+                rows.append([f"monitor copy {size[0]}x{size[1]} (cover, crop, q92)", fmt(t["Lumiroll"]), f"{fmt(ms)} {peer}",
+                             f"{t['Lumiroll'] / ms:.2f}", fmt(lim[size]), f"{t['Lumiroll'] / lim[size]:.2f}"])
+            table(["1 thread", "Lumiroll ms", "fastest peer ms", "ratio", "limit ms", "ratio to limit"], rows)
+            print("(the blurred switch's limit is the unblurred one's: the blur is on top)")
+            print("chroma: Lumiroll, libvips (Q 90 and 92), Pillow (subsampling=0) and ImageMagick (quality >= 90) write "
+                  "4:4:4; OpenCV 4.6 has no setting for it and writes 4:2:0, half the chroma to encode")
+            print()
+            print("monitor copies, every contender (ms, 1 thread): " + "; ".join(
+                f"{w}x{h}: " + ", ".join(f"{n} {fmt(v)}" for n, v in mons[(w, h)].items()) for w, h in MONITORS))
+            print()
+            print("accuracy of the switch's image before its JPEG encode, against the same pipeline done exactly in "
+                  "float64 (the whole photo decoded, fitted with Lanczos-3, blurred in linear light): dB, worst 8x8 "
+                  "block mean off, worst level off")
+            rows = []
+            for name in ("Lumiroll", "OpenCV", "libvips", "Pillow"):
+                rows.append([name] + [f"{acc_switch[(name, r)][0]:.1f} dB, {acc_switch[(name, r)][1]:.2f}, "
+                                      f"{acc_switch[(name, r)][2]:.0f}" for r in (0, 40)])
+            table(["contender", "no blur", "blur 40"], rows)
+            print()
+            peaks = peak_memory(work)
+            print(f"whole switch: 4000x3000 JPEG q90 fitted into {SCREEN[0]}x{SCREEN[1]} (1242x932), blurred at 40 or not, "
+                  "JPEG q90 (ms; peak MB of one run on 1 thread)")
+            rows = []
+            for radius in (40, 0):
+                for threads in (1, ALL):
+                    t = switches[(threads, radius)]
+                    peer, ms = fastest_peer(t)
+                    rows.append([f"blur {radius}" if radius else "no blur", "1 thread" if threads == 1 else f"{threads} threads",
+                                 fmt(t["Lumiroll"]), f"{fmt(ms)} {peer}", f"{t['Lumiroll'] / ms:.2f}",
+                                 f"{fmt(t['Pillow'])}", f"{t['Lumiroll'] / t['Pillow']:.2f}"])
+                p = peaks[radius]
+                lean = min((n for n in p if n != "Lumiroll"), key=lambda n: p[n])
+                rows.append([f"blur {radius}" if radius else "no blur", "peak MB", f"{p['Lumiroll']:.1f}",
+                             f"{p[lean]:.1f} {lean}", f"{p['Lumiroll'] / p[lean]:.2f}", f"{p['Pillow']:.1f}",
+                             f"{p['Lumiroll'] / p['Pillow']:.2f}"])
+            table(["switch", "", "Lumiroll", "fastest (leanest) peer", "ratio", "Pillow", "ratio to Pillow"], rows)
+            rows = []
+            for radius in (40, 0):
+                for threads in (1, ALL):
+                    t = switches[(threads, radius)]
+                    rows.append([f"{'blur 40' if radius else 'no blur'}, {'1 thread' if threads == 1 else f'{threads} threads'}"]
+                                + [fmt(t[n]) for n in NAMES])
+                rows.append([f"{'blur 40' if radius else 'no blur'}, peak MB"] + [f"{peaks[radius][n]:.1f}" for n in NAMES])
+            table(["switch, every contender"] + NAMES, rows)
+            print()
+        if part("host"):
+            wall, wall_median, cpu, cpu_median = prepared_lock(work)
+            print(f"prepared lock (lumiroll springboard, camera photos, blur 40, lock screen): lock -> wallpaper event "
+                  f"{wall:.1f} ms (median {wall_median:.1f}), main-thread CPU {cpu:.2f} ms (median {cpu_median:.2f})")
+            plain = host_start(work, 0)
+            huge = host_start(work, 100_000)
+            print(f"host start to its first answer: {plain[0]:.0f} ms, {plain[1]:.1f} MB resident then, peak "
+                  f"{plain[2]:.1f} MB, {plain[3]} threads idle; with a 100,000-photo album: {huge[0]:.0f} ms, "
+                  f"{huge[1]:.1f} MB (+{huge[1] - plain[1]:.1f}), peak {huge[2]:.1f} MB (+{huge[2] - plain[2]:.1f}), "
+                  f"{huge[3]} threads idle")
+            print()
         print(f"load average at the end: {load_average()}")
     finally:
         shutil.rmtree(work, ignore_errors=True)

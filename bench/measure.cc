@@ -7,6 +7,15 @@
 //     blur SIGMA THREADS REPS [OUT]    the wallpaper blur of the loaded image (OUT: saved as PNG)
 //     switch IN OUT W H RADIUS REPS    a whole switch: IN fitted into WxH, blurred when RADIUS > 0,
 //                                      written to OUT as JPEG q90 (threads from LUMIROLL_IMAGE_THREADS)
+//     fitsave IN PNG W H RADIUS        the switch's image once, untimed, saved as PNG before any JPEG
+//                                      encode (for its accuracy)
+//     monitor IN OUT W H REPS          a desktop monitor's copy: IN covering WxH, cropped around the
+//                                      centre, written to OUT as JPEG q92
+//     fit IN W H REPS                  IN decoded and fitted into WxH, nothing saved
+//     limit IN OUT W H REPS [fill]     the least an unblurred switch (or with `fill`, a monitor's copy)
+//                                      must do, in two parts: libjpeg's decode of IN at the fastest DCT
+//                                      scale covering the output, rows read into one row's buffer; the
+//                                      encode of the output to OUT. Answers "DECODE_MS ENCODE_MS"
 //     copy REPS                        a copy of the loaded image's pixels (the buffer cache-warm)
 //     dram MEGABYTES REPS              a copy between two buffers of that size (far past the caches):
 //                                      answers GB/s
@@ -23,8 +32,13 @@
 #include <string>
 #include <vector>
 
+
+#include <jpeglib.h>
+
 #include "platform/imaging/decode.h"
+#include "platform/imaging/decode_jpeg.h"
 #include "platform/imaging/encode.h"
+#include "platform/imaging/fill.h"
 #include "platform/imaging/gaussian_blur.h"
 #include "tweak/switcher/blur_photo.h"
 
@@ -41,19 +55,65 @@ double fastest(int reps, const std::function<void()>& run) {
   return best;
 }
 
+// The switch's image: decoded as the switcher decodes, blurred when `radius` > 0.
+imaging::ImageRef switchImage(const std::string& in, imaging::Size screen, int radius) {
+  imaging::DecodeResult decoded =
+      radius > 0 ? imaging::decodeFullScreenForBlur(in, screen, radius) : imaging::decodeFullScreen(in, screen);
+  imaging::ImageRef image = decoded.image;
+  if (image && radius > 0) image = tweak::blurPhoto(image, radius);
+  return image;
+}
+
 std::string switchOnce(const std::string& in, const std::string& out, imaging::Size screen, int radius, int reps) {
   bool ok = true;
   const double ms = fastest(reps, [&] {
-    // As the switcher decodes: no finer than the blur that follows lets detail survive.
-    imaging::DecodeResult decoded =
-        radius > 0 ? imaging::decodeFullScreenForBlur(in, screen, radius) : imaging::decodeFullScreen(in, screen);
-    imaging::ImageRef image = decoded.image;
-    if (image && radius > 0) image = tweak::blurPhoto(image, radius);
+    imaging::ImageRef image = switchImage(in, screen, radius);
     ok = image && imaging::writeJpeg(*image, out, 90);
   });
   if (!ok) return "error: the switch failed";
   char line[64];
   std::snprintf(line, sizeof line, "%.3f", ms);
+  return line;
+}
+
+// libjpeg's decode alone at `eighths`, every row read into the same buffer: none of our own work.
+bool decodeOnly(const std::string& in, int eighths) {
+  std::FILE* file = std::fopen(in.c_str(), "rb");
+  if (!file) return false;
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.scale_num = static_cast<unsigned>(eighths);
+  info.scale_denom = 8;
+  jpeg_start_decompress(&info);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(info.output_width) * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW at = row.data();
+    jpeg_read_scanlines(&info, &at, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return true;
+}
+
+// `fill`: a monitor's copy (covering `screen`, cropped, q92) rather than a fit.
+std::string limitOf(const std::string& in, const std::string& out, imaging::Size screen, int reps, bool fill) {
+  const std::optional<imaging::Size> stored = imaging::photoSize(in);
+  imaging::DecodeResult made = fill ? imaging::decodeFilled(in, screen) : imaging::decodeFullScreen(in, screen);
+  if (!stored || !made.image) return "error: cannot decode " + in;
+  const imaging::Size covered = fill ? imaging::detail::coverSize(*stored, screen) : made.image->size();
+  const int eighths = imaging::detail::fastestCoveringEighths(*stored, covered);
+  bool ok = true;
+  const double decode = fastest(reps, [&] { ok = decodeOnly(in, eighths) && ok; });
+  const double encode = fastest(reps, [&] { ok = imaging::writeJpeg(*made.image, out, fill ? 92 : 90) && ok; });
+  if (!ok) return "error: the limit's steps failed";
+  char line[64];
+  std::snprintf(line, sizeof line, "%.3f %.3f", decode, encode);
   return line;
 }
 
@@ -88,6 +148,42 @@ class Server {
       int w = 0, h = 0, radius = 0, reps = 0;
       in >> src >> dst >> w >> h >> radius >> reps;
       return switchOnce(src, dst, {w, h}, radius, reps);
+    }
+    if (what == "fitsave") {
+      std::string src, png;
+      int w = 0, h = 0, radius = 0;
+      in >> src >> png >> w >> h >> radius;
+      imaging::ImageRef image = switchImage(src, {w, h}, radius);
+      return image && imaging::writePng(*image, png) ? "ok" : "error: cannot make or save " + png;
+    }
+    if (what == "monitor") {
+      std::string src, dst;
+      int w = 0, h = 0, reps = 0;
+      in >> src >> dst >> w >> h >> reps;
+      bool ok = true;
+      const double ms = fastest(reps, [&] {
+        imaging::DecodeResult filled = imaging::decodeFilled(src, {w, h});
+        ok = filled.image && imaging::writeJpeg(*filled.image, dst, 92) && ok;
+      });
+      if (!ok) return "error: cannot make the monitor's copy of " + src;
+      std::snprintf(line, sizeof line, "%.3f", ms);
+      return line;
+    }
+    if (what == "fit") {
+      std::string src;
+      int w = 0, h = 0, reps = 0;
+      in >> src >> w >> h >> reps;
+      bool ok = true;
+      const double ms = fastest(reps, [&] { ok = imaging::decodeFullScreen(src, {w, h}).image && ok; });
+      if (!ok) return "error: cannot decode " + src;
+      std::snprintf(line, sizeof line, "%.3f", ms);
+      return line;
+    }
+    if (what == "limit") {
+      std::string src, dst, shape;
+      int w = 0, h = 0, reps = 0;
+      in >> src >> dst >> w >> h >> reps >> shape;
+      return limitOf(src, dst, {w, h}, reps, shape == "fill");
     }
     if (what == "copy" && image_) {
       int reps = 0;

@@ -5,7 +5,8 @@ Run with /usr/bin/python3 (Debian's, which has python3-pil, python3-opencv and n
   make-inputs DIR                        photo.png (1242x2208), photo.ppm, photo.v, camera.jpg
                                          (4000x3000, q90): the one set of generated inputs
   serve pillow|opencv                    answers the requests of `lumiroll_measure serve` (load, blur,
-                                         switch; see measure.cc) with that library, one line each
+                                         switch, fitsave, monitor; see measure.cc) with that library,
+                                         one line each
   switch-pillow IN OUT W H RADIUS        one whole switch, for peak-memory runs
   switch-opencv IN OUT W H RADIUS THREADS
   accuracy IN OUT SIGMA linear|levels    PSNR (dB) and worst level inside and at the edges against an
@@ -64,7 +65,8 @@ def fitted(size, screen):
     return max(1, round(w * sh / h)), sh
 
 
-def switch_pillow(src, dst, w, h, radius):
+def switch_pillow(src, dst, w, h, radius, png=False):
+    """png: the image saved as PNG before any JPEG encode, for its accuracy."""
     from PIL import Image, ImageFilter
     im = Image.open(src)
     target = fitted(im.size, (w, h))
@@ -72,23 +74,81 @@ def switch_pillow(src, dst, w, h, radius):
     im = im.convert("RGB").resize(target, Image.LANCZOS)
     if radius > 0:
         im = im.filter(ImageFilter.GaussianBlur(radius))
-    im.save(dst, quality=90)
+    if png:
+        im.save(dst, format="PNG")
+    else:
+        im.save(dst, quality=90, subsampling=0)  # 4:4:4, as Lumiroll writes
 
 
-def switch_opencv(src, dst, w, h, radius):
+def covering(full, w, h):
+    """The least size of the photo's aspect covering w x h."""
+    scale = max(w / full[0], h / full[1])
+    return max(w, math.ceil(full[0] * scale - 1e-9)), max(h, math.ceil(full[1] * scale - 1e-9))
+
+
+def monitor_pillow(src, dst, w, h):
+    """A monitor's copy: covering w x h, cropped around the centre, in one resize of the cropped box."""
+    from PIL import Image
+    im = Image.open(src)
+    cover = covering(im.size, w, h)
+    im.draft("RGB", cover)
+    scale = im.size[0] / cover[0]
+    left, top = (cover[0] - w) // 2 * scale, (cover[1] - h) // 2 * scale
+    im = im.convert("RGB").resize((w, h), Image.LANCZOS, box=(left, top, left + w * scale, top + h * scale))
+    im.save(dst, quality=92, subsampling=0)
+
+
+def monitor_opencv(src, dst, w, h):
+    """The same with OpenCV: decoded once at the covering scale, the covering box cut out (a view, no
+    copy) and resized once."""
     import cv2
-    header = cv2.imread(src, cv2.IMREAD_REDUCED_COLOR_8)  # the stored size, cheaply
-    full = (header.shape[1] * 8, header.shape[0] * 8)
+    full = jpeg_size(src)
+    cover = covering(full, w, h)
+    flag = cv2.IMREAD_COLOR
+    for factor, f in ((2, cv2.IMREAD_REDUCED_COLOR_2), (4, cv2.IMREAD_REDUCED_COLOR_4), (8, cv2.IMREAD_REDUCED_COLOR_8)):
+        if math.ceil(full[0] / factor) >= cover[0] and math.ceil(full[1] / factor) >= cover[1]:
+            flag = f
+    im = cv2.imread(src, flag)
+    scale = im.shape[1] / cover[0]
+    left, top = round((cover[0] - w) // 2 * scale), round((cover[1] - h) // 2 * scale)
+    box = im[top:top + round(h * scale), left:left + round(w * scale)]
+    im = cv2.resize(box, (w, h), interpolation=cv2.INTER_AREA if scale > 1 else cv2.INTER_CUBIC)
+    cv2.imwrite(dst, im, [cv2.IMWRITE_JPEG_QUALITY, 92])
+
+
+def jpeg_size(path):
+    """A JPEG's stored size from its frame header, read as any competent user reads it: without
+    decoding a pixel (OpenCV has no call for it; decoding the photo once only to learn its size doubled
+    the peer's time)."""
+    with open(path, "rb") as f:
+        data = f.read(1 << 16)
+    i = 2
+    while i + 9 < len(data):
+        if data[i] != 0xFF:
+            raise ValueError(f"{path}: not a JPEG marker at {i}")
+        marker = data[i + 1]
+        length = int.from_bytes(data[i + 2:i + 4], "big")
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            return int.from_bytes(data[i + 7:i + 9], "big"), int.from_bytes(data[i + 5:i + 7], "big")
+        i += 2 + length
+    raise ValueError(f"{path}: no frame header in its first 64 KiB")
+
+
+def switch_opencv(src, dst, w, h, radius, png=False):
+    import cv2
+    full = jpeg_size(src)  # decoded once only, at the covering scale
     target = fitted(full, (w, h))
     flag = cv2.IMREAD_COLOR
     for factor, f in ((2, cv2.IMREAD_REDUCED_COLOR_2), (4, cv2.IMREAD_REDUCED_COLOR_4), (8, cv2.IMREAD_REDUCED_COLOR_8)):
         if math.ceil(full[0] / factor) >= target[0] and math.ceil(full[1] / factor) >= target[1]:
             flag = f
+    # The reduced loads (and IMREAD_COLOR) also apply the EXIF orientation; a camera photo here has none.
     im = cv2.imread(src, flag)
     im = cv2.resize(im, target, interpolation=cv2.INTER_AREA)
     if radius > 0:
         im = cv2.GaussianBlur(im, (0, 0), sigmaX=radius, sigmaY=radius, borderType=cv2.BORDER_REPLICATE)
-    cv2.imwrite(dst, im, [cv2.IMWRITE_JPEG_QUALITY, 90])
+    # OpenCV 4.6 has no setting for chroma subsampling: it writes 4:2:0 (bench/compare.py says so).
+    cv2.imwrite(dst, im, [] if png else [cv2.IMWRITE_JPEG_QUALITY, 90])
 
 
 class Pillow:
@@ -111,6 +171,12 @@ class Pillow:
 
     def switch(self, src, dst, w, h, radius, reps):
         return fastest(reps, lambda: switch_pillow(src, dst, w, h, radius))
+
+    def fitsave(self, src, png, w, h, radius):
+        switch_pillow(src, png, w, h, radius, png=True)
+
+    def monitor(self, src, dst, w, h, reps):
+        return fastest(reps, lambda: monitor_pillow(src, dst, w, h))
 
 
 class OpenCV:
@@ -137,6 +203,12 @@ class OpenCV:
     def switch(self, src, dst, w, h, radius, reps):
         return fastest(reps, lambda: switch_opencv(src, dst, w, h, radius))
 
+    def fitsave(self, src, png, w, h, radius):
+        switch_opencv(src, png, w, h, radius, png=True)
+
+    def monitor(self, src, dst, w, h, reps):
+        return fastest(reps, lambda: monitor_opencv(src, dst, w, h))
+
 
 def serve(peer):
     """The request loop of measure.cc's `serve`, answered by a Python library."""
@@ -149,6 +221,11 @@ def serve(peer):
             elif words[0] == "blur":
                 out = words[4] if len(words) > 4 else None
                 answer = f"{peer.blur(float(words[1]), int(words[2]), int(words[3]), out):.3f}"
+            elif words[0] == "fitsave":
+                peer.fitsave(words[1], words[2], int(words[3]), int(words[4]), int(words[5]))
+                answer = "ok"
+            elif words[0] == "monitor":
+                answer = f"{peer.monitor(words[1], words[2], int(words[3]), int(words[4]), int(words[5])):.3f}"
             elif words[0] == "switch":
                 answer = f"{peer.switch(words[1], words[2], int(words[3]), int(words[4]), int(words[5]), int(words[6])):.3f}"
             else:
@@ -175,6 +252,58 @@ def exact_blur(values, sigma):
     k = np.exp(-0.5 * (np.arange(-reach, reach + 1) / sigma) ** 2)
     k /= k.sum()
     return cv2.sepFilter2D(values, cv2.CV_64F, k, k, borderType=cv2.BORDER_REPLICATE)
+
+
+def lanczos3(x):
+    x = np.abs(x)
+    px = np.pi * np.maximum(x, 1e-12)
+    return np.where(x < 1e-12, 1.0, np.where(x < 3, 3 * np.sin(px) * np.sin(px / 3) / (px * px), 0.0))
+
+
+def exact_resample(values, to, axis):
+    """One side of `values` (float64) resampled to `to` pixels with a Lanczos-3 kernel widened by the
+    reduction, pixel centres aligned, the border repeated."""
+    n = values.shape[axis]
+    step = n / to
+    widen = max(1.0, step)
+    centres = (np.arange(to) + 0.5) * step
+    taps = int(math.ceil(6 * widen)) + 3
+    at = np.floor(centres - 3 * widen).astype(int)[:, None] - 1 + np.arange(taps)[None, :]
+    w = lanczos3((at + 0.5 - centres[:, None]) / widen)
+    w /= w.sum(axis=1, keepdims=True)
+    at = np.clip(at, 0, n - 1)
+    shape = [1, 1, 1]
+    shape[axis] = to
+    out = np.zeros(values.shape[:axis] + (to,) + values.shape[axis + 1:])
+    for k in range(taps):
+        out += w[:, k].reshape(shape) * np.take(values, at[:, k], axis=axis)
+    return out
+
+
+def exact_switch(src, screen, radius):
+    """The switch done exactly in float64: the whole photo decoded, fitted inside the screen, blurred in
+    linear light when radius > 0. Levels, not rounded."""
+    from PIL import Image
+    full = np.asarray(Image.open(src).convert("RGB"), dtype=np.float64)
+    w, h = fitted((full.shape[1], full.shape[0]), screen)
+    fit = np.clip(exact_resample(exact_resample(full, w, 1), h, 0), 0, 255)
+    if radius > 0:
+        return to_levels(exact_blur(to_linear(fit), radius))
+    return fit
+
+
+def compare_levels(path, want):
+    """PSNR (dB), the worst mean of any 8x8 block off and the worst level off, of the image in `path`
+    against `want`."""
+    from PIL import Image
+    got = np.asarray(Image.open(path).convert("RGB"), dtype=np.float64)
+    if got.shape != want.shape:
+        return float("nan"), float("nan"), float("nan")
+    err = got - want
+    mse = float((err ** 2).mean())
+    h, w = (want.shape[0] // 8) * 8, (want.shape[1] // 8) * 8
+    blocks = err[:h, :w].reshape(h // 8, 8, w // 8, 8, 3).mean(axis=(1, 3))
+    return (10 * math.log10(255 ** 2 / mse) if mse > 0 else 99.0), float(np.abs(blocks).max()), float(np.abs(err).max())
 
 
 def accuracy(src, dst, sigma, space):

@@ -1,5 +1,5 @@
 // libvips in-process, the peer bench/compare.py runs beside Lumiroll: the same requests as
-// `lumiroll_measure serve` (load, blur, switch; see measure.cc), answered through libvips' C API, so
+// `lumiroll_measure serve` (load, blur, switch, fitsave, monitor; see measure.cc), answered through libvips' C API, so
 // its figures carry no process start or file copies. The operation cache is off: a repeated request
 // must compute again.
 #include <vips/vips.h>
@@ -81,11 +81,30 @@ class Server {
       g_free(pixels);
       return milliseconds(ms, ok);
     }
-    if (what == "switch") {
+    if (what == "monitor") {
+      std::string src, dst;
+      int w = 0, h = 0, reps = 0;
+      in >> src >> dst >> w >> h >> reps;
+      const double ms = fastest(reps, [&] {
+        // Covering the monitor and cropped around the centre, in the one call libvips has for it.
+        VipsImage* filled = nullptr;
+        if (vips_thumbnail(src.c_str(), &filled, w, "height", h, "size", VIPS_SIZE_BOTH, "crop",
+                           VIPS_INTERESTING_CENTRE, nullptr)) {
+          return false;
+        }
+        const bool saved = vips_jpegsave(filled, dst.c_str(), "Q", 92, nullptr) == 0;
+        g_object_unref(filled);
+        return saved;
+      }, ok);
+      return milliseconds(ms, ok);
+    }
+    if (what == "switch" || what == "fitsave") {
+      // fitsave: the same pipeline once, untimed, its image saved as PNG before any JPEG encode.
       std::string src, dst;
       int w = 0, h = 0, radius = 0, reps = 0;
       in >> src >> dst >> w >> h >> radius >> reps;
-      const double ms = fastest(reps, [&] {
+      const bool png = what == "fitsave";
+      const double ms = fastest(png ? 0 : reps, [&] {
         VipsImage* fitted = nullptr;
         if (vips_thumbnail(src.c_str(), &fitted, w, "height", h, "size", VIPS_SIZE_DOWN, nullptr)) return false;
         VipsImage* done = fitted;
@@ -96,7 +115,7 @@ class Server {
           }
           g_object_unref(fitted);
         }
-        const bool saved = vips_jpegsave(done, dst.c_str(), "Q", 90, nullptr) == 0;
+        const bool saved = (png ? vips_pngsave(done, dst.c_str(), nullptr) : vips_jpegsave(done, dst.c_str(), "Q", 90, nullptr)) == 0;
         g_object_unref(done);
         return saved;
       }, ok);

@@ -13,6 +13,8 @@ packages=(
   gnome-shell mutter gjs dconf-cli dconf-gsettings-backend libglib2.0-bin
   plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb
   imagemagick
+  # Real photographs for the imaging reference test (Debian's MATE desktop backgrounds).
+  mate-backgrounds
   # The package and install tests.
   lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd
   # The shells whose completions the install tests drive.

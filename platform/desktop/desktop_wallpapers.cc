@@ -9,6 +9,7 @@
 #include "platform/desktop/xdg_places.h"
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
+#include "platform/imaging/worker_pool.h"
 #include "platform/photos/folder_scan.h"
 
 namespace desktop {
@@ -153,26 +154,37 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
   if (screen == Screen::Lock) layout.resize(1);  // one picture for the locker, at the primary's size
 
   const std::vector<fs::path> sources = sourcesFor(saved, layout);
-  std::vector<imaging::Image> images;
-  for (std::size_t i = 0; i < layout.size(); ++i) {
-    std::string why;
+  // Each monitor's copy made on a worker of its own: they share nothing.
+  const int count = static_cast<int>(layout.size());
+  std::vector<std::optional<imaging::Image>> made(layout.size());
+  std::vector<std::string> whys(layout.size());
+  imaging::parallelFor(count, count, [&](int i) {
     // The device's own file is blurred already; a photo gets the blur it was given.
     const auto blurOf = [&](const fs::path& source) { return source == saved.file ? std::nullopt : saved.made.blurRadius; };
-    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), &why);
-    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, layout[i].size, std::nullopt, &why);
-    if (!image) {
-      log_.log(why);
+    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), &whys[i]);
+    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, layout[i].size, std::nullopt, &whys[i]);
+    made[i] = std::move(image);
+  });
+  std::vector<imaging::Image> images;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (!made[i]) {
+      log_.log(whys[i]);
       return;
     }
-    images.push_back(std::move(*image));
+    images.push_back(std::move(*made[i]));
   }
   if (desktop_->spansOnePicture() && images.size() > 1) {
     images = {spanningImage(layout, images)};
   }
+  // Encoded side by side too; published in order.
+  std::vector<std::optional<std::string>> encoded(images.size());
+  std::vector<std::string> encodeWhys(images.size());
+  imaging::parallelFor(static_cast<int>(images.size()), static_cast<int>(images.size()),
+                       [&](int i) { encoded[i] = wallpaperJpeg(images[i], &encodeWhys[i]); });
   std::vector<fs::path> files;
-  for (const auto& image : images) {
-    std::string why;
-    auto bytes = wallpaperJpeg(image, &why);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    std::string why = encodeWhys[i];
+    const auto& bytes = encoded[i];
     auto copy = bytes ? applied_.publish(screen, *bytes, ".jpg", &why,
                                          AppliedFiles::kKeptPerScreen * static_cast<int>(images.size()))
                       : std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/blur_kernel.cc"
@@ -20,81 +21,127 @@ namespace hn = hwy::HWY_NAMESPACE;
 using DF = hn::CappedTag<float, 16>;
 using VF = hn::Vec<DF>;
 
-// Where each part of the scratch lies: the ring of decoded rows, one row filtered down (with the
-// border repeated `reach` pixels on each side, and room for a last whole vector), the row's levels.
+using D16 = hn::ScalableTag<std::uint16_t>;
+
+// Linear light in 16 bits (0 to 65535) between the passes and in the ring of decoded rows: steps of
+// 1/65535 land within a few hundredths of a level even in the darkest levels, and twice as many
+// samples fit a vector and a cache line as with floats.
+constexpr float kUnit = 65535.f;
+
+// Where each part of the scratch lies, in 16-bit values: the ring of decoded rows, one row filtered
+// down (with the border repeated `reach` pixels on each side, and room for a last whole vector), the
+// row filtered along, the row's levels.
 struct KernelScratch {
-  std::size_t rowLength, ringRows, padded;
+  std::size_t rowLength, ringRows, ringPitch, padded;
   KernelScratch(const Plan& p, int reach)
       : rowLength(static_cast<std::size_t>(p.width) * p.bands),
         ringRows(2 * static_cast<std::size_t>(reach) + 1),
-        padded(rowLength + 2 * static_cast<std::size_t>(reach) * p.bands + 2 * hn::MaxLanes(DF())) {}
-  std::size_t ringFloats() const { return ringRows * (rowLength + hn::MaxLanes(DF())); }
-  std::size_t floats() const { return ringFloats() + padded + (rowLength + hn::MaxLanes(DF())) / 4 + 1; }
+        ringPitch((rowLength + 2 * hn::MaxLanes(D16())) / hn::MaxLanes(D16()) * hn::MaxLanes(D16())),
+        padded(rowLength + 2 * static_cast<std::size_t>(reach) * p.bands + 2 * hn::MaxLanes(D16())) {}
+  std::size_t ringValues() const { return ringRows * ringPitch; }
+  std::size_t values() const { return ringValues() + 2 * padded + ringPitch; }
+  std::size_t floats() const { return (values() + 1) / 2 + 1; }
 };
 
 // The longest kernel's side (4 standard deviations, see gaussianBlur's filter) of any that takes this
 // way.
 constexpr int kMaxReach = static_cast<int>(4 * kRecursiveFromSigma) + 1;
 
-void KernelRows(const Plan& p, int first, int rows, float* scratch) {
+// The kernel's reach and the bands fixed when compiled, so that every loop over the taps unrolls and
+// every step along the row is a constant. The sums run in 16-bit fixed point: each weight times 65536
+// (the two sides' pair averaged first, so twice the weight, still below 1), the high half of each
+// product kept.
+template <int kReach>
+void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   const DF d;
   const hn::Rebind<std::uint8_t, DF> d8;
-  const std::size_t N = hn::Lanes(d);
-  const float* k = p.filter->kernel.data();
-  const int reach = static_cast<int>(p.filter->kernel.size()) - 1;
-  if (reach > kMaxReach) return;  // not a kernel this pass is for
-  const int H = p.height, C = p.bands;
+  const hn::Rebind<std::uint16_t, DF> d16;  // as many 16-bit values as floats
+  const hn::RebindToSigned<DF> di;
+  const D16 dw;
+  const std::size_t N = hn::Lanes(d), NW = hn::Lanes(dw);
+  constexpr int reach = kReach;
+  constexpr int C = 3;
+  const int H = p.height;
   const int last = std::min(H, first + rows);
   const KernelScratch layout(p, reach);
-  const std::size_t rowLength = layout.rowLength, ringPitch = rowLength + hn::MaxLanes(DF());
-  float* ring = scratch;
-  float* down = ring + layout.ringFloats();
-  auto* levels = reinterpret_cast<std::uint8_t*>(down + layout.padded);
+  const std::size_t rowLength = layout.rowLength, ringPitch = layout.ringPitch;
+  std::uint16_t weight[reach + 1];
+  for (int i = 0; i <= reach; ++i) {
+    const double w = (i == 0 ? 1 : 2) * static_cast<double>(p.filter->kernel[static_cast<std::size_t>(i)]);
+    weight[i] = static_cast<std::uint16_t>(std::min(65535.0, std::round(w * 65536)));
+  }
+  auto* ring = reinterpret_cast<std::uint16_t*>(scratch);
+  std::uint16_t* down = ring + layout.ringValues();
+  std::uint16_t* along = down + layout.padded;
+  auto* levels = reinterpret_cast<std::uint8_t*>(along + layout.padded);
   // Ring slot of row y (rows outside the image repeat the border one).
-  auto slot = [&](int y) { return ring + static_cast<std::size_t>((y + 2 * (reach + 1) * H) % layout.ringRows) * ringPitch; };
+  auto slot = [&](int y) {
+    return ring + static_cast<std::size_t>((y + 2 * (reach + 1) * H) % layout.ringRows) * ringPitch;
+  };
   auto decodeRow = [&](int y) {
     const std::uint8_t* from = p.src + static_cast<std::size_t>(std::clamp(y, 0, H - 1)) * rowLength;
-    float* to = slot(y);
+    std::uint16_t* to = slot(y);
     std::size_t s = 0;
-    for (; s + N <= rowLength; s += N) hn::StoreU(srgb::HWY_NAMESPACE::decodeLevels(d, from + s), d, to + s);
-    for (; s < rowLength; ++s) to[s] = p.toLinear[from[s]];
+    for (; s + N <= rowLength; s += N) {
+      const VF linear = srgb::HWY_NAMESPACE::decodeLevels(d, from + s);
+      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(linear, hn::Set(d, kUnit)))), d16, to + s);
+    }
+    for (; s < rowLength; ++s) to[s] = static_cast<std::uint16_t>(std::lround(p.toLinear[from[s]] * kUnit));
+  };
+  // The kernel over 2 reach + 1 values `step` apart around `at`.
+  auto filtered = [&](const std::uint16_t* const* above, const std::uint16_t* const* below, std::size_t s) {
+    auto sum = hn::MulHigh(hn::LoadU(dw, above[0] + s), hn::Set(dw, weight[0]));
+    for (int i = 1; i <= reach; ++i) {
+      const auto pair = hn::AverageRound(hn::LoadU(dw, above[i] + s), hn::LoadU(dw, below[i] + s));
+      sum = hn::SaturatedAdd(sum, hn::MulHigh(pair, hn::Set(dw, weight[i])));
+    }
+    return sum;
   };
   for (int y = first - reach; y < first + reach; ++y) decodeRow(y);
   const std::size_t margin = static_cast<std::size_t>(reach) * C;
-  float* row = down + margin;
+  std::uint16_t* row = down + margin;
+  const std::uint16_t* above[kMaxReach + 1];
+  const std::uint16_t* below[kMaxReach + 1];
   for (int y = first; y < last; ++y) {
     decodeRow(y + reach);
-    // Down the columns, the kernel's two sides added first.
-    const float* above[kMaxReach + 1];
-    const float* below[kMaxReach + 1];
+    // Down the columns.
     for (int i = 0; i <= reach; ++i) {
       above[i] = slot(y - i);
       below[i] = slot(y + i);
     }
-    for (std::size_t s = 0; s < rowLength; s += N) {
-      VF sum = hn::Mul(hn::LoadU(d, above[0] + s), hn::Set(d, k[0]));
-      for (int i = 1; i <= reach; ++i) {
-        sum = hn::MulAdd(hn::Add(hn::LoadU(d, above[i] + s), hn::LoadU(d, below[i] + s)), hn::Set(d, k[i]), sum);
-      }
-      hn::StoreU(sum, d, row + s);
-    }
+    for (std::size_t s = 0; s < rowLength; s += NW) hn::StoreU(filtered(above, below, s), dw, row + s);
     // The border pixel repeated on each side.
     for (std::size_t j = 0; j < margin; ++j) {
       down[j] = row[j % C];
       row[rowLength + j] = row[rowLength - C + j % C];
     }
-    // Along the row, then back into levels.
+    // Along the row.
+    for (int i = 0; i <= reach; ++i) {
+      above[i] = row - static_cast<std::size_t>(i) * C;
+      below[i] = row + static_cast<std::size_t>(i) * C;
+    }
+    for (std::size_t s = 0; s < rowLength; s += NW) hn::StoreU(filtered(above, below, s), dw, along + s);
+    // Back into levels.
     for (std::size_t s = 0; s < rowLength; s += N) {
-      VF sum = hn::Mul(hn::LoadU(d, row + s), hn::Set(d, k[0]));
-      for (int i = 1; i <= reach; ++i) {
-        const std::size_t step = static_cast<std::size_t>(i) * C;
-        sum = hn::MulAdd(hn::Add(hn::LoadU(d, row + s - step), hn::LoadU(d, row + s + step)), hn::Set(d, k[i]), sum);
-      }
-      const auto level = srgb::HWY_NAMESPACE::encodeLevels(d, sum);
-      hn::StoreU(hn::DemoteTo(d8, level), d8, levels + s);
+      const VF linear = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s))), hn::Set(d, 1 / kUnit));
+      hn::StoreU(hn::DemoteTo(d8, srgb::HWY_NAMESPACE::encodeLevels(d, linear)), d8, levels + s);
     }
     std::memcpy(p.dst + static_cast<std::size_t>(y) * rowLength, levels, rowLength);
   }
+}
+
+template <int... kReaches>
+void kernelRowsFor(int reach, std::integer_sequence<int, kReaches...>, const Plan& p, int first, int rows,
+                   float* scratch) {
+  ((reach == kReaches ? kernelRowsOf<kReaches + 1>(p, first, rows, scratch) : void()), ...);
+}
+
+void KernelRows(const Plan& p, int first, int rows, float* scratch) {
+  const int reach = static_cast<int>(p.filter->kernel.size()) - 1;
+  // Not a kernel this pass is for otherwise.
+  if (p.bands != 3 || reach < 1 || reach > kMaxReach) return;
+  // Reaches 1 to kMaxReach, as 0 to kMaxReach - 1.
+  kernelRowsFor(reach - 1, std::make_integer_sequence<int, kMaxReach>(), p, first, rows, scratch);
 }
 
 std::size_t KernelScratchFloats(const Plan& p) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/imaging/decode_jpeg.h"
-#include "platform/imaging/enlarge.h"
+#include "platform/imaging/reduce.h"
 #include "platform/imaging/vips_bridge.h"
 
 namespace imaging {
@@ -87,6 +87,15 @@ bool isJpeg(const VImage& header) {
          std::string_view(header.get_string("vips-loader")).starts_with("jpegload");
 }
 
+// An image in the stored orientation with EXIF `orientation`, turned upright. The pixels from libjpeg
+// carry no metadata: the orientation is set on them here.
+VImage turned(VImage image, int orientation) {
+  // Turning needs the pixels in any order; the image is screen-sized by now.
+  image = image.copy_memory();
+  image.set(VIPS_META_ORIENTATION, orientation);
+  return image.autorot();
+}
+
 // A decoded image (in the stored orientation) resized once to the exact fit and then turned upright.
 VImage resizedAndTurned(VImage image, const Fit& fit) {
   if (image.width() != fit.fitStored.width || image.height() != fit.fitStored.height) {
@@ -99,14 +108,7 @@ VImage resizedAndTurned(VImage image, const Fit& fit) {
     if (alpha) image = image.unpremultiply().cast(format);
     image = exactSize(image, fit.fitStored);
   }
-  if (fit.orientation != 1) {
-    // Turning needs the pixels in any order; the image is screen-sized by now. The pixels from
-    // libjpeg carry no metadata: the orientation is set on them here.
-    image = image.copy_memory();
-    image.set(VIPS_META_ORIENTATION, fit.orientation);
-    image = image.autorot();
-  }
-  return image;
+  return fit.orientation == 1 ? image : turned(image, fit.orientation);
 }
 
 // The photo fitted inside `screen` the lean way, through libvips: a JPEG decoded straight at the
@@ -119,17 +121,43 @@ VImage fittedFromSource(const vips::VSource& source, const VImage& header, const
   return resizedAndTurned(VImage::new_from_source(source, "", options), fit);
 }
 
+// What a decode makes of a JPEG, in its stored orientation: the axes of the output on the photo at
+// its stored size, and the output size.
+struct Onto {
+  detail::Axis across, down;
+  Size size() const { return {across.to, down.to}; }
+};
+
+// The photo scaled to cover `size` (upright) and cropped to it around the centre, in the stored
+// orientation.
+Onto fillOnto(const Fit& fit, Size size) {
+  const Size target = fit.orientation >= 5 ? Size{size.height, size.width} : size;
+  const Size cover = detail::coverSize(fit.stored, target);
+  const double stepX = static_cast<double>(fit.stored.width) / cover.width;
+  const double stepY = static_cast<double>(fit.stored.height) / cover.height;
+  return {{fit.stored.width, target.width, (cover.width - target.width) / 2 * stepX, stepX},
+          {fit.stored.height, target.height, (cover.height - target.height) / 2 * stepY, stepY}};
+}
+
+// Decoded by libjpeg at the fastest DCT scale that still covers the output and resampled straight
+// onto it (a photo already of the output's size is decoded whole and kept as it is); none with
+// `unsupported` set when libjpeg cannot give this file as RGB.
+detail::JpegDecode decodedJpeg(int fd, Size stored, const Onto& onto, int finer) {
+  const bool same = onto.size() == stored && onto.across.start == 0 && onto.down.start == 0;
+  if (same) return detail::decodeJpeg(fd, 8);
+  // The scale must cover the step of the resampling (`finer` times over), whatever part of the photo
+  // the output shows.
+  const auto covering = [&](int side, double step) {
+    return std::min(side, static_cast<int>(std::ceil(finer * side / std::max(step, 1.0) - 1e-9)));
+  };
+  const Size covered{covering(stored.width, onto.across.step), covering(stored.height, onto.down.step)};
+  return detail::decodeJpegResampled(fd, detail::fastestCoveringEighths(stored, covered), onto.across, onto.down);
+}
+
 // Opens the file ourselves and hands libvips the descriptor: a file name is then never parsed for
 // loader options (libvips reads "name.jpg[shrink=8]" as options), whatever characters it holds.
-// `screen` empty means no fitting.
-// How many pixels of the fit one decoded pixel may stand for when the image is then blurred with
-// standard deviation `sigma` (in pixels of the fit): the detail finer than that scale is gone after
-// the blur, so the result stays above 50 dB of decoding at full detail (52 dB or more measured at
-// sigma 1 to 40 on sharp-edged squares; the test holds 50).
-double detailScaleFor(double sigma) { return std::max(1.0, sigma * kBlurredDetailPerSigma); }
-
-// `blurSigma` > 0: the image is about to be blurred that much, so a JPEG may be decoded coarser.
-DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen, double blurSigma = 0) {
+// `screen` empty means no fitting; `fill` set means covering `*screen` and cropping to it.
+DecodeResult decode(const std::filesystem::path& path, std::optional<Size> screen, bool fill = false, int finer = 1) {
   std::string why;
   if (!detail::startVips(&why)) return failure(path, why);
   if (screen && (screen->width <= 0 || screen->height <= 0)) return failure(path, "the screen size is empty");
@@ -151,25 +179,17 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
     if (screen) {
       const Fit fit = fitOf(header, *screen);
       if (isJpeg(header)) {
-        // libjpeg-turbo's finer DCT scales (any eighth) leave the resize fewer pixels to read than
-        // libvips' halvings; the files it cannot give as RGB take the general path.
-        const double detail = detailScaleFor(blurSigma);
-        const Size needed{static_cast<int>(std::ceil(fit.fitStored.width / detail)),
-                          static_cast<int>(std::ceil(fit.fitStored.height / detail))};
-        detail::JpegDecode jpeg = detail::decodeJpeg(fd.get(), detail::jpegScaleEighths(fit.stored, needed));
+        const Onto onto = fill ? fillOnto(fit, *screen)
+                               : Onto{detail::wholeAxis(fit.stored.width, fit.fitStored.width),
+                                      detail::wholeAxis(fit.stored.height, fit.fitStored.height)};
+        detail::JpegDecode jpeg = decodedJpeg(fd.get(), fit.stored, onto, finer);
         if (jpeg.image) {
-          Image& small = *jpeg.image;
-          // Coarser than the fit (a strong blur follows): enlarged to it.
-          if (small.width < fit.fitStored.width && small.height < fit.fitStored.height) {
-            small = detail::enlargedBicubic(small, fit.fitStored);
-          }
-          if (small.size() == fit.fitStored && fit.orientation == 1) {
-            return {std::make_shared<Image>(std::move(small)), {}};
-          }
-          return {std::make_shared<Image>(detail::fromVips(resizedAndTurned(detail::viewOf(small), fit))), {}};
+          if (fit.orientation == 1) return {std::make_shared<Image>(std::move(*jpeg.image)), {}};
+          return {std::make_shared<Image>(detail::fromVips(turned(detail::viewOf(*jpeg.image), fit.orientation))), {}};
         }
         if (!jpeg.unsupported) return failure(path, "cannot decode: " + jpeg.error);
       }
+      if (fill) return {nullptr, {}};  // the general way, through a fitted copy (decodeFilled)
       ::lseek(fd.get(), 0, SEEK_SET);
       vips::VSource again = vips::VSource::new_from_descriptor(fd.get());
       decoded = fittedFromSource(again, header, fit);
@@ -214,8 +234,21 @@ std::optional<Size> photoSize(const std::filesystem::path& path) {
 DecodeResult decodeFile(const std::filesystem::path& path) { return decode(path, std::nullopt); }
 
 DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma) {
-  return decode(path, screen, sigma);
+  return sigma > 0 ? decode(path, screen, false, kBlurredDecodeFiner) : decode(path, screen);
 }
+
+namespace detail {
+
+Size coverSize(Size size, Size target) {
+  const double scale = std::max(static_cast<double>(target.width) / size.width,
+                                static_cast<double>(target.height) / size.height);
+  return {std::max(target.width, static_cast<int>(std::ceil(size.width * scale - 1e-9))),
+          std::max(target.height, static_cast<int>(std::ceil(size.height * scale - 1e-9)))};
+}
+
+DecodeResult decodeFilledJpeg(const std::filesystem::path& path, Size size) { return decode(path, size, true); }
+
+}  // namespace detail
 
 int jpegShrinkFactor(Size stored, Size fit) {
   int factor = 1;
@@ -249,6 +282,10 @@ std::shared_ptr<Image> fitInside(const Image& image, Size screen) {
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.bands) return nullptr;
   const Size target = fittedSize(image.size(), screen);
   if (target == image.size()) return std::make_shared<Image>(image);
+  if (image.bands == 3) {
+    return std::make_shared<Image>(detail::reduced(image, detail::wholeAxis(image.width, target.width),
+                                                   detail::wholeAxis(image.height, target.height), 0));
+  }
   if (!detail::startVips()) return nullptr;
   try {
     VImage in = detail::toVips(image);

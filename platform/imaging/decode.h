@@ -21,8 +21,9 @@ struct DecodeResult {
 };
 
 // The full-screen image of a photo file: decoded, orientation applied, fitted inside `screen` with its
-// aspect kept, never enlarged. A JPEG is decoded straight at the smallest scale that still covers the
-// fit (jpegShrinkFactor), then resized once; no full-size copy is made. Truncated, empty, unreadable,
+// aspect kept, never enlarged. A JPEG is decoded at the fastest DCT scale that still covers the fit
+// and resampled as it decodes, straight to the fit (a Lanczos kernel, pixel centres where a
+// full-size decode has them); no copy of the decoded size is made. Truncated, empty, unreadable,
 // non-image and oversized files fail with an error.
 DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
 
@@ -31,14 +32,13 @@ DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen);
 std::optional<Size> photoSize(const std::filesystem::path& path);
 
 // The same image, for a caller that blurs it next with standard deviation `sigma` (pixels of the
-// fit): a JPEG is decoded only as finely as detail survives such a blur (kBlurredDetailPerSigma), then
-// resized to the very size decodeFullScreen gives. Blurred, it stays above 50 dB of decodeFullScreen's
-// image blurred alike. sigma <= 0 is decodeFullScreen.
+// fit; sigma <= 0 is decodeFullScreen). A JPEG is decoded at a DCT scale covering kBlurredDecodeFiner
+// times the fit, never coarser: a scaled decode averages levels rather than light over its pixels and
+// filters detail finer than them poorly, and what it aliases or darkens survives even a strong blur;
+// the resampling from twice the fit filters it as a full decode would.
 DecodeResult decodeFullScreenForBlur(const std::filesystem::path& path, Size screen, double sigma);
 
-// How coarse a decode a blur allows: one decoded pixel may stand for sigma times this many pixels of
-// the fit.
-inline constexpr double kBlurredDetailPerSigma = 0.125;
+inline constexpr int kBlurredDecodeFiner = 2;
 
 // The whole photo at its own size, orientation applied; the same checks as decodeFullScreen.
 DecodeResult decodeFile(const std::filesystem::path& path);
@@ -54,5 +54,17 @@ int jpegShrinkFactor(Size stored, Size fit);
 // The size fitInside gives an image of `size`: the largest that fits inside `screen` with the
 // aspect kept, each side at least 1 pixel; `size` itself when it fits already.
 Size fittedSize(Size size, Size screen);
+
+namespace detail {
+
+// The least size of `size`'s aspect that covers `target`.
+Size coverSize(Size size, Size target);
+
+// A JPEG libjpeg reads, decoded as decodeFullScreen does but scaled to cover `size` and cropped to it
+// around the centre, in one resampling. No image and no error: not such a JPEG (decodeFilled takes the
+// general way).
+DecodeResult decodeFilledJpeg(const std::filesystem::path& path, Size size);
+
+}  // namespace detail
 
 }  // namespace imaging

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/imaging/image.h"
+#include "platform/imaging/reduce.h"
 
 namespace imaging::detail {
 
@@ -21,6 +22,15 @@ struct JpegDecode {
 // Decodes the JPEG read from the descriptor's start at eighths/8 of its stored size (eighths 1 to 8;
 // each side rounded up, as libjpeg does). The descriptor stays open.
 JpegDecode decodeJpeg(int fd, int eighths);
+
+// The same, resampled as it decodes by the reduce (reduce.h) onto the output of `across` and `down`,
+// axes on the photo as stored at full size: pixel centres land where a full decode has them, and no
+// image of the decoded size is made.
+JpegDecode decodeJpegResampled(int fd, int eighths, const Axis& across, const Axis& down);
+
+// The scale (eighths) the fastest decode covering `fit` takes: the least covering one, or a faster
+// larger one.
+int fastestCoveringEighths(Size stored, Size fit);
 
 // The least of 1 to 8 whose eighths of `stored` still cover `fit` on both sides; 8 when none smaller does.
 int jpegScaleEighths(Size stored, Size fit);

@@ -238,8 +238,8 @@ double psnr(const Image& a, const Image& b) {
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Decoded only as finely as the blur that follows lets detail survive, the blurred wallpaper stays
-// above 50 dB of the same pipeline done exactly: the whole photo decoded, fitted, blurred.
+// Decoded for a blur (at a scale covering twice the fit), the blurred wallpaper stays above 50 dB of
+// the same pipeline with the whole photo decoded, fitted, blurred.
 TEST(DecodeFullScreenForBlur, BlurredStaysAbove50DecibelsOfDecodingEverything) {
   test_support::TemporaryFolder folder;
   const auto path = folder / "camera.jpg";

@@ -3,24 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/imaging/reduce.h"
 #include "platform/imaging/vips_bridge.h"
 
 namespace imaging {
-namespace {
 
-// The least size of `size`'s aspect that covers `target`.
-Size coverSize(Size size, Size target) {
-  const double scale = std::max(static_cast<double>(target.width) / size.width,
-                                static_cast<double>(target.height) / size.height);
-  return {std::max(target.width, static_cast<int>(std::ceil(size.width * scale - 1e-9))),
-          std::max(target.height, static_cast<int>(std::ceil(size.height * scale - 1e-9)))};
-}
-
-}  // namespace
+using detail::coverSize;
 
 std::shared_ptr<Image> filledCopy(const Image& image, Size size) {
-  if (size.width <= 0 || size.height <= 0 || !image.wellFormed() || !detail::startVips()) return nullptr;
+  if (size.width <= 0 || size.height <= 0 || !image.wellFormed()) return nullptr;
   const Size cover = coverSize(image.size(), size);
+  if (image.bands == 3) {
+    // Scaled and cropped in one resampling.
+    const double stepX = static_cast<double>(image.width) / cover.width;
+    const double stepY = static_cast<double>(image.height) / cover.height;
+    const detail::Axis across{image.width, size.width, (cover.width - size.width) / 2 * stepX, stepX};
+    const detail::Axis down{image.height, size.height, (cover.height - size.height) / 2 * stepY, stepY};
+    return std::make_shared<Image>(detail::reduced(image, across, down, 0));
+  }
+  if (!detail::startVips()) return nullptr;
   const detail::QuietVips quiet;
   try {
     vips::VImage scaled = detail::viewOf(image);
@@ -42,6 +43,8 @@ std::shared_ptr<Image> filledCopy(const Image& image, Size size) {
 
 DecodeResult decodeFilled(const std::filesystem::path& path, Size size) {
   if (size.width <= 0 || size.height <= 0) return {nullptr, path.string() + ": the size to fill is empty"};
+  // A JPEG straight from its decode to the monitor's size.
+  if (DecodeResult direct = detail::decodeFilledJpeg(path, size); direct.image || !direct.error.empty()) return direct;
   const std::optional<Size> stored = photoSize(path);
   // A decode fitted inside the cover size is the cover size itself for a photo at least that large.
   DecodeResult decoded = decodeFullScreen(path, stored ? coverSize(*stored, size) : size);

@@ -9,6 +9,7 @@
 
 #include "platform/imaging/blur_kernel.h"
 #include "platform/imaging/blur_passes.h"
+#include "platform/imaging/large_buffers.h"
 #include "platform/imaging/recursive_gaussian.h"
 #include "platform/imaging/srgb.h"
 #include "platform/imaging/worker_pool.h"
@@ -82,6 +83,7 @@ Image gaussianBlur(const Image& image, double sigma, int threads) {
   if (!(sigma > 0) || !image.wellFormed()) return image;
   if (threads <= 0) threads = defaultImageThreads();
   const blur::Filter filter = makeFilter(sigma);
+  detail::keepLargeBuffers();
   Image out;
   out.width = image.width;
   out.height = image.height;
