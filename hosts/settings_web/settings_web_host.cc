@@ -8,6 +8,7 @@
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/typed_time.h"
+#include "platform/photos/folder_scan.h"
 #include "platform/foundation/plist.h"
 #include "platform/imaging/wallpaper_store.h"
 #include "platform/preferences/editable_list_controller.h"
@@ -386,7 +387,9 @@ Response SettingsWebHost::photo(const Request& r) {
   const std::filesystem::path folder = app_.library().photosFolder();
   std::error_code ec;
   for (const auto& a : std::filesystem::directory_iterator(folder, ec)) {
-    if (a.path().filename() != album->second || !std::filesystem::is_directory(a.symlink_status(ec))) continue;
+    // Albums go by the name the library gives them; a folder named in another encoding is found by it too.
+    if (photos::albumName(a.path().filename().string()) != album->second && a.path().filename() != album->second) continue;
+    if (!std::filesystem::is_directory(a.symlink_status(ec))) continue;
     for (const auto& p : std::filesystem::directory_iterator(a.path(), ec)) {
       if (p.path().filename() == name->second && std::filesystem::is_regular_file(p.symlink_status(ec))) {
         const std::string ext = p.path().extension().string();

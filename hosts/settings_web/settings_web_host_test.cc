@@ -1,4 +1,5 @@
 #include "hosts/settings_web/settings_web_host.h"
+#include "platform/photos/folder_scan.h"
 
 #include <arpa/inet.h>
 #include <glib.h>
@@ -522,10 +523,9 @@ const struct HostileName {
     {"Caf\xc3\xa9 \xf0\x9f\x93\xb7", true},                // UTF-8 proper
 };
 
-// How a name is shown: each invalid byte sequence replaced.
-std::string shown(const std::string& name) {
-  return Json::parse(Json(name).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
-}
+// How a folder's name is shown: as the library names the album, what the preferences file cannot carry
+// replaced.
+std::string shown(const std::string& name) { return photos::albumName(name); }
 
 std::string percentEncoded(const std::string& bytes) {
   std::string out;
@@ -588,9 +588,8 @@ TEST_F(HostileNamesTest, EveryPageShowsThemAndAChoiceStoresTheFoldersOwnName) {
       stored |= text && (carried ? *text == name : *text != name && !text->empty());
     }
     EXPECT_TRUE(stored) << "the file lacks the album's name " << Json(shown(name)).dump();
-    if (carried) {
-      EXPECT_EQ(Json::parse(r.body)["page"]["chosen"], entry["index"].get<int>() - 1) << shown(name);
-    }
+    // The album is named as the file holds it, so the stored choice shows as chosen, whatever its bytes.
+    EXPECT_EQ(Json::parse(r.body)["page"]["chosen"], entry["index"].get<int>() - 1) << shown(name);
     EXPECT_EQ(get("/photo?album=" + percentEncoded(name) + "&name=IMG_0001.jpg").status, 200) << shown(name);
   }
   // Every page again, with the names now in the file.
@@ -679,9 +678,10 @@ TEST_F(DeviceViewTest, ShowsTheHostsHostileNames) {
   fs::create_directories(root_ / "var/mobile/Library/SpringBoard");
   std::ofstream(root_ / "var/mobile/Library/SpringBoard/applied.jpg", std::ios::binary) << "jpeg bytes";
   for (const auto& [name, carried] : kHostileNames) {
-    screens.push_back(Json{{"album", name}, {"photo", name + ".jpg"}});
-    // The host sends its lines with invalid bytes replaced, as its event stream does.
-    device_.event(Json{{"event", "wallpaper"}, {"screen", "lock"}, {"album", name}, {"asset", name},
+    // The host names albums as its library does; a photo's name is the file's, its invalid bytes replaced
+    // as the host's event stream replaces them.
+    screens.push_back(Json{{"album", shown(name)}, {"photo", name + ".jpg"}});
+    device_.event(Json{{"event", "wallpaper"}, {"screen", "lock"}, {"album", shown(name)}, {"asset", name},
                        {"path", "var/mobile/Library/SpringBoard/applied.jpg"}}
                       .dump(-1, ' ', false, Json::error_handler_t::replace));
   }

@@ -33,6 +33,12 @@ std::optional<Date> parseDate(std::string_view text);
 // "YYYY-MM-DDTHH:MM:SSZ": whole seconds (the fraction is dropped), clamped to year 0001 to 9999.
 std::string formatDate(Date date);
 
+// `s` as the XML writer stores it, so as any reader gets it back: each character XML cannot carry
+// (control characters other than tab, newline and carriage return; U+FFFE, U+FFFF; each malformed
+// UTF-8 sequence) replaced by U+FFFD. Names that come from elsewhere (folder names are bytes) are
+// held in this form wherever they are compared with what the file stores.
+std::string carriedByXml(std::string_view s);
+
 // Base64 with any ASCII whitespace between characters, padded to a multiple of four.
 std::optional<std::vector<std::uint8_t>> parseBase64(std::string_view text);
 // Apple's layout of the lines inside <data> at `indent` tabs: each line indented like the element

@@ -231,6 +231,8 @@ void appendValue(std::string& out, const Value& root) {
 
 }  // namespace
 
+std::string text::carriedByXml(std::string_view s) { return carried(s); }
+
 std::string toXml(const Value& value) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

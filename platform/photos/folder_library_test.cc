@@ -165,6 +165,28 @@ TEST_F(FolderLibraryTest, AssetsDecodeFittedWithTheirOriginOrSayWhyNot) {
   EXPECT_EQ(checked, 2);
 }
 
+// A folder's name is bytes; the album is named as the preferences file would hold that name, so a
+// choice stored there finds it again, and its photos are still read from the folder itself.
+TEST_F(FolderLibraryTest, AlbumsNamedInOtherEncodingsAreNamedAsTheFileHoldsThemAndStillRead) {
+  photo(photos_ / "Caf\xe9" / "a.jpg", {40, 20});  // Latin-1
+  photo(photos_ / "bell\x07" / "b.jpg", {40, 20});  // a control character XML cannot carry
+  std::vector<std::string> names;
+  int decoded = 0;
+  library_.makeLibrary()->enumerateGroups(
+      kAllGroupTypes,
+      [&](const Group* group, bool&) {
+        if (!group) return;
+        names.push_back(*group->name());
+        group->enumerateAssets([&](const Asset* asset, std::int64_t, bool&) {
+          if (asset && asset->fullScreenImage({10, 10})) ++decoded;
+        });
+      },
+      {});
+  loop_.drain();
+  EXPECT_EQ(names, (std::vector<std::string>{"Caf\xEF\xBF\xBD", "bell\xEF\xBF\xBD"}));
+  EXPECT_EQ(decoded, 2);
+}
+
 // A photo that failed to decode is known as such by later walks, reached by its index without a walk
 // to it, until its folder changes.
 TEST_F(FolderLibraryTest, APhotoThatFailedIsKnownUnreadableUntilItsFolderChanges) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/foundation/plist_text.h"
+
 namespace photos {
 namespace {
 
@@ -142,6 +144,10 @@ bool isPhotoFileName(std::string_view fileName) {
   });
 }
 
+// A folder's name is bytes, the preferences file's text: an album is named as the file would hold its
+// name, so a name that is no UTF-8 is shown, chosen and found again like any other.
+std::string albumName(std::string_view folderName) { return foundation::plist::text::carriedByXml(folderName); }
+
 FolderScan scanPhotosFolder(const fs::path& folder) {
   FolderScan scan;
   std::error_code ec;
@@ -163,9 +169,9 @@ FolderScan scanPhotosFolder(const fs::path& folder) {
         Folder album(top.fd(), std::string(name));
         const fs::path albumFolder = root / name;
         if (auto photos = scanAlbum(root, albumFolder, album)) {
-          scan.albums.push_back({std::string(name), albumFolder, std::move(*photos)});
+          scan.albums.push_back({albumName(name), albumFolder, std::move(*photos)});
         } else {
-          scan.unreadable.push_back({std::string(name), album.error()});
+          scan.unreadable.push_back({albumName(name), album.error()});
         }
         break;
       }
@@ -173,9 +179,9 @@ FolderScan scanPhotosFolder(const fs::path& folder) {
         if (auto target = linkInside(root, root / name, true)) {
           Folder album(-1, *target);
           if (auto photos = scanAlbum(root, *target, album)) {
-            scan.albums.push_back({std::string(name), *target, std::move(*photos)});
+            scan.albums.push_back({albumName(name), *target, std::move(*photos)});
           } else {
-            scan.unreadable.push_back({std::string(name), album.error()});
+            scan.unreadable.push_back({albumName(name), album.error()});
           }
         }
         break;

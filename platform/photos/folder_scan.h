@@ -39,7 +39,8 @@ class UnreadableMarks {
 };
 
 struct ScannedAlbum {
-  std::string name;
+  std::string name;              // the folder's name as the preferences file holds it: see albumName
+
   std::filesystem::path folder;  // where its photos are (a symlinked album's target resolved)
   std::vector<ScannedPhoto> photos;
   std::shared_ptr<UnreadableMarks> unreadable;  // one mark per photo; none in a copy without photos
@@ -72,6 +73,11 @@ bool isPhotoFileName(std::string_view fileName);
 // cannot be read is left out (and named in `unreadable`); the photos folder that cannot be read gives the error
 // "The photos folder <path> cannot be read: <reason>".
 FolderScan scanPhotosFolder(const std::filesystem::path& folder);
+
+// The album's name for a folder named `folderName`: the name as the preferences file holds it (what
+// XML cannot carry, invalid UTF-8 among it, as U+FFFD), so a choice stored in the file names the album
+// again. The folder itself is still read by its own bytes.
+std::string albumName(std::string_view folderName);
 
 // The photo's path with every symlink resolved, when that lies strictly inside the photos folder (as
 // it is now); none otherwise. Read photos through this, so a file swapped for a symlink after the
