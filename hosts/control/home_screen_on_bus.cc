@@ -7,6 +7,7 @@
 #include "platform/activator/host.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/springboard/home_screen_process.h"
+#include "preferences_file/keys.h"
 
 namespace hosts::control {
 namespace {
@@ -20,7 +21,7 @@ constexpr int kLockScreen = 2;
 HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& session, foundation::GlibRunLoop& loop,
                                               const std::filesystem::path& root, const std::string& address) {
   Joined joined;
-  std::unique_ptr<HomeScreenOnBus> host(new HomeScreenOnBus(session, foundation::canonicalDeviceRoot(root)));
+  std::unique_ptr<HomeScreenOnBus> host(new HomeScreenOnBus(session, loop, foundation::canonicalDeviceRoot(root)));
   host->bus_ = foundation::SessionBus::connect(loop.context(), address, &joined.error, &joined.noneConfigured);
   if (!host->bus_) {
     joined.noBus = true;
@@ -46,6 +47,15 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
   host->transport_ = std::make_unique<foundation::DarwinBusTransport>(session.process().darwin(), *host->bus_,
                                                                       host->root_);
   session.events().addListener([self](const Json& line) { self->heard(line); });
+  session.onCommand([self](const home_screen::Command& command) {
+    if (std::holds_alternative<home_screen::Lock>(command)) self->triggered("lock", true);
+  });
+  // After the tweak's own reload (its observers came first): a view of the settings asks again.
+  for (std::string_view name : {preferences_file::kReloadLumirollNotification, preferences_file::kReloadTempovueNotification}) {
+    session.process().darwin().addObserver(std::string(name), [self, name = std::string(name)] {
+      if (self->control_) self->control_->emitEvent(Json{{"event", "reloaded"}, {"name", name}}.dump());
+    });
+  }
   session.process().timers().addListener(
       [self](foundation::PersistentTimers::Event e, const foundation::PersistentTimer& t) {
         if (e == foundation::PersistentTimers::Event::Armed) {
@@ -66,13 +76,40 @@ HomeScreenOnBus::~HomeScreenOnBus() {
   bus_.reset();
 }
 
+home_screen::DeviceNow HomeScreenOnBus::deviceNow(const check::AlbumShelf& albums) const {
+  return {foundation::parseTimeOfDay(foundation::timeOfDayText(loop_.now())).value_or(0),
+          session_.process().photoAccessRefused(), &albums};
+}
+
+void HomeScreenOnBus::triggered(const std::string& trigger, bool lock) {
+  const check::AlbumShelf albums = check::AlbumShelf::read(session_.photosFolder());
+  const Json state = session_.stateReport();
+  const home_screen::DeviceNow now = deviceNow(albums);
+  last_ = LastTrigger{trigger, foundation::localTimestamp(loop_.now()), 0,
+                      home_screen::toJson(lock ? home_screen::whyALockChangesNothing(state, now)
+                                               : home_screen::whyTempovueChangesNothing(state, now))};
+}
+
 void HomeScreenOnBus::heard(const Json& line) {
   const std::string event = line.value("event", "");
   if (control_) {
     control_->emitEvent(line.dump(-1, ' ', false, Json::error_handler_t::replace));
     if (event == "wallpaper-failed") control_->workFailed(line.value("message", ""));
   }
+  if (event == "timer" && line.value("action", "") == "fired") triggered("timer", false);
+  if (event == "moment") triggered("moment", false);
+  if (last_ && last_->wallpapers == 0) {
+    // What went wrong on the way says more than the checks before it.
+    const std::string text = line.value("text", "");
+    if (event == "wallpaper-failed") {
+      last_->reason = Json{{"code", "not-saved"}, {"text", line.value("message", "")}};
+    } else if (event == "log" && text.find("[Lumiroll]") != std::string::npos &&
+               (text.find("error occured") != std::string::npos || text.find("no photo that can be read") != std::string::npos)) {
+      last_->reason = Json{{"code", "photos-error"}, {"text", text.substr(text.find("[Lumiroll]") + 11)}};
+    }
+  }
   if (event != "wallpaper") return;
+  if (last_) ++last_->wallpapers;
   Shown shown{line.value("album", ""), line.value("asset", ""),
               (std::filesystem::path(root_) / line.value("path", "")).string()};
   const int screen = line.value("screen", 0);
@@ -99,6 +136,13 @@ Json HomeScreenOnBus::status() const {
   for (const char* part : {"lumiroll", "tempovue", "switchers"}) {
     if (state.contains(part)) status[part] = state[part];
   }
+  const check::AlbumShelf albums = check::AlbumShelf::read(session_.photosFolder());
+  const home_screen::DeviceNow now = deviceNow(albums);
+  status["unchanged"] = {{"lock", home_screen::toJson(home_screen::whyALockChangesNothing(state, now))},
+                         {"tempovue", home_screen::toJson(home_screen::whyTempovueChangesNothing(state, now))}};
+  status["lastTrigger"] = last_ ? Json{{"trigger", last_->trigger}, {"at", last_->at}, {"wallpapers", last_->wallpapers},
+                                       {"reason", last_->wallpapers ? Json(nullptr) : last_->reason}}
+                                : Json(nullptr);
   return status;
 }
 

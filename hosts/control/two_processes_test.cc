@@ -116,11 +116,22 @@ TEST_F(TwoProcessesTest, ASettingReachesTheHostALockSwitchesAndTheTogglesWriteSh
   ASSERT_EQ(status["lumiroll"]["albumNameLockscreenLumiroll"], "Travel") << status.dump();
   EXPECT_TRUE(status["lockScreen"].is_null());
 
-  // Nothing switches before the first unlock; a lock then switches both screens, answered once done.
+  // Nothing switches before the first unlock, and the status says why; a lock then switches both
+  // screens, answered once done.
+  ASSERT_EQ(control("lock").status, 0);
+  status = statusWhen([](const Json&) { return true; });
+  EXPECT_EQ(status["lastTrigger"]["trigger"], "lock") << status.dump();
+  EXPECT_EQ(status["lastTrigger"]["wallpapers"], 0);
+  EXPECT_EQ(status["lastTrigger"]["reason"]["code"], "not-ready");
+  EXPECT_EQ(status["unchanged"]["lock"]["code"], "not-ready");
+  EXPECT_EQ(status["unchanged"]["tempovue"]["code"], "tempovue-off");
   ASSERT_EQ(control("unlock").status, 0);
   Ran lock = control("lock");
   ASSERT_EQ(lock.status, 0) << lock.err;
   status = statusWhen([](const Json&) { return true; });
+  EXPECT_EQ(status["lastTrigger"]["wallpapers"], 2) << status.dump();
+  EXPECT_TRUE(status["lastTrigger"]["reason"].is_null());
+  EXPECT_TRUE(status["unchanged"]["lock"].is_null());
   const std::string lockFile = canonical + "/var/mobile/Library/SpringBoard/LockBackground.jpg";
   EXPECT_EQ(status["lockScreen"], (Json{{"album", "Travel"}, {"photo", "IMG_0001.jpg"}, {"file", lockFile}}));
   EXPECT_EQ(status["homeScreen"]["album"], "Family");
