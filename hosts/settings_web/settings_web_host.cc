@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hosts/settings_web/embedded_assets.h"
+#include "hosts/settings_web/moment_rules.h"
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/typed_time.h"
 #include "platform/foundation/plist.h"
@@ -274,6 +275,8 @@ Response SettingsWebHost::act(const Request& r) {
     } else {
       tab.followStack();
       if (const RefusedTime* refused = tab.refusalOnTop()) throw Refused{422, refused->message};
+      if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.steps), app_.root().resolve(preferences_file::kPath)))
+        throw Refused{422, *repeated};
       tab.pages->save();
     }
     if (foundation::plist::failedWriteCount() > failedWrites)

@@ -292,6 +292,13 @@ TEST_F(SettingsWebHostTest, MomentsAreAddedWithThePickerAndSaveAndDeletedInEditM
   EXPECT_TRUE(moment["deletable"]);
   EXPECT_FALSE(row(list, "Add moment")["deletable"]);
   EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
+  // The same time again, typed another way, is refused with a message and stores nothing.
+  picker = row(page(add), "momentDatePicker");
+  ASSERT_EQ(post("/api/act", Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", "9:30 pm"}}.dump()).status, 200);
+  Reply again = post("/api/act", Json{{"path", add}, {"op", "save"}}.dump());
+  EXPECT_EQ(again.status, 422);
+  EXPECT_EQ(again.body, "21:30 is a moment already: each time is listed once\n");
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
   ASSERT_EQ(post("/api/act", Json{{"path", moments}, {"op", "delete"}, {"row", moment["index"]}, {"id", "21:30"}}.dump()).status, 200);
   EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{}));
 }
@@ -365,7 +372,7 @@ TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilThe
   auto pick = [&](const std::string& typed) {
     return post("/api/act", Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", typed}}.dump());
   };
-  for (const char* bad : {"2561", "", "8.30"}) {
+  for (const char* bad : {"2561", "", "13:00 PM"}) {
     Reply r = pick(bad);
     EXPECT_EQ(r.status, 422) << bad;
     // The page shows the refusal on the picker's row, and Save stores nothing while it stands.
