@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "hosts/control/control_interface.h"
+#include "hosts/home_screen/next_photos.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/time_of_day.h"
 #include "platform/springboard/home_screen_process.h"
@@ -15,6 +16,17 @@ namespace {
 // The screen codes of the wallpaper events.
 constexpr int kHomeScreen = 1;
 constexpr int kLockScreen = 2;
+
+// The albums as the checks take them, from the listing the library keeps (no second read).
+check::AlbumShelf shelfOf(const photos::FolderScan& scan) {
+  check::AlbumShelf shelf;
+  if (scan.error) shelf.error = scan.error->description;
+  for (const photos::ScannedAlbum& album : scan.albums) {
+    shelf.names.push_back(album.name);
+    shelf.photoCounts.push_back(album.photos.size());
+  }
+  return shelf;
+}
 
 }  // namespace
 
@@ -82,7 +94,7 @@ home_screen::DeviceNow HomeScreenOnBus::deviceNow(const check::AlbumShelf& album
 }
 
 void HomeScreenOnBus::triggered(const std::string& trigger, bool lock) {
-  const check::AlbumShelf albums = check::AlbumShelf::read(session_.photosFolder());
+  const check::AlbumShelf albums = shelfOf(*session_.photoLibrary().listing().current());
   const Json state = session_.stateReport();
   const home_screen::DeviceNow now = deviceNow(albums);
   last_ = LastTrigger{trigger, foundation::localTimestamp(loop_.now()), 0,
@@ -136,10 +148,13 @@ Json HomeScreenOnBus::status() const {
   for (const char* part : {"lumiroll", "tempovue", "switchers"}) {
     if (state.contains(part)) status[part] = state[part];
   }
-  const check::AlbumShelf albums = check::AlbumShelf::read(session_.photosFolder());
+  const std::shared_ptr<const photos::FolderScan> library = session_.photoLibrary().listing().current();
+  const check::AlbumShelf albums = shelfOf(*library);
   const home_screen::DeviceNow now = deviceNow(albums);
   status["unchanged"] = {{"lock", home_screen::toJson(home_screen::whyALockChangesNothing(state, now))},
                          {"tempovue", home_screen::toJson(home_screen::whyTempovueChangesNothing(state, now))}};
+  status["next"] = home_screen::nextPhotos(state, *library);
+  status["now"] = foundation::localTimestamp(loop_.now());
   status["lastTrigger"] = last_ ? Json{{"trigger", last_->trigger}, {"at", last_->at}, {"wallpapers", last_->wallpapers},
                                        {"reason", last_->wallpapers ? Json(nullptr) : last_->reason}}
                                 : Json(nullptr);

@@ -132,6 +132,10 @@ TEST_F(TwoProcessesTest, ASettingReachesTheHostALockSwitchesAndTheTogglesWriteSh
   EXPECT_EQ(status["lastTrigger"]["wallpapers"], 2) << status.dump();
   EXPECT_TRUE(status["lastTrigger"]["reason"].is_null());
   EXPECT_TRUE(status["unchanged"]["lock"].is_null());
+  // The next lock takes Travel's second photo; Family has one, so it comes again.
+  EXPECT_EQ(status["next"]["lumiroll"]["lockScreen"], (Json{{"album", "Travel"}, {"photo", "IMG_0002.jpg"}, {"index", 1}}));
+  EXPECT_EQ(status["next"]["lumiroll"]["homeScreen"]["photo"], "IMG_0001.jpg");
+  EXPECT_TRUE(status["next"]["tempovue"]["lockScreen"].is_null());
   const std::string lockFile = canonical + "/var/mobile/Library/SpringBoard/LockBackground.jpg";
   EXPECT_EQ(status["lockScreen"], (Json{{"album", "Travel"}, {"photo", "IMG_0001.jpg"}, {"file", lockFile}}));
   EXPECT_EQ(status["homeScreen"]["album"], "Family");

@@ -51,6 +51,7 @@ class HomeScreenSession {
   void onCommand(std::function<void(const Command&)> listener) { commandListener_ = std::move(listener); }
   // The photos folder as `lumiroll check` reads it.
   std::filesystem::path photosFolder() const { return photos_.photosFolder(); }
+  photos::FolderLibrary& photoLibrary() { return photos_; }
 
   springboard::HomeScreenProcess& process() { return process_; }
   EventStream& events() { return events_; }
