@@ -180,6 +180,7 @@ Json SettingsWebHost::reply(TabSession& tab) {
   tab.followStack();
   auto& stack = tab.pages->navigation().viewControllers();
   Json page = webPageJson(tab.pages->top(), tab.steps);
+  addAlbumFacts(page, *app_.library().listing().current());
   // The back button names the page under this one, as the tab's own stack has it.
   if (stack.size() >= 2) {
     if (auto* below = dynamic_cast<preferences::ListController*>(stack[stack.size() - 2].get()))

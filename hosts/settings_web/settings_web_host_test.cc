@@ -264,6 +264,9 @@ TEST_F(SettingsWebHostTest, AlbumRowsArriveAfterTheScanAndAChooserSetsTheEntry) 
   // The album's name arrives as data, to be shown as text.
   Json evil = row(entries, "<img src=x onerror=alert(1)>");
   ASSERT_EQ(evil["kind"], "entry");
+  // Beside each album entry, what the album holds: the count and the first photo for a thumbnail.
+  EXPECT_EQ(evil["album"], (Json{{"photos", 1}, {"cover", "IMG_0001.jpg"}}));
+  EXPECT_EQ(row(entries, "Travel")["label"], "Travel") << "the bundle's row is kept as it is";
   Reply r = post("/api/act", Json{{"path", chooser}, {"op", "tap"}, {"row", evil["index"]}, {"id", nullptr}}.dump());
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(file()->at("albumNameLockscreenLumiroll"), plist::Value(std::string("<img src=x onerror=alert(1)>")));
@@ -393,16 +396,20 @@ TEST_F(SettingsWebHostTest, AnIntervalTheHostWillNotUseSaysSo) {
   const struct {
     const char* typed;
     bool noted;
-  } cases[] = {{"abc", true}, {"0", true}, {"-5", true}, {"99999999999", true}, {"", false}, {"90", false}};
+  } cases[] = {{"abc", true}, {"0", true}, {"-5", true}, {"99999999999", true}, {"2147483648", true}, {"\u200f300", true}, {"1e9", true}, {"", false}, {"90", false}};
   for (const auto& c : cases) {
     Reply r = set(tempovue, row(page(tempovue), "tempovueTime"), c.typed);
     ASSERT_EQ(r.status, 200) << r.body;
     Json field = row(Json::parse(r.body)["page"], "tempovueTime");
     EXPECT_EQ(field["value"], c.typed);
     EXPECT_EQ(field.contains("note"), c.noted) << c.typed;
+    // In the words of `lumiroll check`, also for a number too large for the host.
     if (c.noted) {
-      EXPECT_EQ(field["note"], "not a number of seconds: 60 is used");
+      EXPECT_EQ(field["note"], "tempovueTime '" + std::string(c.typed) +
+                                   "' is no interval of whole seconds from 1 to 2147483647: the tweak uses 60 seconds instead");
     }
+    EXPECT_EQ(field["name"], "Interval");
+    EXPECT_EQ(field["unit"], "seconds");
   }
 }
 
