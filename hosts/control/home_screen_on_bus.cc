@@ -110,6 +110,13 @@ void HomeScreenOnBus::heard(const Json& line) {
   }
   if (event == "timer" && line.value("action", "") == "fired") triggered("timer", false);
   if (event == "moment") triggered("moment", false);
+  if (event == "activator" && line.value("listener", "").find(".switch") != std::string::npos) {
+    // An Activator switch skips the lock's switches and window: only what the switch itself needs counts.
+    triggered("activator", true);
+    const std::string code = last_->reason.is_object() ? last_->reason.value("code", "") : "";
+    if (code != "not-ready" && code != "photos-refused" && code != "no-album" && code != "album-missing")
+      last_->reason = nullptr;
+  }
   if (last_ && last_->wallpapers == 0) {
     // What went wrong on the way says more than the checks before it.
     const std::string text = line.value("text", "");
