@@ -423,7 +423,7 @@ async function main() {
     await eventually('each screen shows its next photo', async () =>
       (await page.locator('#lock-next').textContent()).startsWith('Next: Travel / IMG_000'));
     await eventually('each wallpaper of the strip is captioned with its album, photo, blur and when', async () =>
-      /^Lock screenTravelIMG_\d+no blur · (just now|\d+ s ago) \(open larger\)$/.test(await page.locator('#strip .recent-item').first().textContent()));
+      /^Lock screenTravelIMG_\d+no blur(just now|\d+ s ago) \(open larger\)$/.test(await page.locator('#strip .recent-item').first().textContent()));
     await page.locator('#strip .recent-item').first().click();
     await eventually('and opens larger on a click', async () =>
       page.locator('dialog.larger').evaluate((d) => d.open && d.querySelector('img').complete && d.querySelector('img').naturalWidth > 0));
@@ -497,6 +497,15 @@ async function main() {
       await page.getByRole('button', {name: 'Delete 08:30', exact: true}).click();
       await page.getByRole('button', {name: 'Delete 08:30 now'}).waitFor();
     }, async () => page.getByRole('button', {name: 'Done'}).click()],
+    ['tempovue-unused-interval', 'tempovueSettings', async () => {
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).fill('2147483648');
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
+      await page.locator('.row-note.unused').waitFor();
+    }, async () => {
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).fill('45');
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
+      await page.locator('.row-note.unused').waitFor({state: 'detached'});
+    }],
     ['add-moment-refused', 'tempovueSettings/tempovueMoments/Add%20moment', async () => {
       await page.getByRole('textbox', {name: 'Add moment'}).fill('2561');
       await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
@@ -525,6 +534,7 @@ async function main() {
         await page.waitForTimeout(150);
       }
       if (before) await before();
+      check(`${name} at ${width} has no sideways scroll`, await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({colorScheme: scheme});
         const shot = `${name}-${width}-${scheme}`;

@@ -107,7 +107,7 @@
     text(name + '-caption', shows && (shows.album || shows.photo) ? `${shows.album || ''} / ${bare(shows.photo)}` : 'no wallpaper yet');
     const line = document.getElementById(name + '-next');
     line.replaceChildren(...(next ? [el('img', {class: 'next-thumb', src: photoUrl(next.album, next.photo), alt: '', loading: 'lazy'}),
-                                     `Next: ${next.album} / ${bare(next.photo)}`] : []));
+                                     el('span', {class: 'next-text', text: `Next: ${next.album} / ${bare(next.photo)}`})] : []));
   }
 
   const triggerNames = {lock: 'The last lock', timer: 'Tempovue’s timer', moment: 'The last moment', activator: 'The last Activator switch'};
@@ -129,6 +129,7 @@
     // The last trigger's reason while it still holds (or what failed on its way): a mended one is gone.
     const standing = last && (last.trigger === 'timer' || last.trigger === 'moment' ? unchanged.tempovue : unchanged.lock);
     if (last && last.wallpapers === 0 && last.reason &&
+        last.reason.code !== 'tempovue-off' &&
         (['photos-error', 'not-saved'].includes(last.reason.code) || (standing && standing.code === last.reason.code))) {
       lines.push(reasonLine(`${triggerNames[last.trigger] || 'The last trigger'} changed nothing:`, last.reason,
                             last.trigger === 'timer' || last.trigger === 'moment' ? pages.tempovue : pages.lumiroll));
@@ -147,7 +148,7 @@
     const missing = [];
     if (mode !== 1 && !l.albumNameLockscreenLumiroll) missing.push('Lockscreen');
     if (mode !== 2 && !l.albumNameHomescreenLumiroll) missing.push('Homescreen');
-    if ((!unchanged.lock || unchanged.lock.code !== 'no-album') && missing.length === 1) {
+    if ((!unchanged.lock || ['not-ready', 'photos-refused'].includes(unchanged.lock.code)) && missing.length === 1) {
       lines.push(el('p', {}, `No album is chosen for ${missing[0]}: that screen stays as it is. Choose one under “Photo albums” on `,
                     el('a', {href: pages.lumiroll, text: 'the Lumiroll page'}), '.'));
     }
@@ -185,7 +186,7 @@
                    el('img', {src: `/wallpaper/recent?id=${encodeURIComponent(w.id)}`, loading: 'lazy', alt: ''}),
                    el('span', {class: 'recent-screen', text: d.screenName}),
                    el('span', {text: d.album}), el('span', {text: d.photo}),
-                   el('span', {text: `${d.blur} · ${when || clock(w.t)}`}),
+                   el('span', {text: d.blur}), el('span', {text: when || clock(w.t)}),
                    el('span', {class: 'visually-hidden', text: ' (open larger)'})));
     }));
     strip.hidden = list.length === 0;
@@ -221,7 +222,7 @@
     text('mode', mode);
     text('tempovue', tempovueOn ? (`on, ${every(t.tempovueTime) || 'every 60 s'}` + (t.tempovueMomentsEnabled ? '; moments on' : '')) :
                                   (t.tempovueMomentsEnabled ? 'off; moments on' : 'off'));
-    const firing = status.nextTimer ? `${clock(status.nextTimer)} (${relative(status.nextTimer, status.now)})` : 'not armed';
+    const firing = status.nextTimer ? `${String(status.nextTimer).slice(11, 19)} (${relative(status.nextTimer, status.now)})` : 'not armed';
     text('timer', firing.replace(' ()', ''));
     const moments = Array.isArray(status.pendingMoments) ? status.pendingMoments.map(String).sort() : [];
     text('moments', moments.length ? moments.join(', ') : 'none');
