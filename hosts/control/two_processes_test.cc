@@ -125,6 +125,9 @@ TEST_F(TwoProcessesTest, ASettingReachesTheHostALockSwitchesAndTheTogglesWriteSh
   EXPECT_EQ(status["lastTrigger"]["reason"]["code"], "not-ready");
   EXPECT_EQ(status["unchanged"]["lock"]["code"], "not-ready");
   EXPECT_EQ(status["unchanged"]["tempovue"]["code"], "tempovue-off");
+  const Ran text = control("status", {"--text"});
+  EXPECT_NE(text.out.find("a lock now       changes nothing: The photo library opens at the first unlock"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("last trigger     lock at "), std::string::npos) << text.out;
   ASSERT_EQ(control("unlock").status, 0);
   Ran lock = control("lock");
   ASSERT_EQ(lock.status, 0) << lock.err;

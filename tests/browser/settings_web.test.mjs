@@ -427,7 +427,7 @@ async function main() {
     await page.locator('#strip .recent-item').first().click();
     await eventually('and opens larger on a click', async () =>
       page.locator('dialog.larger').evaluate((d) => d.open && d.querySelector('img').complete && d.querySelector('img').naturalWidth > 0));
-    await page.screenshot({path: path.join(out, 'device-larger-1280-light.png')});
+    await page.screenshot({path: path.join(out, 'device-larger-390-light.png')});
     await page.keyboard.press('Escape');
     await eventually('Escape closes it', async () => page.locator('dialog.larger').evaluate((d) => !d.open));
 
