@@ -118,11 +118,12 @@ void HomeScreenOnBus::heard(const Json& line) {
       last_->reason = nullptr;
   }
   if (last_ && last_->wallpapers == 0) {
-    // What went wrong on the way says more than the checks before it.
+    // A wallpaper not saved says more than the checks before it; the library's own error line only
+    // where the checks found nothing.
     const std::string text = line.value("text", "");
     if (event == "wallpaper-failed") {
       last_->reason = Json{{"code", "not-saved"}, {"text", line.value("message", "")}};
-    } else if (event == "log" && text.find("[Lumiroll]") != std::string::npos &&
+    } else if (event == "log" && last_->reason.is_null() && text.find("[Lumiroll]") != std::string::npos &&
                (text.find("error occured") != std::string::npos || text.find("no photo that can be read") != std::string::npos)) {
       last_->reason = Json{{"code", "photos-error"}, {"text", text.substr(text.find("[Lumiroll]") + 11)}};
     }

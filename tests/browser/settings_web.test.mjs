@@ -460,6 +460,11 @@ async function main() {
     await page.screenshot({path: path.join(out, 'device-general-off-390-light.png'), fullPage: true});
     hostRuns('set lumirollGeneralEnabled bool true', ...reloadBoth);
     await eventually('and the reason goes once it is mended', async () => !(await guide()).includes('switched off in General'));
+    hostRuns('deny-photos');
+    await page.getByRole('button', {name: 'Lock', exact: true}).click();
+    await eventually('photo access refused says so', async () =>
+      (await guide()).includes('The last lock changed nothing: Lumiroll may not read the photos: access to them is refused.'));
+    hostRuns('allow-photos');
 
     // The panel beside the settings follows a chooser's change without a reload.
     await page.setViewportSize({width: 1280, height: 800});
