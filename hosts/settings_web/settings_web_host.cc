@@ -282,6 +282,8 @@ Response SettingsWebHost::act(const Request& r) {
     }
     if (foundation::plist::failedWriteCount() > failedWrites)
       throw Refused{500, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
+    // The other tabs hear of a change made here at once, not when the file's watch reports it.
+    if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
     return json(reply(tab));
   } catch (const Refused& e) {
     return errorResponse(e.status, e.reason);
