@@ -496,6 +496,12 @@ async function main() {
     ['tempovue', 'tempovueSettings'], ['tempovue-blur', 'tempovueSettings/blurSettingsTempovue'],
     ['moments', 'tempovueSettings/tempovueMoments'], ['add-moment', 'tempovueSettings/tempovueMoments/Add%20moment'],
     ['device', null],
+    // A recent wallpaper opened larger.
+    ['device-larger', null, async () => {
+      if (!hasControl) return;
+      await page.locator('#strip .recent-item').first().click();
+      await page.locator('dialog.larger[open] img').waitFor();
+    }, async () => { if (hasControl) await page.keyboard.press('Escape'); }],
     // Edit mode with a deletion asked, and a time refused.
     ['moments-edit', 'tempovueSettings/tempovueMoments', async () => {
       await page.getByRole('button', {name: 'Edit'}).click();
