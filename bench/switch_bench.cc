@@ -1,6 +1,9 @@
 // The switch as the home screen runs it, on the main thread: a lock whose photo was prepared ahead
 // (the main thread only takes the image, encodes and saves it), the same lock with nothing prepared,
-// and a pick in a 100,000-photo album without the image work (the walk to the photo).
+// a pick in a 100,000-photo album without the image work (the walk to the photo), and a lock in an
+// album of files none of which can be read.
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -128,6 +131,46 @@ void BM_PickInLargeAlbum(benchmark::State& state) {
   state.counters["folder_reads"] = library.listing().scans();
 }
 BENCHMARK(BM_PickInLargeAlbum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A lock in an album of files that cannot be read (empty ones), next to the scan of the album: each
+// file is passed over once per walk, and a file known unreadable costs no second try. Counters: the
+// first lock after the scan (every file tried), the scan alone, the lines logged after all locks.
+void BM_LockInUnreadableAlbum(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  World world;
+  const auto album = world.folder / "Albums" / "Camera";
+  std::filesystem::create_directories(album);
+  char name[32];
+  for (int i = 0; i < files; ++i) {
+    std::snprintf(name, sizeof name, "IMG_%06d.jpg", i);
+    std::ofstream(album / name);
+  }
+  std::this_thread::sleep_for(photos::AlbumListing::kSettle + std::chrono::milliseconds(500));
+  world.start();
+  const auto millisSince = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+  };
+  auto t = std::chrono::steady_clock::now();
+  world.library->listing().invalidate();
+  (void)world.library->listing().current();
+  state.counters["scan_ms"] = millisSince(t);
+  t = std::chrono::steady_clock::now();
+  world.switcher->switchLockScreenWallpaper(2);
+  world.loop.drain();
+  state.counters["first_lock_ms"] = millisSince(t);
+  for (auto _ : state) {
+    world.switcher->switchLockScreenWallpaper(2);
+    world.loop.drain();
+  }
+  if (world.saves != 0) state.SkipWithError("an empty file became a wallpaper");
+  state.counters["log_lines"] = static_cast<double>(world.log.lines.size());
+}
+BENCHMARK(BM_LockInUnreadableAlbum)
+    ->ArgName("files")
+    ->Arg(16 << 10)
+    ->Arg(128 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -2,8 +2,11 @@
 
 #include <glib.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,16 +25,35 @@ const char* const kHostHint =
     "the home-screen host of a device root is `lumiroll springboard --root DIR`; without --root, the user's own "
     "device, which `lumiroll springboard` runs by default";
 
+// "10 s", "2.5 s".
+std::string timeoutText(std::chrono::milliseconds t) {
+  std::ostringstream text;
+  text << static_cast<double>(t.count()) / 1000 << " s";
+  return text.str();
+}
+
 // Parses the command line, reaches the host and asks it; the exit status.
 int callHost(const Subcommand& command, const Args& args, bool takesListener, bool takesJson,
              const std::function<HomeScreenClient::Answer(HomeScreenClient&, const std::string& listener)>& ask,
              const std::function<void(const std::string& value, bool text)>& show = {}) {
   std::filesystem::path root;
   bool text = false;
+  std::chrono::milliseconds timeout = HomeScreenClient::kDefaultTimeout;
   CommandLine line{std::string(command.name), std::string(command.summary), {rootOption(root)}};
   // As `lumiroll springboard` does: no --root is the user's own device.
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
+  line.options.push_back({"--timeout", "SECONDS",
+                          "how long to wait for the host's answer (default: " +
+                              std::to_string(HomeScreenClient::kDefaultTimeout.count() / 1000) + ")",
+                          [&timeout](const std::string& v) -> std::optional<std::string> {
+                            char* end = nullptr;
+                            const double seconds = std::strtod(v.c_str(), &end);
+                            if (v.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400)
+                              return "'" + v + "' is no number of seconds (more than 0, at most 86400)";
+                            timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000)));
+                            return std::nullopt;
+                          }});
   if (takesListener) line.positionals = {"LISTENER"};
   if (takesJson) {
     line.options.push_back({"--json", "", "print the status as one JSON object (the default)",
@@ -55,9 +77,14 @@ int callHost(const Subcommand& command, const Args& args, bool takesListener, bo
     return 1;
   }
   HomeScreenClient client(*bus, root);
+  client.setTimeout(timeout);
   HomeScreenClient::Answer answer = ask(client, positionals.empty() ? std::string() : positionals.front());
   if (answer.error) {
-    std::cerr << prefix << *answer.error << '\n';
+    std::cerr << prefix << *answer.error;
+    if (*answer.error == kNotAnswering) {
+      std::cerr << " (no answer within " << timeoutText(timeout) << "; --timeout SECONDS waits longer)";
+    }
+    std::cerr << '\n';
     return 1;
   }
   if (show) show(answer.value, text);

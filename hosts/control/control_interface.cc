@@ -19,6 +19,7 @@ const char* const kIntrospectionXml = R"(<node>
     <method name="Legibility"/>
     <method name="Activator"><arg name="listener" type="s" direction="in"/></method>
     <method name="Status"><arg name="json" type="s" direction="out"/></method>
+    <method name="StopDesktop"/>
     <signal name="Event"><arg name="json" type="s"/></signal>
   </interface>
 </node>)";

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "hosts/control/control_interface.h"
@@ -11,8 +12,10 @@
 namespace hosts::control {
 namespace {
 
-// A switch on a large photo takes a while; a host that has not answered by then is stuck.
-constexpr int kCallTimeoutMs = 120000;
+// The bus's timeout in milliseconds, as GDBus takes it.
+int busTimeout(std::chrono::milliseconds timeout) {
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, G_MAXINT));
+}
 
 GVariant* argumentsOf(const std::optional<std::string>& argument) {
   return argument ? g_variant_new("(s)", argument->c_str()) : nullptr;
@@ -98,6 +101,8 @@ HomeScreenClient::Answer HomeScreenClient::answerOf(void* replyPointer, void* er
     g_free(remote);
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
       answer.error = "no home-screen host runs for " + root_;
+    } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || name == "org.freedesktop.DBus.Error.NoReply") {
+      answer.error = kNotAnswering;
     } else {
       g_dbus_error_strip_remote_error(error);
       answer.error = error->message;
@@ -142,7 +147,7 @@ HomeScreenClient::Answer HomeScreenClient::call(const std::string& method, std::
   // started by a person, never by the bus.
   GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), owner->c_str(), kObjectPath, kInterface,
                                                 method.c_str(), argumentsOf(argument), nullptr,
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, busTimeout(timeout_), nullptr, &error);
   return answerOf(reply, error);
 }
 
@@ -158,7 +163,7 @@ void HomeScreenClient::callAsync(const std::string& method, std::optional<std::s
   foundation::ThreadDefaultContext onMainLoop(bus_.context());
   g_dbus_connection_call(
       bus_.connection(), owner->c_str(), kObjectPath, kInterface, method.c_str(), argumentsOf(argument), nullptr,
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, link_->cancellable,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, busTimeout(timeout_), link_->cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
         GError* error = nullptr;

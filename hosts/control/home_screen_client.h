@@ -5,6 +5,7 @@
 // the asynchronous ones answer on the loop of the bus's context.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,8 +27,16 @@ std::optional<std::uint32_t> busProcessOf(GDBusConnection* connection, const std
 // "a process of uid 1001 (pid 4711)": who holds `name`, for a message.
 std::string holderOf(GDBusConnection* connection, const std::string& name);
 
+// What a call says when the host gives no answer within the client's timeout (a host stopped, or
+// stuck in its work).
+inline constexpr const char* kNotAnswering = "the home-screen host is not answering";
+
 class HomeScreenClient {
  public:
+  // How long a call waits for the host by default: a switch takes well under a second, and a few
+  // commands may wait before it.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
+
   // Talks to the host of `root` over `bus`, which must outlive the client. Finding no host is not an
   // error here: each call says so.
   HomeScreenClient(foundation::SessionBus& bus, const std::filesystem::path& root);
@@ -50,6 +59,8 @@ class HomeScreenClient {
   Answer legibility() { return call("Legibility"); }
   Answer activator(const std::string& listener) { return call("Activator", listener); }
   Answer status() { return call("Status"); }
+  // Asks the host to stop showing wallpapers on the desktop (see control_interface.h).
+  Answer stopDesktop() { return call("StopDesktop"); }
 
   // The same, answered later on the main loop. A callback never runs after the client is gone.
   void callAsync(const std::string& method, std::optional<std::string> argument, std::function<void(Answer)> done);
@@ -57,6 +68,10 @@ class HomeScreenClient {
   // Calls `listener` with each event line the host prints (its JSON text), on the main loop, until
   // the client is gone. One listener; a second call replaces it.
   void onEvent(std::function<void(const std::string& json)> listener);
+
+  // How long each later call waits for its answer before it says kNotAnswering.
+  void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  std::chrono::milliseconds timeout() const { return timeout_; }
 
   const std::string& root() const { return root_; }
   const std::string& busName() const { return busName_; }
@@ -75,6 +90,7 @@ class HomeScreenClient {
   std::shared_ptr<Link> link_;
   unsigned subscription_ = 0;
   std::string trusted_;  // the owner last found to be of this user
+  std::chrono::milliseconds timeout_ = kDefaultTimeout;
 };
 
 }  // namespace hosts::control

@@ -18,6 +18,11 @@ constexpr guint32 kPrimaryOwner = 1;
 // Calls answered together with one queued command at most.
 constexpr std::size_t kMaxJoinedCalls = 64;
 
+// Whether a call may share the answer of a like one waiting: a lock while a lock waits leaves the
+// device as one lock does (and an unlock alike); a legibility change moves the motion again, and
+// every Activator listener acts anew each time (a toggle flips once per call).
+bool joinsALikeCall(const std::string& method) { return method == "Lock" || method == "Unlock"; }
+
 std::optional<home_screen::Command> commandOf(const gchar* method, GVariant* parameters) {
   const std::string m = method;
   if (m == "Lock") return home_screen::Lock{};
@@ -145,12 +150,19 @@ void HomeScreenControl::received(const std::string& sender, Call call) {
                                                  "only the user running the home-screen host may control it");
       return;
     }
+    if (!call.command && call.method == "StopDesktop") {
+      // At once, between two commands' work: no wallpaper is shown on the desktop after this answer.
+      if (handlers_.stopDesktop) handlers_.stopDesktop();
+      g_dbus_method_invocation_return_value(call.invocation, nullptr);
+      return;
+    }
     if (!call.command) {
       g_dbus_method_invocation_return_value(call.invocation, g_variant_new("(s)", handlers_.status().c_str()));
       return;
     }
-    // Like the last one waiting, which has not begun (the front one has): the same work, one answer.
-    if (queue_.size() >= 2 && queue_.back().call.method == call.method &&
+    // Like the last one waiting, which has not begun (the front one has), and the same work done
+    // twice is the work done once: one answer for both. A toggle or a switch is never joined.
+    if (joinsALikeCall(call.method) && queue_.size() >= 2 && queue_.back().call.method == call.method &&
         queue_.back().joined.size() < kMaxJoinedCalls) {
       queue_.back().joined.push_back(call.invocation);
       return;

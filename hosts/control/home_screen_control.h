@@ -29,6 +29,8 @@ class HomeScreenControl {
     std::function<std::optional<std::string>(const home_screen::Command&)> run;
     // The Status() text.
     std::function<std::string()> status;
+    // StopDesktop(): stop showing wallpapers on the desktop; none where the host shows none.
+    std::function<void()> stopDesktop;
   };
 
   // Exports the object and takes the name of `canonicalRoot`. None, with the reason in `error`, when
@@ -49,7 +51,7 @@ class HomeScreenControl {
 
   struct Call {
     GDBusMethodInvocation* invocation;
-    std::optional<home_screen::Command> command;  // none: Status()
+    std::optional<home_screen::Command> command;  // none: Status() or StopDesktop()
     std::string method;                           // with its argument: what makes two calls the same
   };
   // A call that has come in from `sender` (the vtable's entry point).

@@ -35,6 +35,7 @@ class HomeScreenControlTest : public ::testing::Test {
               if (auto* a = std::get_if<home_screen::ActivatorEvent>(&c)) {
                 ran_.push_back("activator " + a->listener);
                 if (a->listener == "bad") return "refused for the test";
+                if (a->listener == "third fails" && ++thirdFails_ == 3) return "the third run failed";
               } else if (std::holds_alternative<home_screen::Lock>(c)) {
                 ran_.push_back("lock");
                 // Work the command leaves on the loop: the answer waits for it.
@@ -73,6 +74,7 @@ class HomeScreenControlTest : public ::testing::Test {
   std::vector<std::string> ran_;
   std::vector<std::vector<std::string>> ranWhenAnswered_;
   bool failLocks_ = false;
+  int thirdFails_ = 0;
 };
 
 TEST_F(HomeScreenControlTest, CommandsRunOneAtATimeAndAnswerOnceTheirWorkHasRun) {
@@ -112,6 +114,43 @@ TEST_F(HomeScreenControlTest, AFloodIsBoundedLikeCallsJoinTheLastWaitingAndAllAr
   answers = callAll(client, alternating);
   EXPECT_LE(ran_.size(), 2 * kMaxQueuedCommands + 8);
   EXPECT_GT(count(answers, true), 25u);
+}
+
+// Only a call whose repetition changes nothing shares the answer of a like one waiting.
+TEST_F(HomeScreenControlTest, OnlyLocksAndUnlocksJoinALikeCallAndEveryOtherIsRunAndAnsweredOnItsOwn) {
+  HomeScreenClient client(*clientBus_, "/devices/a");
+  struct Case {
+    std::string method;
+    std::optional<std::string> argument;
+    std::string ran;
+    bool joins;  // of five calls at once, those that come while a like one waits join it
+  };
+  const std::vector<Case> cases = {
+      {"Lock", {}, "lock", true},
+      {"Unlock", {}, "other", true},
+      {"Legibility", {}, "other", false},
+      {"Activator", "com.dervaki.lumirollevent.togglelumirollenabled",
+       "activator com.dervaki.lumirollevent.togglelumirollenabled", false},
+      {"Activator", "com.dervaki.lumirollevent.switchbothwallpapers",
+       "activator com.dervaki.lumirollevent.switchbothwallpapers", false},
+  };
+  for (const Case& c : cases) {
+    ran_.clear();
+    const auto answers = callAll(client, std::vector<std::pair<std::string, std::optional<std::string>>>(5, {c.method, c.argument}));
+    const auto runs = std::count(ran_.begin(), ran_.end(), c.ran);
+    if (c.joins) {
+      EXPECT_GE(runs, 1) << c.method;
+      EXPECT_LT(runs, 5) << c.method;  // sent together, most find the one before them waiting
+    } else {
+      EXPECT_EQ(runs, 5) << c.method;
+    }
+    for (const auto& a : answers) EXPECT_FALSE(a.error) << c.method << ": " << *a.error;
+  }
+  // Each call gets the result of its own run, not that of another.
+  const auto answers = callAll(client, std::vector<std::pair<std::string, std::optional<std::string>>>(5, {"Activator", "third fails"}));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].error, i == 2 ? std::optional<std::string>("the third run failed") : std::nullopt) << i;
+  }
 }
 
 TEST_F(HomeScreenControlTest, ACommandWhoseWorkFailedAnswersWithTheReasonAndNamesAreBounded) {

@@ -52,7 +52,10 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
          }
          return self->session_.run(command);
        },
-       [self] { return self->status().dump(-1, ' ', false, Json::error_handler_t::replace); }},
+       [self] { return self->status().dump(-1, ' ', false, Json::error_handler_t::replace); },
+       [self] {
+         if (self->stopDesktop_) self->stopDesktop_();
+       }},
       &joined.error, &joined.taken);
   if (!host->control_) return joined;
   // Only once the name is ours: a second host of the root must not take part in its notifications.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ class HomeScreenOnBus {
   // and the last trigger with the wallpapers it changed and, when none, why ("lastTrigger").
   Json status() const;
 
+  // What StopDesktop() does (a host that shows wallpapers on the desktop sets it).
+  void onStopDesktop(std::function<void()> stop) { stopDesktop_ = std::move(stop); }
+
  private:
   struct Shown {
     std::string album, photo, file;
@@ -69,6 +73,7 @@ class HomeScreenOnBus {
   std::unique_ptr<foundation::SessionBus> bus_;
   std::unique_ptr<foundation::DarwinBusTransport> transport_;
   std::unique_ptr<HomeScreenControl> control_;
+  std::function<void()> stopDesktop_;
 };
 
 }  // namespace hosts::control

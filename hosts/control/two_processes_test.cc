@@ -1,7 +1,10 @@
 // The device as two real processes on a private bus: the home-screen host (`lumiroll springboard`),
 // the Settings app host (`lumiroll settings-run --bus`) and the control commands, each a child
 // process of its own, as a person runs them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -200,6 +203,43 @@ TEST_F(TwoProcessesTest, OneHostPerRootAndNoHostIsAClearError) {
   EXPECT_EQ(after.err, "lumiroll status: no home-screen host runs for " + canonical + "\n");
 }
 
+// Commands fired at once, as five gestures in a row or a script in a loop send them: every toggle
+// and every switch is its own call, run and answered on its own.
+TEST_F(TwoProcessesTest, ActionsFiredAtOnceAreEachRunNoneJoinedToAnother) {
+  auto host = startHost();
+  ASSERT_EQ(run({"settings-run", "--root", root(), "--bus"},
+                "tap lumirollSettings\nwait\nset albumNamesLockscreenLumiroll Travel\n").status, 0);
+  statusWhen([](const Json& s) { return s["lumiroll"]["albumNameLockscreenLumiroll"] == "Travel"; });
+  ASSERT_EQ(control("unlock").status, 0);
+  const auto fiveAtOnce = [&](const std::string& listener) {
+    std::vector<std::unique_ptr<Process>> calls;
+    for (int i = 0; i < 5; ++i) {
+      calls.push_back(std::make_unique<Process>(bus_, std::vector<std::string>{"activator", "--root", root(), listener}));
+    }
+    for (auto& call : calls) EXPECT_EQ(call->finish(), 0) << call->err;
+  };
+  const auto enabled = [&] {
+    Ran page = run({"settings-run", "--root", root()}, "tap lumirollSettings\ndump\n");
+    const Json dumped = Json::parse(page.out.substr(0, page.out.find('\n')), nullptr, false);
+    for (const Json& row : dumped.value("rows", Json::array())) {
+      if (row["id"] == "lumirollEnabled") return std::optional<bool>(row["value"].get<bool>());
+    }
+    return std::optional<bool>();
+  };
+  // Five flips each round: the file ends the other way every time (a lost flip in any round shows).
+  const std::optional<bool> before = enabled();
+  ASSERT_TRUE(before);
+  for (int round = 1; round <= 3; ++round) {
+    fiveAtOnce("com.dervaki.lumirollevent.togglelumirollenabled");
+    EXPECT_EQ(enabled(), round % 2 ? !*before : *before) << "after round " << round;
+  }
+  fiveAtOnce("com.dervaki.lumirollevent.switchlockscreenwallpaper");
+  host->send("quit\n");
+  EXPECT_EQ(host->finish(), 0) << host->err;
+  EXPECT_EQ(host->count("\"event\":\"wallpaper\",\"screen\":2"), 5u) << host->out << host->err;
+  EXPECT_EQ(host->count("\"listener\":\"com.dervaki.lumirollevent.togglelumirollenabled\""), 15u);
+}
+
 // Without --root, the control commands talk to the user's own device, the one `lumiroll springboard`
 // runs by default.
 TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
@@ -229,12 +269,22 @@ TEST_F(TwoProcessesTest, WithoutARootTheCommandsReachTheUsersOwnDevice) {
 }
 
 TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonAndIsAnEvent) {
-  // Temporaries a killed host left are gone once the next one has started.
+  // Temporaries a killed host left are gone once the next one has started, also when their pid runs
+  // again (here pid 1); one a live writer holds (its lock, taken here) stays.
   const auto folder = root_.path() / "var/mobile/Library/SpringBoard";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / ".LockBackground.jpg.tmp-999999999-7") << "left by a killed host";
+  std::ofstream(folder / ".LockBackground.jpg.tmp-1-7") << "left by a killed host whose pid is in use again";
+  std::ofstream(folder / ".HomeBackground.jpg.tmp-2-0") << "being written";
+  const int held = ::open((folder / ".HomeBackground.jpg.tmp-2-0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  std::this_thread::sleep_for(200ms);  // past the moment a just-made temporary is given to take its lock
   auto host = startHost();
   EXPECT_FALSE(std::filesystem::exists(folder / ".LockBackground.jpg.tmp-999999999-7"));
+  EXPECT_FALSE(std::filesystem::exists(folder / ".LockBackground.jpg.tmp-1-7"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".HomeBackground.jpg.tmp-2-0"));
+  ::close(held);
+  std::filesystem::remove(folder / ".HomeBackground.jpg.tmp-2-0");
   ASSERT_EQ(run({"settings-run", "--root", root(), "--bus"},
                 "tap lumirollSettings\nwait\nset albumNamesLockscreenLumiroll Travel\n").status, 0);
   statusWhen([](const Json& s) { return s["lumiroll"]["albumNameLockscreenLumiroll"] == "Travel"; });
@@ -250,10 +300,10 @@ TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonA
   Ran unknown = control("activator", {"com.example.nothing"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "lumiroll activator: no Activator listener is named 'com.example.nothing'\n");
-  // The screen goes on from the same photo once the file can be written.
+  // The photo not saved counts as shown: once the file can be written, the screen goes on after it.
   std::filesystem::remove(folder);
   ASSERT_EQ(control("lock").status, 0);
-  EXPECT_EQ(statusWhen([](const Json&) { return true; })["lockScreen"]["photo"], "IMG_0001.jpg");
+  EXPECT_EQ(statusWhen([](const Json&) { return true; })["lockScreen"]["photo"], "IMG_0002.jpg");
 
   host->send("quit\n");
   EXPECT_EQ(host->finish(), 0) << host->err;

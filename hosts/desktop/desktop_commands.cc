@@ -13,10 +13,12 @@
 #include <streambuf>
 
 #include "hosts/common/standard_options.h"
+#include "hosts/control/home_screen_client.h"
 #include "hosts/desktop/running_host.h"
 #include "hosts/settings_web/settings_web.h"
 #include "platform/desktop/desktop_restore.h"
 #include "platform/desktop/xdg_places.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/session_bus.h"
 
@@ -162,6 +164,23 @@ int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream
   std::string error;
   // Plasma's desktops are restored through its shell; the other settings need no bus.
   auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
+  // A host still showing wallpapers would set Lumiroll's again at its next switch, and would not save
+  // the user's values again, as it has them already: it stops first, or nothing is restored.
+  if (bus) {
+    if (const auto host = runningHost(*bus, root)) {
+      control::HomeScreenClient client(*bus, root);
+      const control::HomeScreenClient::Answer stopped = client.stopDesktop();
+      const std::string who = "the home-screen host of " + foundation::canonicalDeviceRoot(root) + " (process " +
+                              std::to_string(host->pid) + ", started by " + host->startedBy + ")";
+      if (stopped.error) {
+        err << "lumiroll desktop: " << who << " runs and did not stop showing wallpapers on the desktop ("
+            << *stopped.error << "); nothing was restored. Stop it (lumiroll service disable, or kill "
+            << host->pid << ") and run lumiroll desktop restore again\n";
+        return 1;
+      }
+      out << who << " no longer shows wallpapers on the desktop (until it restarts)\n";
+    }
+  }
   const desktop::RestoreResult result = desktop::restoreDesktop(root, bus ? bus->connection() : nullptr, nullptr, log);
   out << "restored " << result.restored << " desktop setting" << (result.restored == 1 ? "" : "s");
   if (result.failed) out << "; " << result.failed << " could not be, and are kept for another try";

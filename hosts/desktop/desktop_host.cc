@@ -4,6 +4,8 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <cstring>
+#include <mutex>
 
 #include <ostream>
 
@@ -29,6 +31,28 @@ std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* 
   g_free(address);
   if (!bus && log) log->log(std::string("the ") + which + " bus does not answer: " + error);
   return bus;
+}
+
+
+// dconf speaks for itself on standard error (the service's log) at every write it cannot make, many
+// lines at a time; every change is read back, and what did not hold is said once in our own words
+// instead. Its messages come through structured logging, so the process's writer leaves them out;
+// the writer can be set once per process only.
+void keepDconfQuiet() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_log_set_writer_func(
+        [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+          for (gsize i = 0; i < count; ++i) {
+            if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0 && fields[i].value &&
+                std::strcmp(static_cast<const char*>(fields[i].value), "dconf") == 0) {
+              return G_LOG_WRITER_HANDLED;
+            }
+          }
+          return g_log_writer_default(level, fields, count, data);
+        },
+        nullptr, nullptr);
+  });
 }
 
 }  // namespace
@@ -84,6 +108,7 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
                                      std::string prefix)
     : choice_(choice), loop_(loop), log_([&err, prefix](const std::string& text) { err << prefix << text << '\n'; }) {
   if (choice_ == desktop::DesktopChoice::Files) return;
+  keepDconfQuiet();
   session_ = connectBus(G_BUS_TYPE_SESSION, loop_.context(), &log_);
   for (int signal : {SIGTERM, SIGINT}) {
     GSource* source = g_unix_signal_source_new(signal);
@@ -144,8 +169,15 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
         const char* mode = context.locked ? "lumiroll" : "tempovue";
         const char* key = context.locked ? "shuffleLumiroll" : "shuffleTempovue";
         context.shuffled = state.contains(mode) && state[mode].value(key, false);
-        wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
+        if (wallpapers_) wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
       });
+}
+
+void DesktopAttachment::stopShowing() {
+  if (!wallpapers_ || wallpapers_->kind() == desktop::DesktopKind::Files) return;
+  wallpapers_.reset();
+  log_.log("the wallpapers are no longer shown on the desktop, whose own settings are restored; restart "
+           "Lumiroll to show them again");
 }
 
 void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {

@@ -60,6 +60,9 @@ class DesktopAttachment {
   // Once the home screen has launched: follows the session's locks for the host's whole life, the
   // device taking the session's state at once and whenever a lock source appears.
   void followSessionLocks(home_screen::HomeScreenSession& session);
+  // Shows nothing on the desktop from now on (the user's settings are being restored): the device's
+  // files and the session's locks go on. Its saved originals are left to the restore.
+  void stopShowing();
 
   // On a desktop (any choice but files) the end of standard input does not end the host: a user
   // service has none. `quit`, SIGTERM (the service stopping, the session ending) or SIGINT end it.

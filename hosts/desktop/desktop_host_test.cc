@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "hosts/common/device_install.h"
+#include "hosts/control/control_interface.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
@@ -20,6 +22,7 @@
 #include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/desktop/xdg_places.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
@@ -135,6 +138,117 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"), "file:///home/u/mine.jpg");
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri-dark"), std::nullopt);
   EXPECT_EQ(keyfileString(keyfile, "org/gnome/desktop/screensaver", "picture-uri"), std::nullopt);
+}
+
+// A restore while the host runs: the host stops showing on the desktop first, so the user's settings
+// stay put back through the locks that follow, and nothing is left for a host to overwrite.
+TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  desktop::testing::ServiceThread services;
+  desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path keyfile = dir / "config" / "glib-2.0" / "settings" / "keyfile";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
+  fs::create_directories(keyfile.parent_path());
+  std::ofstream(keyfile) << "[org/gnome/desktop/background]\npicture-uri='file:///home/u/mine.jpg'\n";
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  const auto background = [&] { return keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"); };
+
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
+  host.send("set albumNameHomescreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\nstate\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 1; })) << host.out << host.err;
+  // Its unlocked session unlocks the device once heard, so the first lock switches.
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos; }))
+      << host.err;
+  host.send("state\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 2; })) << host.out << host.err;
+  saver.setActive(true);
+  ASSERT_TRUE(host.readUntil([&] { return background() != "file:///home/u/mine.jpg"; })) << host.out << host.err;
+
+  Child restore({program().string(), "desktop", "restore", "--root", root.string()}, env);
+  EXPECT_EQ(restore.finish(), 0) << restore.out << restore.err;
+  EXPECT_NE(restore.out.find("no longer shows wallpapers on the desktop"), std::string::npos) << restore.out;
+  EXPECT_EQ(background(), "file:///home/u/mine.jpg");
+  EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
+
+  // The host goes on switching the device's files, and leaves the desktop as the user has it.
+  saver.setActive(false);
+  saver.setActive(true);
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"wallpaper\"") == 2; })) << host.out << host.err;
+  host.send("quit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+  EXPECT_NE(host.err.find("no longer shown on the desktop"), std::string::npos) << host.err;
+  EXPECT_EQ(background(), "file:///home/u/mine.jpg");
+  EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
+}
+
+// A process of the user's that owns the root's name but does not stop showing (an older host, one
+// that is stuck): the restore names it, says how to stop it, and keeps every saved value.
+TEST(DesktopRestore, AHostThatDoesNotStopIsNamedAndNothingIsRestored) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path saved = desktop::originalSettingsFile(root);
+  fs::create_directories(saved.parent_path());
+  const std::string values =
+      R"({"values":[{"store":"gsettings","where":"org.gnome.desktop.background","key":"picture-uri","value":"'file:///home/u/mine.jpg'"}]})";
+  std::ofstream(saved) << values;
+  GDBusConnection* owner = g_dbus_connection_new_for_address_sync(
+      bus.address().c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  const std::string name = control::busNameForRoot(foundation::canonicalDeviceRoot(root));
+  GVariant* reply = g_dbus_connection_call_sync(owner, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName",
+                                                g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  ASSERT_TRUE(reply);
+  g_variant_unref(reply);
+
+  Child restore({program().string(), "desktop", "restore", "--root", root.string()},
+                {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=memory", "HOME=" + dir.path().string()});
+  EXPECT_EQ(restore.finish(), 1) << restore.out << restore.err;
+  EXPECT_NE(restore.err.find("did not stop showing wallpapers on the desktop"), std::string::npos) << restore.err;
+  EXPECT_NE(restore.err.find("kill " + std::to_string(::getpid())), std::string::npos) << restore.err;
+  EXPECT_EQ(restore.out.find("restored"), std::string::npos) << restore.out;
+  std::ifstream kept(saved);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), values);
+  g_object_unref(owner);
+}
+
+// dconf that cannot work writes its own lines at every write it cannot make: kept out of standard
+// error (the service's log), where the host says once what did not hold.
+TEST(DesktopHost, DconfsOwnWarningsStayOutOfStandardError) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 2}}));
+  std::ofstream(dir / "not-a-folder") << "dconf cannot make its folder here";
+  Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome"},
+             {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+              "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(), "GSETTINGS_BACKEND=dconf",
+              "XDG_RUNTIME_DIR=" + (dir / "not-a-folder").string(), "HOME=" + dir.path().string(),
+              "XDG_CONFIG_HOME=" + (dir / "config").string(), "PATH=/usr/bin:/bin"});
+  host.send("set albumNameHomescreenLumiroll string Travel\npost com.dervaki.lumiroll/reloadLumirollSettings\n"
+            "unlock\nlock\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.err.find("is not shown on the GNOME desktop") != std::string::npos; }))
+      << host.err;
+  host.send("quit\n");
+  EXPECT_EQ(host.finish(), 0) << host.err;
+  EXPECT_EQ(host.err.find("dconf"), std::string::npos) << host.err;
 }
 
 // From ssh, a TTY or sudo there is no session bus for dconf, or GSettings has only its memory: a

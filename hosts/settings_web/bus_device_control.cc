@@ -2,29 +2,22 @@
 
 namespace hosts::web {
 
-std::optional<std::string> BusDeviceControl::call(const std::string& method, const std::string& listener) {
-  control::HomeScreenClient::Answer answer;
-  if (method == "Lock") {
-    answer = client_.lock();
-  } else if (method == "Unlock") {
-    answer = client_.unlock();
-  } else if (method == "Legibility") {
-    answer = client_.legibility();
-  } else if (method == "Activator") {
-    answer = client_.activator(listener);
-  } else {
-    return "unknown control method '" + method + "'";
-  }
-  return answer.error;
+void BusDeviceControl::call(const std::string& method, const std::string& listener,
+                            std::function<void(std::optional<std::string> error)> done) {
+  if (method != "Lock" && method != "Unlock" && method != "Legibility" && method != "Activator")
+    return done("unknown control method '" + method + "'");
+  std::optional<std::string> argument;
+  if (method == "Activator") argument = listener;
+  client_.callAsync(method, argument, [done = std::move(done)](control::HomeScreenClient::Answer answer) {
+    done(answer.error);
+  });
 }
 
-std::optional<std::string> BusDeviceControl::status(std::string* why) {
-  control::HomeScreenClient::Answer answer = client_.status();
-  if (answer.error) {
-    *why = *answer.error;
-    return std::nullopt;
-  }
-  return answer.value;
+void BusDeviceControl::status(std::function<void(std::optional<std::string> json, std::string why)> done) {
+  client_.callAsync("Status", std::nullopt, [done = std::move(done)](control::HomeScreenClient::Answer answer) {
+    if (answer.error) return done(std::nullopt, *answer.error);
+    done(answer.value, "");
+  });
 }
 
 }  // namespace hosts::web

@@ -1,7 +1,8 @@
 // The device view's reach to the home-screen host: its control object on the session bus, through
-// the control client.
+// the control client's asynchronous calls.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "hosts/control/home_screen_client.h"
@@ -11,12 +12,15 @@ namespace hosts::web {
 
 class BusDeviceControl final : public DeviceControl {
  public:
-  // `bus` must outlive the object.
-  BusDeviceControl(foundation::SessionBus& bus, const std::filesystem::path& root) : client_(bus, root) {}
+  // `bus` must outlive the object. A call gives up after `timeout`.
+  BusDeviceControl(foundation::SessionBus& bus, const std::filesystem::path& root, std::chrono::milliseconds timeout)
+      : client_(bus, root) {
+    client_.setTimeout(timeout);
+  }
 
-  // Both wait for the host's answer (a lock answers once its switch has run).
-  std::optional<std::string> call(const std::string& method, const std::string& listener) override;
-  std::optional<std::string> status(std::string* why) override;
+  void call(const std::string& method, const std::string& listener,
+            std::function<void(std::optional<std::string> error)> done) override;
+  void status(std::function<void(std::optional<std::string> json, std::string why)> done) override;
   void onEvent(std::function<void(const std::string& json)> event) override { client_.onEvent(std::move(event)); }
 
  private:

@@ -29,7 +29,7 @@ void RecentWallpapers::heard(const Json& event) {
   for (const char* key : {"screen", "album", "asset", "blurred", "radius", "t"}) {
     if (event.contains(key)) facts[key] = event[key];
   }
-  kept_.push_front(Applied{next_++, std::move(facts), bytes.str()});
+  kept_.push_front(Applied{next_++, std::move(facts), std::make_shared<const std::string>(bytes.str())});
   if (kept_.size() > kKept) kept_.pop_back();
 }
 
@@ -39,9 +39,9 @@ Json RecentWallpapers::list() const {
   return out;
 }
 
-const std::string* RecentWallpapers::image(std::uint64_t id) const {
+std::shared_ptr<const std::string> RecentWallpapers::image(std::uint64_t id) const {
   for (const auto& a : kept_) {
-    if (a.id == id) return &a.bytes;
+    if (a.id == id) return a.bytes;
   }
   return nullptr;
 }

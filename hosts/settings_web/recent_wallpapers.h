@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "hosts/common/event_stream.h"
@@ -24,14 +25,14 @@ class RecentWallpapers {
   void heard(const Json& event);
   // Newest first: {"id", "screen", "album", "asset", "blurred", "radius"}.
   Json list() const;
-  // The JPEG bytes of the wallpaper with that id, or none.
-  const std::string* image(std::uint64_t id) const;
+  // The JPEG bytes of the wallpaper with that id, or none; shared, so an answer needs no copy.
+  std::shared_ptr<const std::string> image(std::uint64_t id) const;
 
  private:
   struct Applied {
     std::uint64_t id;
     Json facts;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;
   };
   std::filesystem::path root_;
   std::deque<Applied> kept_;  // newest first

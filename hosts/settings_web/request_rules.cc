@@ -56,6 +56,34 @@ std::optional<ListenAddress> parseListenAddress(std::string_view text, std::stri
   return ListenAddress{hostText, static_cast<std::uint16_t>(value)};
 }
 
+std::string sessionCookieName(const ListenAddress& address) { return "lumiroll-" + std::to_string(address.port); }
+
+std::string sessionCookie(const ListenAddress& address, std::string_view token) {
+  return sessionCookieName(address) + "=" + std::string(token) + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+std::string openingAddress(const ListenAddress& address, std::string_view token) {
+  return "http://" + address.authority() + "/?" + kTokenField + "=" + std::string(token);
+}
+
+std::optional<std::string> cookieValue(const HeaderLines& headers, std::string_view name) {
+  std::optional<std::string> found;
+  for (const auto& [header, value] : headers) {
+    if (strcasecmp(header.c_str(), "Cookie") != 0) continue;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      const auto end = rest.find(';');
+      std::string_view pair = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
+      const auto equals = pair.find('=');
+      if (equals != std::string_view::npos && pair.substr(0, equals) == name) found = std::string(pair.substr(equals + 1));
+    }
+  }
+  return found;
+}
+
 std::optional<std::string> framingAmbiguity(const HeaderLines& headers) {
   const char* once[] = {"Host", "Content-Length", "Transfer-Encoding", "Origin", kTokenHeader};
   for (const char* name : once) {
@@ -86,9 +114,10 @@ std::optional<Refusal> checkRequest(const RequestFacts& r, const ListenAddress& 
   const bool safe = r.method == "GET" || r.method == "HEAD";
   if (!safe && (!r.origin || *r.origin != "http://" + *r.host))
     return Refusal{403, "changes are taken only from this server's own pages"};
-  if (r.wantsApi || !safe) {
-    if (!r.token || !sameToken(*r.token, token)) return Refusal{403, "the request lacks this run's token"};
-  }
+  // Any one proof will do: a stale cookie of an earlier run on this port must not hide the address's token.
+  const auto proves = [token](const std::optional<std::string>& given) { return given && sameToken(*given, token); };
+  if (!proves(r.token) && !proves(r.cookieToken) && !(safe && proves(r.queryToken)))
+    return Refusal{403, "the request lacks this run's token: open the address the Settings app printed", true};
   return std::nullopt;
 }
 

@@ -36,27 +36,38 @@ TEST(ListenAddress, OnlyLiteralAddressesWithAPort) {
   }
 }
 
-TEST(CheckRequest, OwnHostAlwaysOwnOriginAndTokenForChanges) {
+TEST(CheckRequest, OwnHostAlwaysProofOfTheTokenAndOwnOriginForChanges) {
   const ListenAddress own{"127.0.0.1", 8080};
   const std::string token = "secret";
   const std::string origin = "http://127.0.0.1:8080";
+  // Fields: method, Host, Origin, token header, Content-Length, under /api/, length unknown, ambiguity,
+  // session cookie, query token.
   const struct {
     const char* what;
     RequestFacts request;
     int status;  // 0: let through
   } cases[] = {
-      {"page", {"GET", "127.0.0.1:8080", {}, {}, {}, false}, 0},
-      {"page by localhost", {"GET", "localhost:8080", {}, {}, {}, false}, 0},
-      {"foreign host", {"GET", "evil.example:8080", {}, {}, {}, false}, 421},
-      {"other port", {"GET", "127.0.0.1:8081", {}, {}, {}, false}, 421},
-      {"no host", {"GET", {}, {}, {}, {}, false}, 421},
-      {"event stream with token", {"GET", "127.0.0.1:8080", {}, "secret", {}, true}, 0},
+      {"page with the cookie", {"GET", "127.0.0.1:8080", {}, {}, {}, false, false, {}, "secret"}, 0},
+      {"page by localhost", {"GET", "localhost:8080", {}, {}, {}, false, false, {}, "secret"}, 0},
+      {"page from the address", {"GET", "127.0.0.1:8080", {}, {}, {}, false, false, {}, {}, "secret"}, 0},
+      {"page from the address, a stale cookie", {"GET", "127.0.0.1:8080", {}, {}, {}, false, false, {}, "old", "secret"}, 0},
+      {"page with the token header", {"GET", "127.0.0.1:8080", {}, "secret", {}, false}, 0},
+      {"page without proof", {"GET", "127.0.0.1:8080", {}, {}, {}, false}, 403},
+      {"page with a wrong cookie", {"GET", "127.0.0.1:8080", {}, {}, {}, false, false, {}, "secreT"}, 403},
+      {"page with a wrong address", {"GET", "127.0.0.1:8080", {}, {}, {}, false, false, {}, {}, "secre"}, 403},
+      {"foreign host", {"GET", "evil.example:8080", {}, {}, {}, false, false, {}, "secret"}, 421},
+      {"other port", {"GET", "127.0.0.1:8081", {}, {}, {}, false, false, {}, "secret"}, 421},
+      {"no host", {"GET", {}, {}, {}, {}, false, false, {}, "secret"}, 421},
+      {"event stream with its query token", {"GET", "127.0.0.1:8080", {}, {}, {}, true, false, {}, {}, "secret"}, 0},
+      {"event stream with the cookie", {"GET", "127.0.0.1:8080", {}, {}, {}, true, false, {}, "secret"}, 0},
       {"event stream without token", {"GET", "127.0.0.1:8080", {}, {}, {}, true}, 403},
       {"change", {"POST", "127.0.0.1:8080", origin, "secret", 20, true}, 0},
+      {"change by the cookie", {"POST", "127.0.0.1:8080", origin, {}, 20, true, false, {}, "secret"}, 0},
       {"change from another origin", {"POST", "127.0.0.1:8080", "http://evil.example", "secret", 20, true}, 403},
       {"change without origin", {"POST", "127.0.0.1:8080", {}, "secret", 20, true}, 403},
       {"change with a wrong token", {"POST", "127.0.0.1:8080", origin, "secreT", 20, true}, 403},
       {"change without token", {"POST", "127.0.0.1:8080", origin, {}, 20, true}, 403},
+      {"change by the address's token", {"POST", "127.0.0.1:8080", origin, {}, 20, true, false, {}, {}, "secret"}, 403},
       {"change too large", {"POST", "127.0.0.1:8080", origin, "secret", kMaxRequestBody + 1, true}, 413},
       {"change off the api", {"PUT", "127.0.0.1:8080", origin, {}, 0, false}, 403},
       // A body is judged from its headers, whatever the method and before the token.
@@ -75,8 +86,27 @@ TEST(CheckRequest, OwnHostAlwaysOwnOriginAndTokenForChanges) {
   }
   // Not on loopback, a name is never the server's own.
   const ListenAddress lan{"192.168.1.5", 80};
-  EXPECT_TRUE(checkRequest({"GET", "localhost:80", {}, {}, {}, false}, lan, token));
-  EXPECT_FALSE(checkRequest({"GET", "192.168.1.5:80", {}, {}, {}, false}, lan, token));
+  EXPECT_TRUE(checkRequest({"GET", "localhost:80", {}, "secret", {}, false}, lan, token));
+  EXPECT_FALSE(checkRequest({"GET", "192.168.1.5:80", {}, "secret", {}, false}, lan, token));
+}
+
+TEST(SessionCookie, NamedForItsPortAndFoundAmongOthers) {
+  const ListenAddress own{"127.0.0.1", 7420};
+  EXPECT_EQ(sessionCookie(own, "abc"), "lumiroll-7420=abc; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(openingAddress(own, "abc"), "http://127.0.0.1:7420/?token=abc");
+  EXPECT_EQ(openingAddress({"::1", 80}, "abc"), "http://[::1]:80/?token=abc");
+  const struct {
+    HeaderLines headers;
+    std::optional<std::string> value;
+  } cases[] = {
+      {{{"Cookie", "lumiroll-7420=abc"}}, "abc"},
+      {{{"cookie", "theme=dark;lumiroll-7420=abc ; x=y"}}, "abc"},
+      {{{"Cookie", "lumiroll-74201=abc; lumiroll-742=abc"}}, std::nullopt},
+      {{{"Cookie", "a=b"}, {"Cookie", "lumiroll-7420=later"}}, "later"},
+      {{{"Cookie", "lumiroll-7420"}}, std::nullopt},
+      {{{"Host", "lumiroll-7420=abc"}}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cookieValue(c.headers, sessionCookieName(own)), c.value);
 }
 
 TEST(FramingAmbiguity, HeadersThatTwoReadersCouldTakeDifferently) {

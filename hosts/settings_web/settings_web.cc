@@ -89,13 +89,14 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   }
   // The device view reaches the home-screen host of the same root through its control object.
   std::unique_ptr<BusDeviceControl> device;
-  if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root);
+  if (bus) device = std::make_unique<BusDeviceControl>(*bus, options.app.root, options.deviceDeadline);
   SettingsWebHost host(options, loop, darwin, events, device.get());
   if (auto failure = host.start()) {
     err << "settings: " << *failure << '\n';
     return 1;
   }
-  events.emit("listening", {{"url", "http://" + host.address().authority() + "/"}});
+  // The address carries the token: only who can read this output opens the app.
+  events.emit("listening", {{"url", host.openingAddress()}});
   out.flush();
   QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
   loop.run();

@@ -3,7 +3,8 @@
 // and each change comes back as one request that works the row on the main thread. A device view at
 // the same address shows the home-screen host's wallpapers and drives it.
 //
-// Routes (every response carries the headers of web_server.h; /api/ needs the run's token):
+// Routes (every response carries the headers of web_server.h; every request needs proof of the run's
+// token: its header, the session cookie, or, for GET, the address printed, "/?token=HEX"):
 //   GET  /            the Settings app          GET /device        the device view
 //   GET  /assets/...  compiled-in style, scripts and icons
 //   POST /api/page    {"tab", "path": [step, ...]}  the page reached by tapping those rows from the
@@ -12,11 +13,14 @@
 //   GET  /api/events  server-sent events: "rows" (a library walk ended), "prefs" (the preferences
 //                     file changed), "device" (a host event)
 //   POST /api/device  {"op": "lock"|"unlock"|"legibility"|"activator"|"status", "listener"}: the
-//                     host's status, with "recent", the last wallpapers applied
+//                     host's status, with "recent", the last wallpapers applied; answered without
+//                     holding up other requests, 504 "the home-screen host is not answering" past
+//                     the deadline
 //   GET  /wallpaper/lock.jpg, /wallpaper/home.jpg, /wallpaper/recent?id=N, /photo?album=A&name=P
 //                     the device's images
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -27,10 +31,14 @@
 
 namespace hosts::web {
 
+// How long the device view waits for the home-screen host before it says the host is not answering.
+inline constexpr std::chrono::milliseconds kDeviceDeadline{5000};
+
 struct SettingsWebOptions {
   settings_run::SettingsAppOptions app;
   ListenAddress listen{"127.0.0.1", 7420};
   bool listenGiven = false;
+  std::chrono::milliseconds deviceDeadline = kDeviceDeadline;
 };
 
 // `lumiroll settings`, its options bound to `options`.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/control/home_screen_client.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/moment_rules.h"
 #include "hosts/settings_web/page_json.h"
@@ -43,7 +44,11 @@ std::vector<std::string> pathOf(const Json& body) {
   return path;
 }
 
-Response json(const Json& j) { return Response{200, "application/json", j.dump()}; }
+// Album and photo names are folder names, bytes that need not be UTF-8: shown with each invalid
+// sequence replaced, while the pages keep the bytes themselves for the file system.
+std::string textOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Response json(const Json& j) { return Response{200, "application/json", textOf(j)}; }
 
 // What the user's control hands on, as the control's input text; refuses a value of the wrong type.
 std::string inputFor(const preferences::Specifier& row, const Json& value) {
@@ -60,13 +65,6 @@ std::string inputFor(const preferences::Specifier& row, const Json& value) {
     default:
       throw Refused{422, "this row takes no value"};
   }
-}
-
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 bool hasEditMode(preferences::ListController& page) {
@@ -101,12 +99,13 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
   server_.handle("GET", "/device", [this](const Request&) { return shell("/device.html"); });
   server_.handle("POST", "/api/page", [this](const Request& r) { return page(r); });
   server_.handle("POST", "/api/act", [this](const Request& r) { return act(r); });
-  server_.handle("POST", "/api/device", [this](const Request& r) { return deviceRequest(r); });
+  server_.handleAsync("POST", "/api/device", [this](const Request& r, WebServer::Reply reply) { deviceRequest(r, std::move(reply)); });
   server_.handle("GET", "/wallpaper/lock.jpg", [this](const Request&) { return wallpaper(imaging::kLockWallpaperPath); });
   server_.handle("GET", "/wallpaper/home.jpg", [this](const Request&) { return wallpaper(imaging::kHomeWallpaperPath); });
   server_.handle("GET", "/photo", [this](const Request& r) { return photo(r); });
   server_.handle("GET", "/wallpaper/recent", [this](const Request& r) { return recentWallpaper(r); });
   server_.eventStream("/api/events");
+  if (const EmbeddedAsset* where = findAsset("/address_needed.html")) server_.setUnprovenPage(std::string(where->bytes()));
   app_.onLibraryWalkEnded([this] { server_.broadcast("rows", "{}"); });
   app_.onURLOpened([this](const std::string& url) { opened_ = url; });
   if (device_) {
@@ -194,7 +193,7 @@ Json SettingsWebHost::reply(TabSession& tab) {
     }
   }
   // What the tab has drawn is this page as long as nothing of it changed: it redraws on another.
-  page["revision"] = std::to_string(std::hash<std::string>{}(page.dump()));
+  page["revision"] = std::to_string(std::hash<std::string>{}(textOf(page)));
   Json out = Json::object();
   out["page"] = std::move(page);
   if (opened_) out["open"] = *opened_;
@@ -239,7 +238,13 @@ Response SettingsWebHost::act(const Request& r) {
       if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
         throw Refused{400, "\"id\" is the row's identifier or null"};
     }
+    tab.followStack();
+    const uikit::ViewController* shown = tab.pages->navigation().topViewController();
     if (navigate(tab, path) != path) throw Refused{409, "that page cannot be opened now"};
+    // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
+    // tab's pages were dropped meanwhile, holds nothing the person chose.
+    if (op == "save" && tab.pages->navigation().topViewController() != shown)
+      throw Refused{409, "this page was open too long: reload it"};
     preferences::SpecifierRef row;
     // A write of the file that fails is logged and posts nothing; the person must hear of it too.
     const std::size_t failedWrites = foundation::plist::failedWriteCount();
@@ -292,14 +297,14 @@ Response SettingsWebHost::act(const Request& r) {
   }
 }
 
-Response SettingsWebHost::deviceRequest(const Request& r) {
+void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
+  static const std::map<std::string, std::string> methods = {
+      {"lock", "Lock"}, {"unlock", "Unlock"}, {"legibility", "Legibility"}, {"activator", "Activator"}};
+  std::string op, listener;
   try {
     const Json body = parseBody(r);
     if (!body.contains("op") || !body["op"].is_string()) throw Refused{400, "\"op\" names what to do"};
-    const std::string op = body["op"];
-    static const std::map<std::string, std::string> methods = {
-        {"lock", "Lock"}, {"unlock", "Unlock"}, {"legibility", "Legibility"}, {"activator", "Activator"}};
-    std::string listener;
+    op = body["op"];
     if (op == "activator") {
       if (!body.contains("listener") || !body["listener"].is_string()) throw Refused{422, "\"activator\" needs a \"listener\""};
       listener = body["listener"];
@@ -307,19 +312,43 @@ Response SettingsWebHost::deviceRequest(const Request& r) {
       throw Refused{400, "unknown op '" + op + "'"};
     }
     if (!device_) throw Refused{503, "no home-screen host can be reached from this Settings app"};
-    if (op != "status") {
-      if (auto failure = device_->call(methods.at(op), listener)) throw Refused{503, *failure};
-    }
-    std::string why;
-    std::optional<std::string> status = device_->status(&why);
-    if (!status) throw Refused{503, why};
-    Json answer = Json::parse(*status, nullptr, false);
-    if (!answer.is_object()) throw Refused{502, "the home-screen host's status is no JSON object"};
-    answer["recent"] = recent_.list();
-    return json(answer);
   } catch (const Refused& e) {
-    return errorResponse(e.status, e.reason);
+    return reply(errorResponse(e.status, e.reason));
   }
+
+  // One answer: the host's, or its silence once the deadline has passed, whichever comes first.
+  struct Pending {
+    WebServer::Reply reply;
+    foundation::RunLoop::TimerId deadline = 0;
+    bool answered = false;
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(reply)});
+  const std::weak_ptr<SettingsWebHost*> alive = alive_;
+  auto finish = [alive, pending](Response answer) {
+    if (pending->answered) return;
+    pending->answered = true;
+    if (const auto host = alive.lock(); host && *host) (*host)->loop_.cancel(pending->deadline);
+    pending->reply(std::move(answer));
+  };
+  pending->deadline = loop_.scheduleAt(loop_.now() + options_.deviceDeadline, [finish] {
+    finish(errorResponse(504, control::kNotAnswering));
+  });
+  // The host's failure: its silence is 504, as the deadline says it, anything else 503.
+  const auto failed = [](const std::string& why) { return errorResponse(why == control::kNotAnswering ? 504 : 503, why); };
+  auto withStatus = [this, alive, finish, failed](std::optional<std::string> error) {
+    if (error) return finish(failed(*error));
+    if (const auto host = alive.lock(); !host || !*host) return;
+    device_->status([this, alive, finish, failed](std::optional<std::string> status, std::string why) {
+      if (const auto host = alive.lock(); !host || !*host) return;
+      if (!status) return finish(failed(why));
+      Json answer = Json::parse(*status, nullptr, false);
+      if (!answer.is_object()) return finish(errorResponse(502, "the home-screen host's status is no JSON object"));
+      answer["recent"] = recent_.list();
+      finish(json(answer));
+    });
+  };
+  if (op == "status") return withStatus(std::nullopt);
+  device_->call(methods.at(op), listener, withStatus);
 }
 
 Response SettingsWebHost::wallpaper(std::string_view file) {
@@ -328,7 +357,9 @@ Response SettingsWebHost::wallpaper(std::string_view file) {
   // The store writes plain files; a link put there could point anywhere.
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
     return errorResponse(404, "no wallpaper has been saved for this screen");
-  return Response{200, "image/jpeg", readFile(path)};
+  Response r{200, "image/jpeg"};
+  r.file = path;
+  return r;
 }
 
 // A wallpaper as it was applied, by the id the device view's list gives it.
@@ -339,9 +370,11 @@ Response SettingsWebHost::recentWallpaper(const Request& r) {
       id->second.find_first_not_of("0123456789") != std::string::npos)
     return errorResponse(400, "a recent wallpaper is named by its \"id\"");
   n = std::stoull(id->second);
-  const std::string* bytes = recent_.image(n);
+  auto bytes = recent_.image(n);
   if (!bytes) return errorResponse(404, "no such recent wallpaper");
-  return Response{200, "image/jpeg", *bytes, true};
+  Response answer{200, "image/jpeg", {}, true};
+  answer.shared = std::move(bytes);
+  return answer;
 }
 
 // A photo of the library by album and file name, each checked against the folder's own listing.
@@ -358,7 +391,9 @@ Response SettingsWebHost::photo(const Request& r) {
       if (p.path().filename() == name->second && std::filesystem::is_regular_file(p.symlink_status(ec))) {
         const std::string ext = p.path().extension().string();
         const bool png = ext == ".png" || ext == ".PNG";
-        return Response{200, png ? "image/png" : "image/jpeg", readFile(p.path())};
+        Response answer{200, png ? "image/png" : "image/jpeg"};
+        answer.file = p.path();
+        return answer;
       }
     }
   }

@@ -20,6 +20,7 @@ namespace hosts::web {
 
 class SettingsWebHost {
  public:
+  ~SettingsWebHost() { *alive_ = nullptr; }
   // `device` may be null: the device view then says that no home-screen host can be reached.
   SettingsWebHost(const SettingsWebOptions& options, foundation::GlibRunLoop& loop,
                   foundation::DarwinNotifyCenter& darwin, EventStream& events, DeviceControl* device);
@@ -27,6 +28,8 @@ class SettingsWebHost {
   // Loads the bundle and starts listening; the error text, or none.
   std::optional<std::string> start();
   const ListenAddress& address() const { return server_.address(); }
+  // The address to open, with the run's token: what the host prints, and the one place it is made.
+  std::string openingAddress() const { return web::openingAddress(server_.address(), token_); }
   const std::string& token() const { return token_; }
   settings_run::SettingsApp& app() { return app_; }
   std::size_t tabs() const { return tabs_.size(); }
@@ -34,7 +37,7 @@ class SettingsWebHost {
  private:
   Response page(const Request& request);
   Response act(const Request& request);
-  Response deviceRequest(const Request& request);
+  void deviceRequest(const Request& request, WebServer::Reply reply);
   Response shell(const std::string& asset);
   Response wallpaper(std::string_view file);
   Response photo(const Request& request);
@@ -57,6 +60,8 @@ class SettingsWebHost {
   RecentWallpapers recent_;
   std::unique_ptr<FileChangeWatch> preferencesWatch_;
   std::optional<std::string> opened_;  // a URL the last action opened
+  // Answers to device requests that arrive after the host is gone reach nothing.
+  std::shared_ptr<SettingsWebHost*> alive_ = std::make_shared<SettingsWebHost*>(this);
 };
 
 }  // namespace hosts::web

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -29,34 +31,50 @@ struct Reply {
 };
 
 // One raw HTTP/1.1 exchange on loopback, so a test can send any Host or Origin it likes. The request
-// runs on a thread while the loop serves it on this one.
+// runs on a thread while the loop serves it on this one; several may be under way at once.
+class Exchange {
+ public:
+  Exchange(foundation::GlibRunLoop& loop, std::uint16_t port, std::string request)
+      : client_([this, &loop, port, request = std::move(request)] {
+          const int fd = socket(AF_INET, SOCK_STREAM, 0);
+          sockaddr_in at{};
+          at.sin_family = AF_INET;
+          at.sin_port = htons(port);
+          inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+          if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            (void)!write(fd, request.data(), request.size());
+            char buffer[8192];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) raw_.append(buffer, static_cast<std::size_t>(n));
+          }
+          close(fd);
+          done_ = true;
+          loop.post([] {});  // wakes the loop to see it
+        }) {}
+  ~Exchange() {
+    if (client_.joinable()) client_.join();
+  }
+  bool done() const { return done_; }
+  // Serves until the answer is in.
+  Reply wait(foundation::GlibRunLoop& loop) {
+    loop.runUntil([this] { return done_.load(); }, std::chrono::seconds(10));
+    client_.join();
+    Reply r;
+    const auto end = raw_.find("\r\n\r\n");
+    if (raw_.size() < 12 || end == std::string::npos) return r;
+    r.status = std::stoi(raw_.substr(9, 3));
+    r.headers = raw_.substr(0, end);
+    r.body = raw_.substr(end + 4);
+    return r;
+  }
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::string raw_;
+  std::thread client_;
+};
+
 Reply exchange(foundation::GlibRunLoop& loop, std::uint16_t port, const std::string& request) {
-  std::atomic<bool> done = false;
-  std::string raw;
-  std::thread client([&] {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-      (void)!write(fd, request.data(), request.size());
-      char buffer[8192];
-      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) raw.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    done = true;
-    loop.post([] {});  // wakes the loop to see it
-  });
-  loop.runUntil([&] { return done.load(); }, std::chrono::seconds(10));
-  client.join();
-  Reply r;
-  const auto end = raw.find("\r\n\r\n");
-  if (raw.size() < 12 || end == std::string::npos) return r;
-  r.status = std::stoi(raw.substr(9, 3));
-  r.headers = raw.substr(0, end);
-  r.body = raw.substr(end + 4);
-  return r;
+  return Exchange(loop, port, request).wait(loop);
 }
 
 class SettingsWebHostTest : public ::testing::Test {
@@ -79,12 +97,19 @@ class SettingsWebHostTest : public ::testing::Test {
 
   std::string own() const { return host_->address().authority(); }
 
-  Reply get(const std::string& path, const std::string& host = "") {
+  // The session cookie the browser holds once it opened the address.
+  std::string cookie() const { return "Cookie: " + sessionCookieName(host_->address()) + "=" + host_->token() + "\r\n"; }
+  Reply get(const std::string& path, const std::string& host = "") { return getWith(path, cookie(), host); }
+  Reply getWith(const std::string& path, const std::string& headers, const std::string& host = "") {
     return exchange(loop_, host_->address().port,
-                    "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? own() : host) + "\r\nConnection: close\r\n\r\n");
+                    "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? own() : host) + "\r\nConnection: close\r\n" + headers + "\r\n");
   }
   // A change as the page sends it, from the tab `tab_` unless the body names its own.
   Reply post(const std::string& path, const std::string& sent, const std::string& origin = "", const std::string& token = "") {
+    return exchange(loop_, host_->address().port, postRequest(path, sent, origin, token));
+  }
+  std::string postRequest(const std::string& path, const std::string& sent, const std::string& origin = "",
+                          const std::string& token = "") {
     std::string body = sent;
     Json parsed = Json::parse(sent, nullptr, false);
     if (path.starts_with("/api/") && path != "/api/device" && parsed.is_object() && !parsed.contains("tab")) {
@@ -97,7 +122,7 @@ class SettingsWebHostTest : public ::testing::Test {
       << kTokenHeader << ": " << (token.empty() ? host_->token() : token) << "\r\n"
       << "Content-Type: application/json\r\nContent-Length: " << body.size() << "\r\n\r\n"
       << body;
-    return exchange(loop_, host_->address().port, r.str());
+    return r.str();
   }
   Json page(const std::vector<std::string>& path) {
     Reply r = post("/api/page", Json{{"path", path}}.dump());
@@ -164,13 +189,60 @@ TEST_F(SettingsWebHostTest, ServesThePagesWithTheirTokenAndAProtectivePolicy) {
   EXPECT_EQ(get("/wallpaper/lock.jpg").status, 404);
 }
 
+// Nothing is served without proof of the token; the address printed carries it once and is traded
+// for a session cookie, which then opens everything.
+TEST_F(SettingsWebHostTest, OnlyTheAddressPrintedOpensTheAppAndItsCookieKeepsItOpen) {
+  const std::string token = host_->token();
+  const std::string port = std::to_string(host_->address().port);
+  for (const char* path : {"/", "/device", "/assets/app.css", "/assets/settings.js", "/photo?album=Travel&name=IMG_0001.jpg",
+                           "/wallpaper/lock.jpg", "/wallpaper/recent?id=1", "/api/events", "/?token=0123"}) {
+    for (const std::string& proof : {std::string(), "Cookie: lumiroll-" + port + "=" + std::string(token.size(), '0') + "\r\n",
+                                     "Cookie: lumiroll-1=" + token + "\r\n", std::string(kTokenHeader) + ": nope\r\n"}) {
+      Reply r = getWith(path, proof);
+      EXPECT_EQ(r.status, 403) << path << " with " << proof;
+      EXPECT_EQ(r.body.find(token), std::string::npos) << path << " handed the token out";
+      if (!std::string_view(path).starts_with("/api/")) {
+        EXPECT_NE(r.body.find("lumiroll desktop settings"), std::string::npos) << path << ": " << r.body;
+      }
+    }
+  }
+
+  const std::string address = host_->openingAddress();
+  ASSERT_EQ(address, "http://" + own() + "/?token=" + token);
+  const std::string cookieLine = "Set-Cookie: lumiroll-" + port + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+  Reply opened = getWith("/?token=" + token, "");
+  ASSERT_EQ(opened.status, 200);
+  EXPECT_NE(opened.headers.find(cookieLine), std::string::npos) << opened.headers;
+  // A cookie left by an earlier run on this port does not hide the address's token.
+  EXPECT_EQ(getWith("/device?token=" + token, "Cookie: lumiroll-" + port + "=stale\r\n").status, 200);
+  // Once held, the cookie is not set again; the token header of the pages' requests does as well.
+  EXPECT_EQ(get("/?token=" + token).headers.find("Set-Cookie"), std::string::npos);
+  EXPECT_EQ(getWith("/device", std::string(kTokenHeader) + ": " + token + "\r\n").status, 200);
+  // A change never takes the token from the address.
+  Reply change = exchange(loop_, host_->address().port,
+                          "POST /api/page?token=" + token + " HTTP/1.1\r\nHost: " + own() + "\r\nOrigin: http://" + own() +
+                              "\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(change.status, 403);
+
+  // With the cookie, photos come whole, however many pieces they are sent in.
+  std::string large(3 * kFilePiece + 17, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 251);
+  std::ofstream(root_ / "var/mobile/Media/Albums/Travel/large.jpg", std::ios::binary) << large;
+  Reply photo = get("/photo?album=Travel&name=large.jpg");
+  ASSERT_EQ(photo.status, 200);
+  EXPECT_NE(photo.headers.find("Content-Length: " + std::to_string(large.size())), std::string::npos) << photo.headers;
+  EXPECT_TRUE(photo.body == large) << "got " << photo.body.size() << " bytes of " << large.size();
+  EXPECT_EQ(get("/photo?album=Travel&name=IMG_0001.jpg").body.size(),
+            fs::file_size(root_ / "var/mobile/Media/Albums/Travel/IMG_0001.jpg"));
+}
+
 TEST_F(SettingsWebHostTest, RefusesForeignHostsOriginsTokensAndLargeBodies) {
   const std::string before = "{\"path\": []}";
   EXPECT_EQ(get("/", "evil.example").status, 421);
   EXPECT_EQ(get("/", "127.0.0.1:1").status, 421);
   EXPECT_EQ(post("/api/page", before, "http://evil.example").status, 403);
   EXPECT_EQ(post("/api/page", before, "", "0123").status, 403);
-  EXPECT_EQ(get("/api/events").status, 403);
+  EXPECT_EQ(getWith("/api/events", "").status, 403);
   EXPECT_EQ(post("/api/page", std::string(kMaxRequestBody + 1, ' ')).status, 413);
   EXPECT_EQ(post("/api/page", before).status, 200);
 }
@@ -369,6 +441,25 @@ TEST_F(SettingsWebHostTest, TheTabsKeptAreBoundedTheLongestUnusedGoingFirst) {
   EXPECT_FALSE(editing(tabName(1))) << "the longest unused tab was kept";
 }
 
+// A tab whose pages were dropped for others cannot save a time it no longer holds: Save is refused
+// rather than storing the time of the page opened anew; once reloaded, it works again.
+TEST_F(SettingsWebHostTest, AnExpiredTabsSaveIsRefusedNeverStoredAsNow) {
+  const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
+  Json picker = row(page(add), "momentDatePicker");
+  const std::string pick = Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", "21:30"}}.dump();
+  ASSERT_EQ(post("/api/act", pick).status, 200);
+  for (std::size_t i = 0; i < TabSessions::kMaxTabs; ++i)
+    ASSERT_EQ(post("/api/page", Json{{"tab", "tab-other-" + std::to_string(i)}, {"path", Json::array()}}.dump()).status, 200);
+  Reply saved = post("/api/act", Json{{"path", add}, {"op", "save"}}.dump());
+  EXPECT_EQ(saved.status, 409);
+  EXPECT_EQ(saved.body, "this page was open too long: reload it\n");
+  EXPECT_FALSE(file()) << "an expired tab's Save stored a time";
+  // Reloaded: the page is the tab's again.
+  ASSERT_EQ(post("/api/act", pick).status, 200);
+  ASSERT_EQ(post("/api/act", Json{{"path", add}, {"op", "save"}}.dump()).status, 200);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
+}
+
 TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilTheNextPick) {
   const std::vector<std::string> add = {"tempovueSettings", "tempovueMoments", "Add moment"};
   Json picker = row(page(add), "momentDatePicker");
@@ -421,6 +512,212 @@ TEST_F(SettingsWebHostTest, ALinkOpensItsWebAddressAndTheDeviceViewSaysNoHostIsR
   EXPECT_EQ(Json::parse(r.body)["open"], "https://github.com/quillorbat");
   EXPECT_EQ(post("/api/device", "{\"op\": \"lock\"}").status, 503);
   EXPECT_EQ(post("/api/device", "{\"op\": \"explode\"}").status, 400);
+}
+
+}  // namespace
+}  // namespace hosts::web
+
+namespace hosts::web {
+namespace {
+
+// Names as folders may have them: bytes, not always UTF-8. `carried`: the preferences file (XML) can
+// hold the name as it is; the others it holds with U+FFFD for what XML cannot carry.
+const struct HostileName {
+  std::string name;
+  bool carried;
+} kHostileNames[] = {
+    {"Caf\xe9", false},                                  // Latin-1
+    {"\xff\xfe\x80 raw", false},                         // never UTF-8
+    {"tab\there\x01\x7f line\nbreak", false},             // control characters
+    {"<img src=x onerror=alert(2)>&amp;\"' \\", true},    // markup
+    {std::string(255, 'L'), true},                       // as long as a name can be
+    {"\xe2\x80\xae" "gpj.exe\xe2\x80\xac", true},          // right-to-left override
+    {"\xe2\x80\x8f\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", true},  // right-to-left mark, Arabic
+    {"Caf\xc3\xa9 \xf0\x9f\x93\xb7", true},                // UTF-8 proper
+};
+
+// How a name is shown: each invalid byte sequence replaced.
+std::string shown(const std::string& name) {
+  return Json::parse(Json(name).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
+std::string percentEncoded(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += hex;
+  }
+  return out;
+}
+
+class HostileNamesTest : public SettingsWebHostTest {
+ protected:
+  HostileNamesTest() {
+    std::vector<std::pair<std::string, int>> albums;
+    for (const auto& h : kHostileNames) albums.emplace_back(h.name, 1);
+    EXPECT_FALSE(demo::writeSampleAlbums(root_ / "var/mobile/Media/Albums", albums));
+  }
+};
+
+// Every page reached from the root, by its links, answers; the album choosers show each name and
+// store the folder's own bytes; the photos are found by those bytes.
+TEST_F(HostileNamesTest, EveryPageShowsThemAndAChoiceStoresTheFoldersOwnName) {
+  std::vector<std::vector<std::string>> pending = {{}};
+  std::set<std::vector<std::string>> seen;
+  std::vector<std::vector<std::string>> choosers;
+  while (!pending.empty()) {
+    const std::vector<std::string> path = pending.back();
+    pending.pop_back();
+    if (!seen.insert(path).second || path.size() > 4) continue;
+    // A mode's page has its album rows once its scan has ended.
+    const bool modePage = path.size() == 1 && (path[0] == "lumirollSettings" || path[0] == "tempovueSettings");
+    const Json p = modePage ? pageWithAlbums(path) : page(path);
+    ASSERT_TRUE(p.is_object()) << "no page for " << Json(path).dump();
+    bool listsAlbums = false;
+    for (const auto& row : p["rows"]) {
+      if (row["label"] == shown(kHostileNames[0].name)) listsAlbums = true;
+      if (row.value("opens", "") != "page") continue;
+      std::vector<std::string> next = path;
+      next.push_back(row["step"]);
+      pending.push_back(next);
+    }
+    if (listsAlbums) choosers.push_back(path);
+  }
+  EXPECT_GE(seen.size(), 8u) << "the crawl reached few pages";
+  ASSERT_FALSE(choosers.empty()) << "no album chooser shows the names";
+
+  const std::vector<std::string> chooser = choosers.front();
+  pageWithAlbums({chooser.front()});
+  for (const auto& [name, carried] : kHostileNames) {
+    Json entry = row(page(chooser), shown(name));
+    Reply r = post("/api/act", Json{{"path", chooser}, {"op", "tap"}, {"row", entry["index"]}, {"id", entry["id"]}}.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    // The file holds the folder's name as it is, where XML can carry it, whichever key the chooser sets.
+    const auto saved = file();
+    ASSERT_TRUE(saved);
+    bool stored = false;
+    for (const auto& [key, value] : *saved) {
+      const std::string* text = value.get<std::string>();
+      stored |= text && (carried ? *text == name : *text != name && !text->empty());
+    }
+    EXPECT_TRUE(stored) << "the file lacks the album's name " << Json(shown(name)).dump();
+    if (carried) {
+      EXPECT_EQ(Json::parse(r.body)["page"]["chosen"], entry["index"].get<int>() - 1) << shown(name);
+    }
+    EXPECT_EQ(get("/photo?album=" + percentEncoded(name) + "&name=IMG_0001.jpg").status, 200) << shown(name);
+  }
+  // Every page again, with the names now in the file.
+  for (const auto& path : seen) EXPECT_EQ(post("/api/page", Json{{"path", path}}.dump()).status, 200) << Json(path).dump();
+}
+
+}  // namespace
+}  // namespace hosts::web
+
+namespace hosts::web {
+namespace {
+
+// A home-screen host as the device view sees it: it answers with the status given, or, stopped,
+// keeps every answer back until told.
+class FakeDevice final : public DeviceControl {
+ public:
+  void call(const std::string& method, const std::string& listener,
+            std::function<void(std::optional<std::string>)> done) override {
+    calls.push_back(method + (listener.empty() ? "" : " " + listener));
+    if (stopped) return heldCalls.push_back(std::move(done));
+    done(std::nullopt);
+  }
+  void status(std::function<void(std::optional<std::string>, std::string)> done) override {
+    if (stopped) return heldStatus.push_back(std::move(done));
+    done(statusJson, "");
+  }
+  void onEvent(std::function<void(const std::string&)> e) override { event = std::move(e); }
+
+  bool stopped = false;
+  std::string statusJson = R"({"locked": false})";
+  std::vector<std::string> calls;
+  std::vector<std::function<void(std::optional<std::string>)>> heldCalls;
+  std::vector<std::function<void(std::optional<std::string>, std::string)>> heldStatus;
+  std::function<void(const std::string&)> event;
+};
+
+class DeviceViewTest : public SettingsWebHostTest {
+ protected:
+  static constexpr std::chrono::milliseconds kDeadline{400};
+  DeviceViewTest() {
+    host_.reset();
+    SettingsWebOptions options;
+    options.app.root = root_;
+    options.listen = ListenAddress{"127.0.0.1", 0};
+    options.deviceDeadline = kDeadline;
+    host_ = std::make_unique<SettingsWebHost>(options, loop_, darwin_, events_, &device_);
+    auto failure = host_->start();
+    EXPECT_FALSE(failure) << *failure;
+  }
+  FakeDevice device_;
+};
+
+TEST_F(DeviceViewTest, AHostThatDoesNotAnswerHoldsUpNoOtherRequestAndIsSaidToAtTheDeadline) {
+  device_.stopped = true;
+  const auto start = std::chrono::steady_clock::now();
+  Exchange lock(loop_, host_->address().port, postRequest("/api/device", R"({"op": "lock"})"));
+  Exchange status(loop_, host_->address().port, postRequest("/api/device", R"({"op": "status"})"));
+  // Meanwhile the pages, their style and their changes are answered at once.
+  EXPECT_EQ(get("/assets/app.css").status, 200);
+  EXPECT_EQ(page({"lumirollSettings"})["title"], "Lumiroll");
+  EXPECT_EQ(get("/device").status, 200);
+  EXPECT_FALSE(lock.done() || status.done()) << "the device requests were answered before the deadline";
+  for (Exchange* e : {&lock, &status}) {
+    Reply r = e->wait(loop_);
+    EXPECT_EQ(r.status, 504);
+    EXPECT_EQ(r.body, "the home-screen host is not answering\n");
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, kDeadline);
+  EXPECT_LT(took, kDeadline + std::chrono::seconds(3));
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"Lock"});
+  // The host's late answers change nothing, and once it answers again so does the view.
+  for (auto& done : device_.heldCalls) done(std::nullopt);
+  for (auto& done : device_.heldStatus) done(R"({"locked": true})", "");
+  loop_.runUntilIdle();
+  device_.stopped = false;
+  Reply answered = post("/api/device", R"({"op": "activator", "listener": "com.example.listener"})");
+  EXPECT_EQ(answered.status, 200) << answered.body;
+  EXPECT_EQ(device_.calls.back(), "Activator com.example.listener");
+}
+
+// The device view with the names the host reports: its status and the wallpapers it applied.
+TEST_F(DeviceViewTest, ShowsTheHostsHostileNames) {
+  Json status = Json::object();
+  Json screens = Json::array();
+  fs::create_directories(root_ / "var/mobile/Library/SpringBoard");
+  std::ofstream(root_ / "var/mobile/Library/SpringBoard/applied.jpg", std::ios::binary) << "jpeg bytes";
+  for (const auto& [name, carried] : kHostileNames) {
+    screens.push_back(Json{{"album", name}, {"photo", name + ".jpg"}});
+    // The host sends its lines with invalid bytes replaced, as its event stream does.
+    device_.event(Json{{"event", "wallpaper"}, {"screen", "lock"}, {"album", name}, {"asset", name},
+                       {"path", "var/mobile/Library/SpringBoard/applied.jpg"}}
+                      .dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  // A line with raw bytes is passed over, not a crash.
+  device_.event("{\"event\": \"wallpaper\", \"album\": \"Caf\xe9\", \"path\": \"var/mobile/Library/SpringBoard/applied.jpg\"}");
+  status["screens"] = screens;
+  status["lockScreen"] = screens[0];
+  device_.statusJson = status.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Reply r = post("/api/device", R"({"op": "status"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Json answer = Json::parse(r.body, nullptr, false);
+  ASSERT_TRUE(answer.is_object());
+  ASSERT_EQ(answer["screens"].size(), std::size(kHostileNames));
+  ASSERT_EQ(answer["recent"].size(), std::min<std::size_t>(std::size(kHostileNames), RecentWallpapers::kKept));
+  for (std::size_t i = 0; i < std::size(kHostileNames); ++i) {
+    EXPECT_EQ(answer["screens"][i]["album"], shown(kHostileNames[i].name));
+    EXPECT_EQ(answer["recent"][std::size(kHostileNames) - 1 - i]["album"], shown(kHostileNames[i].name));
+  }
+  const Reply image = get("/wallpaper/recent?id=" + std::to_string(answer["recent"][0]["id"].get<int>()));
+  EXPECT_EQ(image.status, 200);
+  EXPECT_EQ(image.body, "jpeg bytes");
+  EXPECT_EQ(get("/device").status, 200);
 }
 
 }  // namespace

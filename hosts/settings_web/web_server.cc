@@ -1,16 +1,23 @@
 #include "hosts/settings_web/web_server.h"
 
+#include <fcntl.h>
 #include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
 #include <sys/random.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <list>
 #include <set>
 #include <vector>
+
+#include "hosts/settings_web/peer_user.h"
 
 namespace hosts::web {
 namespace {
@@ -32,8 +39,48 @@ void protect(SoupServerMessage* msg, bool cache) {
 
 void respond(SoupServerMessage* msg, const Response& r) {
   soup_server_message_set_status(msg, static_cast<guint>(r.status), nullptr);
-  soup_server_message_set_response(msg, r.contentType.c_str(), SOUP_MEMORY_COPY, r.body.data(), r.body.size());
+  if (r.shared) {
+    // The bytes stay with their keeper: the answer holds a reference, not a copy.
+    auto* keep = new std::shared_ptr<const std::string>(r.shared);
+    GBytes* bytes = g_bytes_new_with_free_func((*keep)->data(), (*keep)->size(),
+                                               [](gpointer k) { delete static_cast<std::shared_ptr<const std::string>*>(k); }, keep);
+    soup_server_message_set_response(msg, r.contentType.c_str(), SOUP_MEMORY_STATIC, nullptr, 0);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
+    g_bytes_unref(bytes);
+  } else {
+    soup_server_message_set_response(msg, r.contentType.c_str(), SOUP_MEMORY_COPY, r.body.data(), r.body.size());
+  }
   protect(msg, r.cache);
+}
+
+// The address and port of a socket address, for the kernel's tables.
+std::optional<Endpoint> endpointOf(GSocketAddress* address) {
+  if (!G_IS_INET_SOCKET_ADDRESS(address)) return std::nullopt;
+  GInetAddress* ip = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address));
+  Endpoint e;
+  e.family = g_inet_address_get_family(ip) == G_SOCKET_FAMILY_IPV6 ? AF_INET6 : AF_INET;
+  std::memcpy(e.address, g_inet_address_to_bytes(ip), g_inet_address_get_native_size(ip));
+  e.port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address));
+  return e;
+}
+
+bool isLoopback(GSocketAddress* address) {
+  return G_IS_INET_SOCKET_ADDRESS(address) &&
+         g_inet_address_get_is_loopback(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address)));
+}
+
+// Whether the connection from `remote` to `local` may be served: on this machine only the user
+// running the server; off it anyone (the token decides). Where the tables cannot be read, nothing
+// is known and the token decides alone.
+bool ownUsersOrRemote(GSocketAddress* remote, GSocketAddress* local) {
+  const auto peer = endpointOf(remote);
+  const auto server = endpointOf(local);
+  if (!peer || !server) return false;
+  const PeerUser user = peerUser(*peer, *server);
+  if (const auto* found = std::get_if<PeerFound>(&user)) return found->uid == geteuid();
+  // Not in the tables: another machine, unless it came over loopback (then it is already gone).
+  if (std::holds_alternative<PeerNotFound>(user)) return !isLoopback(local);
+  return true;
 }
 
 std::optional<std::string> header(SoupMessageHeaders* h, const char* name) {
@@ -74,7 +121,7 @@ struct Connection {
   GSocket* socket = nullptr;  // our reference; closed by libsoup when the connection ends
   std::string peer;
   std::string key;
-  gint64 since = 0;           // when it began waiting for a request, or for its answer to be written
+  gint64 since = 0;           // when it began waiting for a request, or its answer last moved
   bool answering = false;     // a whole request read, its answer not yet written
   bool stream = false;        // an event stream: open for good, closed when its browser goes
   bool closing = false;       // shut down by us; libsoup closes it on its next turn
@@ -113,14 +160,34 @@ std::string randomToken() {
 }
 
 struct WebServer::Impl {
+  struct Handlers {
+    Handler now;
+    AsyncHandler later;
+  };
+  // A file being sent, a piece at a time.
+  struct FileAnswer {
+    Impl* impl;
+    SoupServerMessage* msg;
+    int fd;
+    std::uint64_t sent;  // bytes handed to libsoup
+    std::uint64_t size;
+    std::string peer;
+    gint64 moved;        // when its reader last took some
+  };
+
   GMainContext* context;
   std::string token;
   SoupServer* server = nullptr;
   WebServer* owner = nullptr;
-  std::map<std::string, std::map<std::string, Handler>> handlers;  // path -> method -> handler
+  std::map<std::string, std::map<std::string, Handlers>> handlers;  // path -> method -> handler
   std::set<std::string> streamPaths;
-  std::vector<SoupServerMessage*> streams;  // each holds a reference
+  std::vector<SoupServerMessage*> streams;  // each holds a reference; the oldest first
+  std::list<FileAnswer> files;
   GSource* keepAlive = nullptr;
+  std::string unprovenPage;  // HTML answered to a page request without proof of the token
+  std::size_t refusedUsers = 0;
+  // Replies given after the server is gone reach nothing.
+  std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
 
   GSocket* listener = nullptr;
   GSource* accepting = nullptr;  // the listener's readiness; none while paused
@@ -130,6 +197,7 @@ struct WebServer::Impl {
   std::size_t maxConnections = kMaxConnections;
 
   ~Impl() {
+    *alive = nullptr;
     for (GSource** s : {&accepting, &resume, &sweep}) {
       if (*s) {
         g_source_destroy(*s);
@@ -215,6 +283,133 @@ struct WebServer::Impl {
     return true;
   }
 
+  std::size_t streamCap(std::size_t cap) const { return std::max<std::size_t>(1, std::min(cap, maxConnections / 8)); }
+  std::size_t fileCap(std::size_t cap) const { return std::max<std::size_t>(1, std::min(cap, maxConnections / 4)); }
+
+  std::string peerOfMessage(SoupServerMessage* msg) const { return peerOf(soup_server_message_get_remote_address(msg)); }
+
+  // Shuts the connection `msg` came on (libsoup knows no socket of connections handed to it).
+  void shutDownConnectionOf(SoupServerMessage* msg) {
+    if (Connection* c = connectionOf(msg)) c->shutDown();
+  }
+
+  // Ends an event stream from our side: the write that then fails makes libsoup finish it and close.
+  void endStream(SoupServerMessage* msg) {
+    shutDownConnectionOf(msg);
+    static const char bye[] = ": closed\n\n";
+    soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_STATIC, bye, sizeof bye - 1);
+    soup_server_message_unpause(msg);
+  }
+
+  // Room for one more stream from `peer`: over a bound, the oldest stream (of that peer, when its
+  // own bound is the one reached) is ended.
+  void roomForStream(const std::string& peer) {
+    std::size_t fromPeer = 0;
+    SoupServerMessage* oldestOfPeer = nullptr;
+    for (SoupServerMessage* m : streams) {
+      if (peerOfMessage(m) != peer) continue;
+      if (!oldestOfPeer) oldestOfPeer = m;
+      ++fromPeer;
+    }
+    SoupServerMessage* ending = nullptr;
+    if (fromPeer >= streamCap(kMaxStreamsPerPeer)) ending = oldestOfPeer;
+    else if (streams.size() >= streamCap(kMaxStreams)) ending = streams.front();
+    if (!ending) return;
+    g_object_ref(ending);
+    dropStream(ending);  // no longer counted, nor sent to
+    endStream(ending);
+    g_object_unref(ending);
+  }
+
+  // Room for one more file answer to `peer`: over a bound, the answer whose reader has taken nothing
+  // for longest (of that peer, when its own bound is the one reached) is closed.
+  void roomForFile(const std::string& peer) {
+    std::size_t toPeer = 0;
+    FileAnswer* stalledOfPeer = nullptr;
+    FileAnswer* stalled = nullptr;
+    std::size_t sending = 0;
+    for (FileAnswer& f : files) {
+      if (f.moved == G_MAXINT64) continue;  // being closed
+      ++sending;
+      if (!stalled || f.moved < stalled->moved) stalled = &f;
+      if (f.peer != peer) continue;
+      ++toPeer;
+      if (!stalledOfPeer || f.moved < stalledOfPeer->moved) stalledOfPeer = &f;
+    }
+    FileAnswer* closing = nullptr;
+    if (toPeer >= fileCap(kMaxFileAnswersPerPeer)) closing = stalledOfPeer;
+    else if (sending >= fileCap(kMaxFileAnswers)) closing = stalled;
+    if (!closing) return;
+    shutDownConnectionOf(closing->msg);
+    closing->moved = G_MAXINT64;  // not chosen again while libsoup closes it
+  }
+
+  // Sends a regular file from disk in pieces of kFilePiece, each read once the one before is written.
+  void sendFile(SoupServerMessage* msg, const Response& r) {
+    const int fd = ::open(r.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) close(fd);
+      return respond(msg, errorResponse(404, "there is no such file"));
+    }
+    const std::string peer = peerOfMessage(msg);
+    roomForFile(peer);
+    soup_server_message_set_status(msg, static_cast<guint>(r.status), nullptr);
+    protect(msg, r.cache);
+    SoupMessageHeaders* h = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_content_type(h, r.contentType.c_str(), nullptr);
+    soup_message_headers_set_content_length(h, st.st_size);
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);
+    files.push_back(FileAnswer{this, msg, fd, 0,
+                               static_cast<std::uint64_t>(st.st_size), peer, now()});
+    FileAnswer* f = &files.back();
+    g_signal_connect(msg, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+                       auto* f = static_cast<FileAnswer*>(data);
+                       f->impl->nextPiece(*f);
+                     }), f);
+    g_signal_connect(msg, "wrote-body-data", G_CALLBACK(+[](SoupServerMessage* m, guint, gpointer data) {
+                       auto* f = static_cast<FileAnswer*>(data);
+                       if (f->moved != G_MAXINT64) f->moved = now();
+                       if (Connection* c = f->impl->connectionOf(m)) c->since = now();
+                     }), f);
+    g_signal_connect(msg, "finished", G_CALLBACK(+[](SoupServerMessage* m, gpointer data) {
+                       auto* f = static_cast<FileAnswer*>(data);
+                       f->impl->endFile(m);
+                     }), f);
+    nextPiece(*f);
+  }
+
+  void nextPiece(FileAnswer& f) {
+    SoupMessageBody* body = soup_server_message_get_response_body(f.msg);
+    if (f.sent == f.size) {
+      soup_message_body_complete(body);
+      return;
+    }
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFilePiece, f.size - f.sent));
+    auto* piece = static_cast<char*>(g_malloc(want));
+    const ssize_t n = pread(f.fd, piece, want, static_cast<off_t>(f.sent));
+    if (n <= 0) {
+      // The file shrank or cannot be read: the promised length cannot be kept, so the connection ends.
+      g_free(piece);
+      shutDownConnectionOf(f.msg);
+      soup_message_body_complete(body);
+      return;
+    }
+    f.sent += static_cast<std::uint64_t>(n);
+    soup_message_body_append(body, SOUP_MEMORY_TAKE, piece, static_cast<gsize>(n));
+    soup_server_message_unpause(f.msg);
+  }
+
+  void endFile(SoupServerMessage* msg) {
+    for (auto it = files.begin(); it != files.end(); ++it) {
+      if (it->msg != msg) continue;
+      close(it->fd);
+      g_signal_handlers_disconnect_by_data(msg, &*it);
+      files.erase(it);
+      return;
+    }
+  }
+
   // libsoup keeps a connection open for its next request only while it has a listener of its own;
   // ours it does not know. So it gets one nobody can reach: a local socket whose name is gone.
   void holdKeepAlive() {
@@ -290,7 +485,9 @@ struct WebServer::Impl {
     GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
     GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
     const std::string peer = remote ? peerOf(remote) : "?";
-    if (remote && local && roomFor(peer)) {
+    const bool allowed = remote && local && ownUsersOrRemote(remote, local);
+    refusedUsers += remote && local && !allowed;
+    if (allowed && roomFor(peer)) {
       GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
       // Known before libsoup takes it: it may read the request, and run the handlers, at once.
       connections.push_back(Connection{G_SOCKET(g_object_ref(socket)), peer, connectionKey(remote), now()});
@@ -370,14 +567,16 @@ struct WebServer::Impl {
     f.host = header(h, "Host");
     f.origin = header(h, "Origin");
     f.token = header(h, kTokenHeader);
-    if (!f.token && query && streamPaths.count(path)) {
-      if (const char* t = static_cast<const char*>(g_hash_table_lookup(query, "token"))) f.token = t;
+    if (query) {
+      if (const char* t = static_cast<const char*>(g_hash_table_lookup(query, kTokenField))) f.queryToken = t;
     }
     const SoupEncoding encoding = soup_message_headers_get_encoding(h);
     if (encoding == SOUP_ENCODING_CONTENT_LENGTH)
       f.contentLength = static_cast<std::uint64_t>(soup_message_headers_get_content_length(h));
     f.lengthUnknown = encoding == SOUP_ENCODING_CHUNKED || encoding == SOUP_ENCODING_EOF;
-    f.ambiguity = framingAmbiguity(headerLines(h));
+    const HeaderLines lines = headerLines(h);
+    f.ambiguity = framingAmbiguity(lines);
+    f.cookieToken = cookieValue(lines, sessionCookieName(owner->address()));
     f.wantsApi = std::string_view(path).starts_with("/api/");
     return f;
   }
@@ -387,7 +586,7 @@ struct WebServer::Impl {
     auto* impl = static_cast<Impl*>(self);
     const RequestFacts facts = impl->facts(msg, path, query);
     if (auto refusal = checkRequest(facts, impl->owner->address(), impl->token)) {
-      const Response answer = errorResponse(refusal->status, refusal->reason);
+      const Response answer = impl->refusalOf(*refusal, facts);
       respond(msg, answer);
       const bool hasBody = facts.lengthUnknown || (facts.contentLength && *facts.contentLength > 0);
       if (hasBody) impl->refuseUnread(msg, answer);
@@ -414,12 +613,25 @@ struct WebServer::Impl {
     g_socket_shutdown(c->socket, FALSE, TRUE, nullptr);
   }
 
+  // A page asked for without proof says where the address is; anything else says why in a line.
+  Response refusalOf(const Refusal& refusal, const RequestFacts& facts) const {
+    if (refusal.unproven && !facts.wantsApi && !unprovenPage.empty())
+      return Response{refusal.status, "text/html; charset=utf-8", unprovenPage};
+    return errorResponse(refusal.status, refusal.reason);
+  }
+
   static void main(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self) {
     auto* impl = static_cast<Impl*>(self);
     // The early check again: a handler must never run for a refused request.
-    if (auto refusal = checkRequest(impl->facts(msg, path, query), impl->owner->address(), impl->token)) {
-      respond(msg, errorResponse(refusal->status, refusal->reason));
+    const RequestFacts facts = impl->facts(msg, path, query);
+    if (auto refusal = checkRequest(facts, impl->owner->address(), impl->token)) {
+      respond(msg, impl->refusalOf(*refusal, facts));
       return;
+    }
+    // Proven by the address printed: the browser trades it for the session cookie.
+    if (facts.queryToken && facts.cookieToken != facts.queryToken && *facts.queryToken == impl->token) {
+      soup_message_headers_append(soup_server_message_get_response_headers(msg), "Set-Cookie",
+                                  sessionCookie(impl->owner->address(), impl->token).c_str());
     }
     const std::string method = soup_server_message_get_method(msg);
     if (impl->streamPaths.count(path)) {
@@ -439,7 +651,33 @@ struct WebServer::Impl {
       g_hash_table_iter_init(&it, query);
       while (g_hash_table_iter_next(&it, &k, &v)) request.query[static_cast<const char*>(k)] = static_cast<const char*>(v);
     }
-    respond(msg, handler->second(request));
+    if (handler->second.now) return impl->answer(msg, handler->second.now(request));
+    // Answered later: the message waits, paused, and other requests are served meanwhile.
+    soup_server_message_pause(msg);
+    g_object_ref(msg);
+    auto finished = std::make_shared<bool>(false);
+    g_signal_connect_data(msg, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer flag) {
+                            **static_cast<std::shared_ptr<bool>*>(flag) = true;
+                          }), new std::shared_ptr<bool>(finished),
+                          [](gpointer flag, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(flag); },
+                          static_cast<GConnectFlags>(0));
+    std::weak_ptr<Impl*> alive = impl->alive;
+    auto once = std::make_shared<bool>(false);
+    handler->second.later(request, [alive, msg, finished, once](Response r) {
+      if (*once) return;
+      *once = true;
+      const auto server = alive.lock();
+      if (server && *server && !*finished) {
+        (*server)->answer(msg, r);
+        soup_server_message_unpause(msg);
+      }
+      g_object_unref(msg);
+    });
+  }
+
+  void answer(SoupServerMessage* msg, const Response& r) {
+    if (!r.file.empty()) return sendFile(msg, r);
+    respond(msg, r);
   }
 
   void openStream(SoupServerMessage* msg) {
@@ -453,6 +691,7 @@ struct WebServer::Impl {
     // The first bytes tell the browser the stream is open.
     static const char hello[] = ": open\n\n";
     soup_message_body_append(body, SOUP_MEMORY_STATIC, hello, sizeof hello - 1);
+    roomForStream(peerOfMessage(msg));
     g_object_ref(msg);
     streams.push_back(msg);
     watchHangup(msg);
@@ -513,8 +752,14 @@ WebServer::~WebServer() {
 }
 
 void WebServer::handle(const std::string& method, const std::string& path, Handler handler) {
-  impl_->handlers[path][method] = std::move(handler);
+  impl_->handlers[path][method] = Impl::Handlers{std::move(handler), {}};
 }
+
+void WebServer::handleAsync(const std::string& method, const std::string& path, AsyncHandler handler) {
+  impl_->handlers[path][method] = Impl::Handlers{{}, std::move(handler)};
+}
+
+void WebServer::setUnprovenPage(std::string html) { impl_->unprovenPage = std::move(html); }
 
 void WebServer::eventStream(const std::string& path) {
   impl_->streamPaths.insert(path);
@@ -533,6 +778,8 @@ void WebServer::broadcast(const std::string& name, const std::string& data) {
 }
 
 std::size_t WebServer::openStreams() const { return impl_->streams.size(); }
+std::size_t WebServer::fileAnswers() const { return impl_->files.size(); }
+std::size_t WebServer::refusedUsers() const { return impl_->refusedUsers; }
 
 std::size_t WebServer::openConnections() const {
   impl_->prune();

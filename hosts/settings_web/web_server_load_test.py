@@ -2,7 +2,9 @@
 """The web Settings app under abuse from a local user, as a real process with a lowered descriptor
 limit: thousands of idle connections, then a normal request answered; a burst of concurrent requests
 all answered; huge bodies refused at once with memory flat; dropped event streams and closed idle
-connections giving their descriptors back. Limits are generous: this checks behaviour, not speed."""
+connections giving their descriptors back. Then, at the app's own limit, hundreds of slow readers of a
+large photo and hundreds of held event streams: a normal request is still answered at once and memory
+stays near idle. Limits are generous: this checks behaviour, not speed."""
 import argparse
 import os
 import re
@@ -35,21 +37,25 @@ def descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def request(port, path="/", headers=b"", timeout=30.0):
-    """One request on a new connection; the status, or an error text."""
+TOKEN = b""  # the run's, from the address the app prints
+
+
+def proof():
+    return b"X-Lumiroll-Token: " + TOKEN + b"\r\n"
+
+
+def request(port, path="/", headers=None, timeout=30.0):
+    """One request on a new connection, with the token unless `headers` say otherwise; the status, or an error text."""
+    headers = proof() if headers is None else headers
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         s.sendall(b"GET " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n" % port + headers + b"\r\n")
-        data = b""
-        while b"\r\n\r\n" not in data:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
+        data = bytearray()
         while True:
-            chunk = s.recv(65536)
+            chunk = s.recv(1 << 20)
             if not chunk:
                 break
             data += chunk
+        data = bytes(data)
     m = re.match(rb"HTTP/1\.1 (\d+)", data)
     return (int(m.group(1)) if m else "no answer"), data
 
@@ -76,7 +82,7 @@ def burst(port, count, limit=120.0):
         s.connect_ex(("127.0.0.1", port))
         pending[s] = b""
         sel.register(s, selectors.EVENT_WRITE)
-    req = b"GET /assets/app.css HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % port
+    req = b"GET /assets/app.css HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n%s\r\n" % (port, proof())
     failed, done, times = 0, 0, []
     while pending and time.monotonic() - start < limit:
         for key, events in sel.select(timeout=1.0):
@@ -146,12 +152,91 @@ def refused_body(port, chunked, total=512 << 20):
     return (int(m.group(1)) if m else None), answered_at, sent
 
 
+def start_app(lumiroll, root, preexec_fn=None):
+    """The app on a free port, without a bus; (process, port, token)."""
+    env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(root, "no-bus")
+    app = subprocess.Popen([lumiroll, "settings", "--root", root, "--listen", "127.0.0.1:0"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env,
+                           preexec_fn=preexec_fn)
+    found = re.search(r"127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)", app.stdout.readline())
+    return app, int(found.group(1)), found.group(2).encode()
+
+
+def hold(port, path, count):
+    """`count` connections, each having asked for `path` with the token and reading nothing yet."""
+    held = []
+    for _ in range(count):
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)  # a slow reader's small window
+        s.connect(("127.0.0.1", port))
+        s.setblocking(False)
+        s.sendall(b"GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s\r\n" % (path.encode(), port, proof()))
+        held.append(s)
+    return held
+
+
+def trickle(sockets, seconds):
+    """Each socket read a little now and then, as a slow reader does, for `seconds`."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for s in sockets:
+            try:
+                s.recv(1024)
+            except OSError:
+                pass
+        time.sleep(0.25)
+
+
+def slow_readers_and_streams(lumiroll, readers, streams, photo_mb):
+    """Slow readers of a large photo and held event streams against the app at its own limits."""
+    with tempfile.TemporaryDirectory() as root:
+        album = os.path.join(root, "var/mobile/Media/Albums/Big")
+        os.makedirs(album)
+        with open(os.path.join(album, "big.jpg"), "wb") as f:
+            for _ in range(photo_mb):
+                f.write(os.urandom(1 << 20))
+        app, port, token = start_app(lumiroll, root)
+        global TOKEN
+        TOKEN = token
+        try:
+            status, _ = request(port, "/assets/app.css")
+            time.sleep(0.5)
+            idle_rss = status_of(app.pid, "VmRSS")
+            slow = hold(port, "/photo?album=Big&name=big.jpg", readers)
+            trickle(slow, 2.0)
+            held = hold(port, "/api/events", streams)
+            trickle(slow + held, 2.0)
+            start = time.monotonic()
+            status, _ = request(port, "/assets/app.css", timeout=30)
+            took = time.monotonic() - start
+            check(f"with {readers} slow readers of a {photo_mb} MB photo and {streams} held event streams, "
+                  "a normal request is answered within 1 s", status == 200 and took < 1.0, f"{status} after {took * 1000:.0f} ms")
+            rss = status_of(app.pid, "VmRSS")
+            check("and memory stays within 100 MB above idle", rss - idle_rss < 100 << 20,
+                  f"{(rss - idle_rss) >> 20} MiB above idle (idle {idle_rss >> 20} MiB, peak {status_of(app.pid, 'VmHWM') >> 20} MiB)")
+            # A reader that keeps reading gets the whole photo, however many others wait.
+            start = time.monotonic()
+            status, whole = request(port, "/photo?album=Big&name=big.jpg", timeout=60)
+            body = whole.split(b"\r\n\r\n", 1)[-1]
+            check("a reader that reads gets the whole photo meanwhile", status == 200 and len(body) == photo_mb << 20,
+                  f"{status}, {len(body)} bytes in {time.monotonic() - start:.1f} s")
+            for s in slow + held:
+                s.close()
+        finally:
+            app.terminate()
+            app.wait(timeout=30)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lumiroll", required=True)
     parser.add_argument("--idle", type=int, default=3000)
     parser.add_argument("--burst", type=int, default=2000)
     parser.add_argument("--limit", type=int, default=256, help="the app's descriptor limit")
+    parser.add_argument("--slow-readers", type=int, default=520)
+    parser.add_argument("--streams", type=int, default=600)
+    parser.add_argument("--photo-mb", type=int, default=38)
     args = parser.parse_args()
     # This side holds the idle connections.
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -168,11 +253,15 @@ def main():
                                preexec_fn=lowered)
         try:
             line = app.stdout.readline()
-            port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
+            found = re.search(r"127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)", line)
+            port = int(found.group(1))
+            global TOKEN
+            TOKEN = token = found.group(2).encode()
             pid = app.pid
-            status, page = request(port)
-            check("the page is served", status == 200, status)
-            token = re.search(rb'name="lumiroll-token" content="([0-9a-f]+)"', page).group(1)
+            status, page = request(port, headers=b"")
+            check("without the token, the page is refused", status == 403 and token not in page, status)
+            status, page = request(port, "/?token=" + token.decode(), headers=b"")
+            check("the page is served from the address printed", status == 200, status)
             base_rss = status_of(pid, "VmRSS")
             base_fds = descriptors(pid)
 
@@ -252,6 +341,7 @@ def main():
         finally:
             app.terminate()
             app.wait(timeout=30)
+    slow_readers_and_streams(args.lumiroll, args.slow_readers, args.streams, args.photo_mb)
     if FAILURES:
         sys.exit(f"{len(FAILURES)} failed")
 

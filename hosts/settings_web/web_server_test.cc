@@ -37,7 +37,7 @@ TEST(WebServer, AcceptingResumesByItselfOnceDescriptorsAreFreeAgain) {
     at.sin_port = htons(server.address().port);
     inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
     ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    const std::string request = "GET /ping HTTP/1.1\r\nHost: " + server.address().authority() + "\r\nConnection: close\r\n\r\n";
+    const std::string request = "GET /ping HTTP/1.1\r\nHost: " + server.address().authority() + "\r\nConnection: close\r\n" + kTokenHeader + ": token\r\n\r\n";
     ASSERT_EQ(write(client, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     fcntl(client, F_SETFL, O_NONBLOCK);
 

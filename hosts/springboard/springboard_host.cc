@@ -94,6 +94,7 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     err << prefix << onBus.error << '\n';
     return onBus.taken && options.unlessRunning ? 0 : 1;
   }
+  if (onBus.host) onBus.host->onStopDesktop([&desktop] { desktop.stopShowing(); });
   if (!onBus.host && !onBus.noneConfigured) {
     err << prefix << onBus.error << "; only standard input reaches this host\n";
   }

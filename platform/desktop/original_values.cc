@@ -1,5 +1,7 @@
 #include "platform/desktop/original_values.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -10,7 +12,27 @@ namespace desktop {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-OriginalValues::OriginalValues(fs::path file, std::string* warning) : file_(std::move(file)) {
+namespace {
+
+// What tells one state of the file from another: none when it does not exist.
+std::optional<std::string> stampOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+OriginalValues::OriginalValues(fs::path file, std::string* warning) : file_(std::move(file)) { read(warning); }
+
+void OriginalValues::refresh() const {
+  if (stampOf(file_) != stamp_) read(nullptr);
+}
+
+void OriginalValues::read(std::string* warning) const {
+  values_.clear();
+  stamp_ = stampOf(file_);
   std::ifstream in(file_, std::ios::binary);
   if (!in) return;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -38,10 +60,12 @@ OriginalValues::OriginalValues(fs::path file, std::string* warning) : file_(std:
   aside += ".unreadable";
   std::error_code ec;
   fs::rename(file_, aside, ec);
+  stamp_ = stampOf(file_);
   if (warning) *warning = "the saved desktop settings in " + file_.string() + " cannot be read; kept as " + aside.string();
 }
 
 bool OriginalValues::has(const std::string& store, const std::string& where, const std::string& key) const {
+  refresh();
   for (const auto& v : values_) {
     if (v.store == store && v.where == where && v.key == key) return true;
   }
@@ -60,6 +84,7 @@ bool OriginalValues::forget() {
   values_.clear();
   std::error_code ec;
   fs::remove(file_, ec);
+  stamp_ = stampOf(file_);
   return !ec;
 }
 
@@ -76,7 +101,9 @@ bool OriginalValues::write() const {
   }
   const std::string text = Json{{"values", list}}.dump(2) + "\n";
   // Whole file or none, so a crash never loses the values saved before.
-  return !foundation::replaceFile(file_, text);
+  const bool written = !foundation::replaceFile(file_, text);
+  stamp_ = stampOf(file_);
+  return written;
 }
 
 }  // namespace desktop

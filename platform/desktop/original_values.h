@@ -1,7 +1,9 @@
 // The user's own values of the desktop settings Lumiroll changes, kept in a file under the device
 // root before the first change, so that `lumiroll desktop restore` can put each one back.
 //
-// Main thread only; one host per device root writes the file.
+// Main thread only; one host per device root writes the file. The file is the truth: once a restore
+// (another process) has removed or rewritten it, the values are read again before the next question,
+// so a setting restored is saved again before it is changed again.
 #pragma once
 
 #include <filesystem>
@@ -29,7 +31,10 @@ class OriginalValues {
   // Keeps the value unless one is kept already for that setting (the first one is the user's), and
   // writes the file. False when the file cannot be written: the caller must not change the setting.
   bool remember(const OriginalValue& value);
-  const std::vector<OriginalValue>& values() const { return values_; }
+  const std::vector<OriginalValue>& values() const {
+    refresh();
+    return values_;
+  }
   // After a restore: forgets every value and removes the file. False when it cannot be removed.
   bool forget();
   // After a partial restore: keeps only these values (those not put back) and writes the file.
@@ -39,9 +44,12 @@ class OriginalValues {
 
  private:
   bool write() const;
+  void read(std::string* warning) const;
+  void refresh() const;
 
   std::filesystem::path file_;
-  std::vector<OriginalValue> values_;
+  mutable std::vector<OriginalValue> values_;
+  mutable std::optional<std::string> stamp_;  // the file as last read or written
 };
 
 }  // namespace desktop

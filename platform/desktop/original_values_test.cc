@@ -27,6 +27,27 @@ TEST(OriginalValues, TheFirstValueOfASettingIsTheOneKeptAcrossRuns) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// The host keeps its object for its whole run while a restore (another process) puts values back:
+// what the restore took away is saved again before the host changes it again.
+TEST(OriginalValues, ValuesARestoreTookAwayAreSavedAgain) {
+  test_support::TemporaryFolder dir;
+  const fs::path file = dir / "original-settings.json";
+  const OriginalValue background{"gsettings", "org.gnome.desktop.background", "picture-uri", "'file:///mine.jpg'"};
+  const OriginalValue locker{"gsettings", "org.gnome.desktop.screensaver", "picture-uri", std::nullopt};
+  OriginalValues host(file);
+  ASSERT_TRUE(host.remember(background) && host.remember(locker));
+  // A partial restore: the locker's value could not be put back and is kept.
+  ASSERT_TRUE(OriginalValues(file).keepOnly({locker}));
+  EXPECT_FALSE(host.has(background.store, background.where, background.key));
+  EXPECT_TRUE(host.has(locker.store, locker.where, locker.key));
+  // Then the whole restore.
+  ASSERT_TRUE(OriginalValues(file).forget());
+  EXPECT_FALSE(host.has(locker.store, locker.where, locker.key));
+  const OriginalValue restoredBackground{background.store, background.where, background.key, "'file:///mine-now.jpg'"};
+  ASSERT_TRUE(host.remember(restoredBackground));
+  EXPECT_EQ(OriginalValues(file).values(), (std::vector<OriginalValue>{restoredBackground}));
+}
+
 TEST(OriginalValues, AnUnreadableFileIsKeptAsideNotOverwritten) {
   test_support::TemporaryFolder dir;
   const fs::path file = dir / "original-settings.json";

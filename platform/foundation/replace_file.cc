@@ -1,11 +1,14 @@
 #include "platform/foundation/replace_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -48,16 +51,27 @@ namespace {
 
 std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
-// Whether the process that named a temporary "<prefix><pid>-<n>" still runs; a name without a pid
-// belongs to nobody.
-bool writerRuns(std::string_view rest) {
-  pid_t pid = 0;
-  std::size_t digits = 0;
-  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 9; ++digits)
-    pid = pid * 10 + (rest[digits] - '0');
-  if (digits == 0 || digits >= rest.size() || rest[digits] != '-' || pid <= 0) return false;
-  if (pid == ::getpid()) return true;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
+// A temporary just made may not hold its writer's lock yet (the lock follows the exclusive create at
+// once): one younger than this is left alone.
+constexpr std::int64_t kJustMadeNanoseconds = 100'000'000;
+
+std::int64_t nanosecondsOf(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// Whether a writer still holds the temporary at `path`: it keeps a shared lock on it from its
+// creation to its rename, which its end (however it ends) lets go. A pid in the name proves nothing:
+// pids are used again.
+bool writerHolds(FileSystem& files, const fs::path& path) {
+  const int fd = files.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;  // gone already, or not ours to open: nothing holds it we could ask
+  bool held = files.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (!held) {
+    struct stat st {};
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    held = files.fstat(fd, &st) == 0 && nanosecondsOf(st.st_ctim) > nanosecondsOf(now) - kJustMadeNanoseconds;
+  }
+  files.close(fd);
+  return held;
 }
 
 // A new file beside `target`, named ".<name>.tmp-<pid>-<n>": the dot keeps it out of listings, the pid
@@ -68,7 +82,11 @@ int createTemporary(FileSystem& files, const fs::path& target, mode_t mode, fs::
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = target.parent_path() / (stem + std::to_string(counter.fetch_add(1)));
     const int fd = files.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) {
+      (void)files.flock(fd, LOCK_SH);  // held until the rename: see writerHolds
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
   }
   return -1;  // errno is EEXIST
 }
@@ -117,10 +135,16 @@ std::variant<StagedReplacement, ReplaceFailure> stageReplacement(FileSystem& fil
   };
   if (!writeAll(files, fd, bytes)) return fail(ReplaceStep::Write, errno);
   if (files.fsync(fd) != 0) return fail(ReplaceStep::SyncFile, errno);
+  // The lock outlives the written descriptor, up to the rename (a staged file may wait a while).
+  const int keeper = files.open(temporary, O_RDONLY | O_CLOEXEC, 0);
+  if (keeper >= 0) (void)files.flock(keeper, LOCK_SH);
   const int closed = files.close(fd);
   fd = -1;
-  if (closed != 0) return fail(ReplaceStep::CloseFile, errno);
-  return StagedReplacement(files, path, std::move(temporary));
+  if (closed != 0) {
+    if (keeper >= 0) files.close(keeper);
+    return fail(ReplaceStep::CloseFile, errno);
+  }
+  return StagedReplacement(files, path, std::move(temporary), keeper);
 }
 
 std::variant<StagedReplacement, ReplaceFailure> stageReplacement(const fs::path& path,
@@ -129,7 +153,10 @@ std::variant<StagedReplacement, ReplaceFailure> stageReplacement(const fs::path&
 }
 
 StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept
-    : files_(other.files_), target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+    : files_(other.files_),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      keeper_(std::exchange(other.keeper_, -1)) {}
 
 StagedReplacement& StagedReplacement::operator=(StagedReplacement&& other) noexcept {
   if (this != &other) {
@@ -137,6 +164,7 @@ StagedReplacement& StagedReplacement::operator=(StagedReplacement&& other) noexc
     files_ = other.files_;
     target_ = std::move(other.target_);
     temporary_ = std::exchange(other.temporary_, {});
+    keeper_ = std::exchange(other.keeper_, -1);
   }
   return *this;
 }
@@ -146,6 +174,12 @@ StagedReplacement::~StagedReplacement() { discard(); }
 void StagedReplacement::discard() {
   if (!temporary_.empty()) files_->unlink(temporary_);
   temporary_.clear();
+  letGo();
+}
+
+void StagedReplacement::letGo() {
+  if (keeper_ >= 0) files_->close(keeper_);
+  keeper_ = -1;
 }
 
 std::optional<ReplaceFailure> StagedReplacement::commit() {
@@ -156,6 +190,7 @@ std::optional<ReplaceFailure> StagedReplacement::commit() {
     return ReplaceFailure{ReplaceStep::Rename, error, target_};
   }
   temporary_.clear();
+  letGo();
 
   // The rename is durable only once the folder is synced.
   const fs::path folder = target_.parent_path();
@@ -195,7 +230,7 @@ std::size_t removeLeftTemporaries(FileSystem& files, const fs::path& path, bool 
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (!everyone && writerRuns(std::string_view(name).substr(prefix.size()))) continue;
+    if (!everyone && writerHolds(files, it->path())) continue;
     removed += files.unlink(it->path()) == 0;
   }
   return removed;

@@ -53,8 +53,9 @@ std::string_view stepName(ReplaceStep step);
 // ahead of the moment the file must change. Dropped uncommitted, it removes its temporary.
 class StagedReplacement {
  public:
-  StagedReplacement(FileSystem& files, std::filesystem::path target, std::filesystem::path temporary)
-      : files_(&files), target_(std::move(target)), temporary_(std::move(temporary)) {}
+  // `keeper`: a descriptor holding the temporary's lock (see removeLeftTemporaries), closed with it.
+  StagedReplacement(FileSystem& files, std::filesystem::path target, std::filesystem::path temporary, int keeper = -1)
+      : files_(&files), target_(std::move(target)), temporary_(std::move(temporary)), keeper_(keeper) {}
   StagedReplacement(StagedReplacement&& other) noexcept;
   StagedReplacement& operator=(StagedReplacement&& other) noexcept;
   ~StagedReplacement();
@@ -66,9 +67,11 @@ class StagedReplacement {
 
  private:
   void discard();
+  void letGo();
   FileSystem* files_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;  // empty once committed or discarded
+  int keeper_ = -1;
 };
 
 // replaceFile's steps up to the rename, with its failures for them.
@@ -79,9 +82,12 @@ class StagedReplacement {
 [[nodiscard]] std::variant<StagedReplacement, ReplaceFailure> stageReplacement(const std::filesystem::path& path,
                                                                               std::span<const std::uint8_t> bytes,
                                                                               mode_t mode = 0666);
-// The temporaries replaceFile made beside `path` (".<name>.tmp-<pid>-<n>") that belong to no running
-// process: a writer killed between creating and renaming one. With `everyone`, those of running
-// processes too (for a caller holding a lock that keeps every other writer out). How many it removed.
+// The temporaries replaceFile made beside `path` (".<name>.tmp-<pid>-<n>") that no writer holds any
+// more: a writer killed between creating and renaming one. A writer holds a shared flock on its
+// temporary from its creation to its rename, so one whose lock can be taken is dead whatever its pid
+// (one made in the last few seconds is left, as its lock may not be taken yet). With `everyone`,
+// those of live writers too (for a caller holding a lock that keeps every other writer out). How many
+// it removed.
 std::size_t removeLeftTemporaries(FileSystem& files, const std::filesystem::path& path, bool everyone = false);
 
 }  // namespace foundation

@@ -87,11 +87,15 @@ TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
   writeBytes(folder / "empty.jpg", "");
   writeBytes(folder / "notes.jpg", "these are not the pixels you are looking for\n");
   writeBytes(folder / "truncated.jpg", jpeg.substr(0, jpeg.size() / 3));
-  // A header claiming 400 megapixels and no pixel data at all.
-  writeBytes(folder / "bomb.pgm", "P5\n20000 20000\n255\n");
+  // A PNG claiming 400 megapixels, with no pixel data at all.
+  writeBytes(folder / "bomb.png",
+             std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e\x20"
+                         "\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x08\x49\x44\x41\x54\x78\x9c\x03\x00\x00\x00\x00"
+                         "\x01\x48\x06\x89\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                         65));
   std::filesystem::create_directory(folder / "folder.jpg");
 
-  const char* names[] = {"empty.jpg", "notes.jpg", "truncated.jpg", "bomb.pgm", "folder.jpg", "missing.jpg"};
+  const char* names[] = {"empty.jpg", "notes.jpg", "truncated.jpg", "bomb.png", "folder.jpg", "missing.jpg"};
   for (const char* name : names) {
     const auto path = folder / name;
     // The image library's own warnings (one per broken tile) stay out of standard error: the result
@@ -103,7 +107,29 @@ TEST(DecodeFullScreen, BadFilesFailWithAnErrorNamingTheFile) {
     EXPECT_NE(r.error.find(path.string()), std::string::npos) << name << ": " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << name << ": " << r.error;
   }
-  EXPECT_NE(decodeFullScreen(folder / "bomb.pgm", kScreen).error.find("larger than the 100-megapixel limit ("), std::string::npos);
+  EXPECT_NE(decodeFullScreen(folder / "bomb.png", kScreen).error.find("larger than the 100-megapixel limit ("), std::string::npos);
+}
+
+// Only the loaders made for photos read a photo: a document, a drawing or a text of numbers named as
+// a photo is refused, as is a format the photo loaders do not cover, whatever the name says.
+TEST(DecodeFullScreen, FilesOtherThanPhotosAreRefusedWhateverTheirName) {
+  test_support::TemporaryFolder folder;
+  const std::pair<const char*, std::string> files[] = {
+      {"document.jpg", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids "
+                       "[3 0 R] /Count 1 >> endobj\n3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] >> "
+                       "endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"},
+      {"drawing.jpg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><rect width=\"64\" "
+                      "height=\"64\" fill=\"red\"/></svg>\n"},
+      {"numbers.jpg", "2 2\n1 2\n3 4\n"},
+      {"numbers.mat", "2 2\n1 2\n3 4\n"},
+      {"grey.jpg", "P5\n2 2\n255\n\x01\x02\x03\x04"},
+  };
+  for (const auto& [name, bytes] : files) {
+    writeBytes(folder / name, bytes);
+    const DecodeResult r = decodeFullScreen(folder / name, kScreen);
+    EXPECT_FALSE(r.image) << name << " was read as a photo";
+    EXPECT_NE(r.error.find(name), std::string::npos) << name << ": " << r.error;
+  }
 }
 
 TEST(DecodeFullScreen, UnreadableFileFails) {

@@ -50,6 +50,15 @@ bool startVips(std::string* why) {
       // libvips start and end workers all the time. So the host's thread count stays constant and
       // "one thread" means one for the whole switch.
       vips_concurrency_set(1);
+      // A photo is only ever read by the loaders made for photos (JPEG, PNG, WebP, HEIF/AVIF, TIFF,
+      // GIF): whatever a file's name says, its bytes pick the loader, so a PDF, an SVG, a text matrix
+      // or anything the catch-all loader takes must never reach one. The loaders libvips marks
+      // untrusted go, and these by name too, the matrix loader not being marked.
+      vips_block_untrusted_set(TRUE);
+      for (const char* loader : {"VipsForeignLoadPdf", "VipsForeignLoadSvg", "VipsForeignLoadMatrix",
+                                 "VipsForeignLoadMagick", "VipsForeignLoadCsv"}) {
+        vips_operation_block_set(loader, TRUE);
+      }
     }
   });
   if (!started && why) *why = "the image library could not start";

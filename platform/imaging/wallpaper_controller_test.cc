@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/testdata/faulty_file_system.h"
@@ -123,11 +127,12 @@ TEST_F(WallpaperFixture, NothingIsSavedWithoutSaveDataOrForAnotherScreenCode) {
 TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndSaysWhichStepFailedAndWhy) {
   saveAsWallpaper(photo({40, 30}, "old"), kLockScreenCode);
   const std::string before = contents(fileOf(kLockWallpaperPath));
-  // Each call of the replacement in turn fails as on a full disk.
+  // Each call of the replacement in turn fails as on a full disk (between them the temporary's lock
+  // is taken, on the new file and on a second descriptor that holds it up to the rename).
   const struct {
     std::size_t call;
     const char* step;
-  } steps[] = {{0, "create temporary"}, {1, "write"}, {2, "sync"}, {3, "close"}, {4, "rename"}};
+  } steps[] = {{0, "create temporary"}, {2, "write"}, {3, "sync"}, {6, "close"}, {7, "rename"}};
   for (const auto& s : steps) {
     foundation::testing::FaultyFileSystem files;
     WallpaperStore failing{root, files};
@@ -168,16 +173,22 @@ TEST_F(WallpaperFixture, AFailedWriteKeepsTheOldWallpaperAndSaysWhichStepFailedA
   EXPECT_EQ(saveAsWallpaper(photo({80, 60}, "new"), kLockScreenCode), std::optional<bool>(true));
 }
 
-TEST_F(WallpaperFixture, TemporariesOfProcessesGoneAreRemovedAtStartARunningWritersKept) {
+// A writer holds its temporary's lock up to the rename: one nobody holds is a killed writer's,
+// whatever pid its name carries (pid 1 always runs).
+TEST_F(WallpaperFixture, TemporariesNoWriterHoldsAreRemovedAtStartAHeldOneKept) {
   saveAsWallpaper(photo({40, 30}, "old"), kLockScreenCode);
   const auto folder = fileOf(kLockWallpaperPath).parent_path();
-  const std::string mine = ".LockBackground.jpg.tmp-" + std::to_string(::getpid()) + "-3";
+  const std::string held = ".LockBackground.jpg.tmp-999999999-3";
   for (const std::string& name : {std::string(".LockBackground.jpg.tmp-999999999-0"), std::string(".HomeBackground.jpg.tmp-x"),
-                                 mine, std::string(".other.jpg.tmp-1-0")}) {
+                                 std::string(".LockBackground.jpg.tmp-1-0"), held, std::string(".other.jpg.tmp-1-0")}) {
     std::ofstream(folder / name) << "part";
   }
-  EXPECT_EQ(store.removeLeftTemporaries(), 2u);
-  EXPECT_TRUE(std::filesystem::exists(folder / mine)) << "a running writer's own";
+  const int lock = ::open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_SH), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past a just-made temporary's moment
+  EXPECT_EQ(store.removeLeftTemporaries(), 3u);
+  ::close(lock);
+  EXPECT_TRUE(std::filesystem::exists(folder / held)) << "a live writer's";
   EXPECT_TRUE(std::filesystem::exists(folder / ".other.jpg.tmp-1-0")) << "not a wallpaper's";
   EXPECT_TRUE(std::filesystem::exists(fileOf(kLockWallpaperPath)));
 }

@@ -40,7 +40,8 @@ class FolderAsset final : public Asset {
 
   std::shared_ptr<const Asset> detached() const override {
     auto owned = std::make_shared<const OwnedAssetData>(OwnedAssetData{
-        std::shared_ptr<const FolderLibrary::Config>(config_.self), {album_.name, album_.folder, {}}, photo_});
+        std::shared_ptr<const FolderLibrary::Config>(config_.self), {album_.name, album_.folder, {}, album_.unreadable},
+        photo_});
     return std::make_shared<FolderAsset>(std::move(owned), index_);
   }
 
@@ -55,6 +56,8 @@ class FolderAsset final : public Asset {
   }
 
   std::string fileName() const override { return photo_.fileName; }
+
+  bool knownUnreadable() const override { return album_.unreadable && album_.unreadable->marked(index_); }
 
   imaging::ImageRef fullScreenImage(imaging::Size screen, std::string* why) const override {
     return decoded(screen, 0, why);
@@ -71,10 +74,12 @@ class FolderAsset final : public Asset {
     std::optional<std::filesystem::path> path = resolveInside(config_.folder, album_.pathOf(photo_));
     if (!path) {
       if (why) *why = "not a photo inside the photos folder any more";
+      markUnreadable();
       return nullptr;
     }
     imaging::DecodeResult decoded = imaging::decodeFullScreenForBlur(*path, screen, sigma);
     if (!decoded.image) {
+      markUnreadable();
       // The caller names the photo itself; the reason alone keeps the machine's folders out of logs.
       const std::string prefix = path->string() + ": ";
       if (why) *why = decoded.error.starts_with(prefix) ? decoded.error.substr(prefix.size()) : decoded.error;
@@ -82,6 +87,11 @@ class FolderAsset final : public Asset {
     }
     imaging::recordOrigin(decoded.image, {album_.name, index_, photo_.fileName});
     return decoded.image;
+  }
+
+  // Until the folder is read again, which any change to it brings about (FolderWatch, AlbumListing).
+  void markUnreadable() const {
+    if (album_.unreadable) album_.unreadable->mark(index_);
   }
 
   const FolderLibrary::Config& config_;
@@ -110,6 +120,13 @@ class FolderGroup final : public Group {
       if (stop) return;
     }
     block(nullptr, -1, stop);
+  }
+
+  void enumerateAssetsAt(std::int64_t index, const AssetBlock& block) const override {
+    if (!block || index < 0 || index >= numberOfAssets()) return;
+    const FolderAsset asset(config_, album_, index, album_.photos[static_cast<std::size_t>(index)]);
+    bool stop = false;
+    block(&asset, index, stop);
   }
 
  private:
@@ -151,9 +168,11 @@ class FolderLibraryObject final : public Library {
 
 }  // namespace
 
-FolderLibrary::FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen)
+FolderLibrary::FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen,
+                             std::chrono::nanoseconds settle)
     : loop_(loop) {
-  auto config = std::make_shared<Config>(Config{photosFolder, screen, std::make_shared<AlbumListing>(photosFolder), {}});
+  auto config =
+      std::make_shared<Config>(Config{photosFolder, screen, std::make_shared<AlbumListing>(photosFolder, settle), {}});
   config->self = config;
   config_ = std::move(config);
   // The first walk after start finds the folder read already, off the main thread. On the real loop

@@ -19,7 +19,9 @@ class FolderLibrary : public LibraryFactory {
  public:
   // The loop must outlive every walk started on this library's objects. `screen` stands in when an
   // asset is asked for its full-screen image with an empty size.
-  FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen);
+  // `settle`: as AlbumListing's (tests shorten it).
+  FolderLibrary(foundation::RunLoop& loop, std::filesystem::path photosFolder, imaging::Size screen,
+                std::chrono::nanoseconds settle = AlbumListing::kSettle);
 
   static std::filesystem::path defaultFolder(const foundation::DeviceRoot& root) {
     return root.resolve(foundation::kPhotosFolder);

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/virtual_run_loop.h"
@@ -162,6 +163,42 @@ TEST_F(FolderLibraryTest, AssetsDecodeFittedWithTheirOriginOrSayWhyNot) {
       {});
   loop_.drain();
   EXPECT_EQ(checked, 2);
+}
+
+// A photo that failed to decode is known as such by later walks, reached by its index without a walk
+// to it, until its folder changes.
+TEST_F(FolderLibraryTest, APhotoThatFailedIsKnownUnreadableUntilItsFolderChanges) {
+  FolderLibrary library(loop_, photos_, {10, 10}, std::chrono::nanoseconds(0));
+  photo(photos_ / "Travel" / "a.jpg");
+  text(photos_ / "Travel" / "b.jpg");
+  // Per walk: for indices 0, 1 and 5, whether the asset was known unreadable ("u"), else what
+  // decoding it gave ("ok", "bad"); "-" when the group has no such asset.
+  const auto look = [&] {
+    std::string seen;
+    library.makeLibrary()->enumerateGroups(
+        kAllGroupTypes,
+        [&](const Group* group, bool&) {
+          if (!group) return;
+          for (std::int64_t at : {0, 1, 5}) {
+            std::string one = "-";
+            group->enumerateAssetsAt(at, [&](const Asset* asset, std::int64_t index, bool&) {
+              EXPECT_EQ(index, at);
+              one = asset->knownUnreadable() ? "u" : asset->fullScreenImage({10, 10}) ? "ok" : "bad";
+            });
+            seen += one + " ";
+          }
+        },
+        {});
+    loop_.drain();
+    return seen;
+  };
+  EXPECT_EQ(look(), "ok bad - ");
+  EXPECT_EQ(look(), "ok u - ");
+  // A change to the folder (here a photo added) has it read again: every photo is tried afresh. (A
+  // pause first, so the folder's time surely moves past the coarse tick it was read in.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  photo(photos_ / "Travel" / "c.jpg");
+  EXPECT_EQ(look(), "ok bad - ");
 }
 
 TEST_F(FolderLibraryTest, SymlinksAreFollowedOnlyInsideThePhotosFolder) {

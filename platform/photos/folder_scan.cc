@@ -185,6 +185,7 @@ FolderScan scanPhotosFolder(const fs::path& folder) {
     return scan;
   }
   std::sort(scan.albums.begin(), scan.albums.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (ScannedAlbum& album : scan.albums) album.unreadable = std::make_shared<UnreadableMarks>(album.photos.size());
   return scan;
 }
 

@@ -3,7 +3,10 @@
 // dot are not part of the library.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +22,27 @@ struct ScannedPhoto {
   std::string linkTarget;  // for a symlink, its resolved target; empty for a file in the album's folder
 };
 
+// Which photos of one album's listing failed to decode: kept with the listing (so dropped when the
+// folder is read again after a change), shared by every walk and any thread.
+class UnreadableMarks {
+ public:
+  explicit UnreadableMarks(std::size_t photos) : marks_(photos) {}
+  bool marked(std::int64_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < marks_.size() && marks_[index].load(std::memory_order_relaxed);
+  }
+  void mark(std::int64_t index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < marks_.size()) marks_[index].store(true, std::memory_order_relaxed);
+  }
+
+ private:
+  std::vector<std::atomic<bool>> marks_;
+};
+
 struct ScannedAlbum {
   std::string name;
   std::filesystem::path folder;  // where its photos are (a symlinked album's target resolved)
   std::vector<ScannedPhoto> photos;
+  std::shared_ptr<UnreadableMarks> unreadable;  // one mark per photo; none in a copy without photos
   // Where the photo is read from.
   std::filesystem::path pathOf(const ScannedPhoto& photo) const {
     return photo.linkTarget.empty() ? folder / photo.fileName : std::filesystem::path(photo.linkTarget);

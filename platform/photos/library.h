@@ -48,6 +48,10 @@ class Asset {
   // when the library cannot tell; nothing is then prepared ahead for the asset.
   virtual std::shared_ptr<const Asset> detached() const { return nullptr; }
   virtual std::optional<std::string> contentVersion() const { return std::nullopt; }
+
+  // Whether this photo failed to decode already and the library has seen no change to it since: it
+  // would fail alike, so a caller may pass it over without trying (and without a cost per photo).
+  virtual bool knownUnreadable() const { return false; }
 };
 
 // ALAssetsGroup
@@ -62,6 +66,17 @@ class Group {
   // last one unless the walk was stopped.
   using AssetBlock = std::function<void(const Asset* asset, std::int64_t index, bool& stop)>;
   virtual void enumerateAssets(const AssetBlock& block) const = 0;
+  // enumerateAssetsAtIndexes: for one index: the block gets the asset at `index` once (no closing
+  // call), or is not called when the group holds no such asset. Libraries that hold their assets in
+  // order reach it at once; this walks to it.
+  virtual void enumerateAssetsAt(std::int64_t index, const AssetBlock& block) const {
+    if (index < 0) return;
+    enumerateAssets([&](const Asset* asset, std::int64_t at, bool& stop) {
+      if (!asset || at != index) return;
+      block(asset, at, stop);
+      stop = true;
+    });
+  }
 };
 
 // ALAssetsLibrary

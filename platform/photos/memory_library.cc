@@ -62,6 +62,11 @@ class MemoryGroup final : public Group {
   std::optional<std::string> name() const override { return name_; }
   std::int64_t numberOfAssets() const override { return static_cast<std::int64_t>(assets_.size()); }
   void enumerateAssets(const AssetBlock& block) const override { walkOwnAssets(assets_, block); }
+  void enumerateAssetsAt(std::int64_t index, const AssetBlock& block) const override {
+    if (!block || index < 0 || index >= numberOfAssets()) return;
+    bool stop = false;
+    block(&assets_[static_cast<std::size_t>(index)], index, stop);
+  }
 
  private:
   std::optional<std::string> name_;

@@ -118,8 +118,14 @@ async function main() {
   const settings = await start([lumiroll, 'settings', '--root', root, '--listen', '127.0.0.1:0'], env, (l) => {
     try { const e = JSON.parse(l); return e.event === 'listening' ? e.url : null; } catch { return null; }
   });
-  const url = settings.value;
+  // The address printed carries the token once; the app itself lives at the bare address.
+  const address = settings.value;
+  check('the address printed carries the token', /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}$/.test(address), address);
+  const url = address.replace(/\?token=.*$/, '');
   const origin = url.replace(/\/$/, '');
+  const bare = await raw(url);
+  check('the bare address is refused with where to find the address', bare.status === 403 &&
+    bare.text.includes('lumiroll desktop settings') && !bare.text.includes(address.split('=')[1]), bare.status);
 
   const browser = await chromium.launch({executablePath: chromiumPath,
                                          args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
@@ -138,9 +144,13 @@ async function main() {
   });
   const backTitle = (p) => p.locator('#back-title').textContent();
 
-  await page.goto(url);
+  await page.goto(address);
   await page.getByRole('button', {name: 'General'}).waitFor();
   check('the root page comes first', (await page.locator('#title').textContent()) === 'Lumiroll');
+  check('the token leaves the address bar', page.url() === url, page.url());
+  const cookies = await context.cookies(url);
+  check('the token is traded for a session cookie scripts cannot read', cookies.length === 1 && cookies[0].httpOnly &&
+    cookies[0].sameSite === 'Strict' && !(await page.evaluate(() => document.cookie)), JSON.stringify(cookies));
 
   // A switch; the focus goes to the first row of a page opened and stays on the control changed.
   await page.getByRole('button', {name: 'Lumiroll', exact: true}).click();
@@ -566,15 +576,35 @@ async function main() {
     }
   }
   check('nothing ran an alert', dialogs === 0);
+
+  // A browser without the cookie gets the page saying where the address is, and nothing else.
+  const stranger = await browser.newContext({viewport: {width: 390, height: 844}});
+  const outside = await stranger.newPage();
+  const refused = await outside.goto(url);
+  check('a browser without the address is refused', refused.status() === 403);
+  await outside.getByRole('heading', {name: 'Open the Settings app from its address'}).waitFor();
+  for (const [width, height] of [[390, 844], [1280, 800]]) {
+    await outside.setViewportSize({width, height});
+    for (const scheme of ['light', 'dark']) {
+      await outside.emulateMedia({colorScheme: scheme});
+      const shot = `address-needed-${width}-${scheme}`;
+      await outside.screenshot({path: path.join(out, shot + '.png'), fullPage: true});
+      await outside.evaluate(axeSource);
+      const found = await outside.evaluate(() => axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']}})
+        .then((r) => r.violations.map((v) => v.id)));
+      check(`axe finds nothing on ${shot}`, found.length === 0, found.join('; '));
+    }
+  }
+  await stranger.close();
   await browser.close();
 
   // Refusals, from outside a browser.
-  const token = (await raw(url)).text.match(/name="lumiroll-token" content="([0-9a-f]+)"/)[1];
+  const token = (await raw(address)).text.match(/name="lumiroll-token" content="([0-9a-f]+)"/)[1];
   const change = JSON.stringify({path: [], op: 'save'});
   const crossOrigin = await raw(origin + '/api/act', {method: 'POST', body: change,
     headers: {'Origin': 'http://evil.example', 'X-Lumiroll-Token': token, 'Content-Type': 'application/json'}});
   check('a cross-origin POST is refused', crossOrigin.status === 403, crossOrigin.status);
-  const foreignHost = await raw(url, {headers: {Host: 'evil.example'}});
+  const foreignHost = await raw(address, {headers: {Host: 'evil.example'}});
   check('a foreign Host header is refused', foreignHost.status === 421, foreignHost.status);
 }
 

@@ -52,7 +52,7 @@ Applied applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std:
 
   const std::optional<std::int32_t> blur = blurFor(settings, screenCode);
   imaging::ImageRef image;
-  if (applier.prepared) {
+  if (applier.prepared && applier.prepared->holds(screenCode)) {
     if (auto key = preparedKeyFor(asset, applier.album, applier.index, env.screen, blur)) {
       image = applier.prepared->take(screenCode, *key);
     }
@@ -63,7 +63,8 @@ Applied applyPhoto(const PhotoApplier& applier, const photos::Asset& asset, std:
     image = wallpaperImage(asset, env.screen, blur, &why, &unreadable);
     if (unreadable) {
       const std::string name = asset.fileName();
-      if (!applier.loggedUnreadable || applier.loggedUnreadable->insert(name).second) {
+      // Once per file of each album (an album name holds no slash).
+      if (!applier.loggedUnreadable || applier.loggedUnreadable->insert(applier.album + '/' + name).second) {
         env.log.log(oneLine(foundation::formatObjects(kSkippedPhotoFormat, {name, why.empty() ? "unknown" : why})));
       }
       return Applied::Unreadable;

@@ -40,6 +40,11 @@ void PreparedPhotos::prepare(std::int32_t screenCode, PreparedKey key, std::shar
   wake_.notify_all();
 }
 
+bool PreparedPhotos::holds(std::int32_t screenCode) const {
+  std::lock_guard lock(mutex_);
+  return slots_.contains(screenCode);
+}
+
 imaging::ImageRef PreparedPhotos::take(std::int32_t screenCode, const PreparedKey& key) {
   std::unique_lock lock(mutex_);
   auto it = slots_.find(screenCode);

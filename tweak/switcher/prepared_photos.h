@@ -50,6 +50,9 @@ class PreparedPhotos {
   // The image prepared for `screenCode` when it was prepared for `key` (waiting for it if it is still
   // being made); none otherwise. Either way the screen's slot is emptied.
   imaging::ImageRef take(std::int32_t screenCode, const PreparedKey& key);
+  // Whether anything is prepared (or being made) for `screenCode`: when not, take() would find
+  // nothing, and its key need not be made.
+  bool holds(std::int32_t screenCode) const;
   // Forgets everything prepared (a reload or an album change).
   void drop();
 

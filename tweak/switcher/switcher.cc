@@ -74,14 +74,19 @@ Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::strin
                                     std::int32_t screenCode) {
   const PhotoApplier applier{env_, settings_, mode_, origins_, &loggedUnreadable_, &prepared_, album, at};
   Attempt attempt = Attempt::Missing;
-  group.enumerateAssets([&](const photos::Asset* asset, std::int64_t i, bool& stop) {
-    if (!asset || i != at) return;
+  group.enumerateAssetsAt(at, [&](const photos::Asset* asset, std::int64_t, bool& stop) {
+    stop = true;
+    if (!asset) return;
+    // Found unreadable before (and logged then), the file unchanged since: it would fail alike.
+    if (asset->knownUnreadable()) {
+      attempt = Attempt::Unreadable;
+      return;
+    }
     switch (applyPhoto(applier, *asset, screenCode)) {
       case Applied::Saved: attempt = Attempt::Applied; break;
       case Applied::Unreadable: attempt = Attempt::Unreadable; break;
       case Applied::NotSaved: attempt = Attempt::NotSaved; break;
     }
-    stop = true;
   });
   return attempt;
 }
@@ -95,40 +100,40 @@ void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_
   const std::int64_t count = group.numberOfAssets();
   if (count <= 0) return;  // what the scan left out it has logged
   const std::string album = group.name().value_or("");
-  {
-    // An album that lost photos would leave the index past its end and the screen frozen on its last
-    // wallpaper: start again at the first photo.
-    if (index < 0 || index >= count) index = 0;
-    std::vector<bool> tried(static_cast<std::size_t>(count), false);
-    std::int64_t left = count;
-    std::int64_t at = index;
-    while (left > 0) {
-      const Attempt attempt = applyAt(group, album, at, screenCode);
-      if (attempt == Attempt::Applied) {
-        index = indexAfter(at, count);
-        albumsUnreadable_.erase(album);
-        prepareNext(group, album, index, screenCode);
-        return;
-      }
-      // The photo was fine but its file could not be written: the next photo would fail alike, and
-      // this one stays next, so the screen goes on from it once the file can be written again.
-      if (attempt == Attempt::NotSaved) return;
-      tried[static_cast<std::size_t>(at)] = true;
-      --left;
-      if (left == 0) break;
-      if (settings_.shuffle) {
-        // Draw again among the photos not tried yet.
-        std::int64_t r = env_.random.uniform(static_cast<std::uint32_t>(left));
-        for (at = 0;; ++at) {
-          if (tried[static_cast<std::size_t>(at)]) continue;
-          if (r == 0) break;
-          --r;
-        }
-      } else {
-        do at = at + 1 == count ? 0 : at + 1;
-        while (tried[static_cast<std::size_t>(at)]);
+  // An album that lost photos would leave the index past its end and the screen frozen on its last
+  // wallpaper: start again at the first photo.
+  if (index < 0 || index >= count) index = 0;
+  // The photos tried in turn, each at most once, each reached directly: from the index on in album
+  // order, or (shuffle) drawn among those not tried yet. Nothing is walked twice, so an album of
+  // unreadable files costs one pass.
+  std::vector<std::int32_t> untried;  // shuffle, after a photo that cannot be read
+  std::int64_t at = index;
+  for (std::int64_t tries = 0; tries < count; ++tries) {
+    const Attempt attempt = applyAt(group, album, at, screenCode);
+    // A wallpaper whose file could not be written has been said (log, event, the command's error);
+    // the order goes on as after any pick, so both screens' indices keep moving together.
+    if (attempt == Attempt::Applied || attempt == Attempt::NotSaved) {
+      index = indexAfter(at, count);
+      if (attempt == Attempt::Applied) albumsUnreadable_.erase(album);
+      prepareNext(group, album, index, screenCode);
+      return;
+    }
+    if (tries + 1 == count) break;
+    if (!settings_.shuffle) {
+      at = at + 1 == count ? 0 : at + 1;
+      continue;
+    }
+    if (untried.empty()) {
+      // Every photo but the one just tried, drawn from without repeats (the drawn one swapped out).
+      untried.reserve(static_cast<std::size_t>(count - 1));
+      for (std::int64_t i = 0; i < count; ++i) {
+        if (i != at) untried.push_back(static_cast<std::int32_t>(i));
       }
     }
+    const std::size_t left = static_cast<std::size_t>(count - 1 - tries);
+    const std::size_t drawn = env_.random.uniform(static_cast<std::uint32_t>(left));
+    at = untried[drawn];
+    untried[drawn] = untried[left - 1];
   }
   if (albumsUnreadable_.insert(album).second) {
     env_.log.log(foundation::formatObjects(kNoReadablePhotoFormat, {album}));

@@ -51,9 +51,10 @@ class Switcher {
  private:
   void walk(bool home, bool lock, std::int32_t lockScreenCode);
   // Applies the photo at `index`, or when it cannot be read the next one (album order) or another
-  // drawn at random (shuffle), trying each photo of the album at most once; then moves `index` on
-  // from the photo applied. An album without a readable photo switches nothing and says so once. A
-  // wallpaper file that cannot be written leaves `index` where it was and tries no other photo.
+  // drawn at random (shuffle), trying each photo of the album at most once and passing over those
+  // the library knows to be unreadable; then moves `index` on from the photo applied. An album
+  // without a readable photo switches nothing and says so once. A wallpaper file that cannot be
+  // written (said by the store) moves `index` on all the same and tries no other photo.
   void pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode);
   enum class Attempt { Applied, Unreadable, NotSaved, Missing };
   Attempt applyAt(const photos::Group& group, const std::string& album, std::int64_t at, std::int32_t screenCode);

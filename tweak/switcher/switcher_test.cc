@@ -163,9 +163,10 @@ TEST_F(SwitcherTest, ShuffleDrawsAgainAmongThePhotosNotTried) {
   library.addGroup("Mixed", {{"bad0.jpg", nullptr}, {"bad1.jpg", nullptr}, photo("good.jpg"), {"bad3.jpg", nullptr}});
   settings.homeAlbum = "Mixed";
   settings.shuffle = true;
-  // The first switch starts at photo 0 (bad); draw 0 of the 3 left is bad1, draw 0 of the 2 left is
-  // good; then the next index is drawn as usual.
-  random.values = {0, 0, 3};
+  // The first switch starts at photo 0 (bad); draw 0 of the 3 left (1, 2, 3) is bad1, which the
+  // last of them takes the place of; draw 1 of the 2 left (3, 2) is good; then the next index is
+  // drawn as usual.
+  random.values = {0, 1, 3};
   switcher.switchHomeScreenWallpaper();
   EXPECT_EQ(takeSaved(), (Lines{"1 Mixed#2 good.jpg"}));
   EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 2, 4}));
@@ -175,7 +176,7 @@ TEST_F(SwitcherTest, ShuffleDrawsAgainAmongThePhotosNotTried) {
 
 // Once around the album at most; an album with no readable photo switches nothing and is logged
 // once, not once per lock, until it has a readable photo again.
-TEST_F(SwitcherTest, AWallpaperThatCannotBeWrittenKeepsTheIndexAndTriesNoOtherPhoto) {
+TEST_F(SwitcherTest, AWallpaperThatCannotBeWrittenIsSaidAndTheOrderGoesOn) {
   addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
   settings.lockAlbum = "Trips";
   switcher.switchLockScreenWallpaper(2);
@@ -189,13 +190,35 @@ TEST_F(SwitcherTest, AWallpaperThatCannotBeWrittenKeepsTheIndexAndTriesNoOtherPh
   switcher.switchLockScreenWallpaper(2);
   EXPECT_TRUE(takeSaved().empty());
   EXPECT_EQ(failures, 1) << "one attempt, not one per photo";
-  EXPECT_EQ(switcher.lockIndex(), 1);
-  // Once it can be written again, the switch goes on from the photo that was not saved.
+  EXPECT_EQ(switcher.lockIndex(), 2) << "the photo not saved counts as shown";
+  // Once it can be written again, the switch goes on from the photo after it.
   std::filesystem::remove(folder);
   std::filesystem::rename(folder.string() + ".aside", folder);
   switcher.switchLockScreenWallpaper(2);
-  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#1 b.jpg"}));
-  EXPECT_EQ(switcher.lockIndex(), 2);
+  EXPECT_EQ(takeSaved(), (Lines{"2 Trips#2 c.jpg"}));
+  EXPECT_EQ(switcher.lockIndex(), 0);
+}
+
+// One album on both screens: a screen whose file fails now and then stays in step with the other.
+TEST_F(SwitcherTest, BothScreensOfOneAlbumStayInStepThroughFailedWrites) {
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+  settings.homeAlbum = settings.lockAlbum = "Trips";
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#0 a.jpg", "2 Trips#0 a.jpg"}));
+  // Only the lock screen's file cannot be replaced: a folder stands in its place.
+  const auto lockFile = root.resolve(imaging::kLockWallpaperPath);
+  std::filesystem::remove(lockFile);
+  std::filesystem::create_directory(lockFile);
+  int failures = 0;
+  store.onFailed([&](const imaging::WallpaperSaveFailure& f) { failures += f.screenCode == 2; });
+  switcher.switchBothWallpapers();
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#1 b.jpg", "1 Trips#2 c.jpg"}));
+  EXPECT_EQ(failures, 2);
+  std::filesystem::remove(lockFile);
+  switcher.switchBothWallpapers();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#3 d.jpg", "2 Trips#3 d.jpg"}));
+  EXPECT_EQ(switcher.homeIndex(), switcher.lockIndex());
 }
 
 TEST_F(SwitcherTest, AnAlbumWithoutAReadablePhotoIsLoggedOnce) {

@@ -4,6 +4,9 @@
 
 const lumiroll = (() => {
   const token = document.querySelector('meta[name="lumiroll-token"]').content;
+  // The address opened carried the token once; the browser now holds the session cookie, so the
+  // token leaves the address bar and the history.
+  if (new URLSearchParams(location.search).has('token')) history.replaceState(history.state, '', location.pathname + location.hash);
 
   // POSTs a JSON body to the host; resolves with the parsed reply, rejects with the host's reason.
   async function post(path, body) {
