@@ -223,7 +223,8 @@
     text('tempovue', tempovueOn ? (`on, ${every(t.tempovueTime) || 'every 60 s'}` + (t.tempovueMomentsEnabled ? '; moments on' : '')) :
                                   (t.tempovueMomentsEnabled ? 'off; moments on' : 'off'));
     const firing = status.nextTimer ? `${String(status.nextTimer).slice(11, 19)} (${relative(status.nextTimer, status.now)})` : 'not armed';
-    text('timer', firing.replace(' ()', ''));
+    // The tweak keeps its timer armed while Tempovue is off; its firing then changes nothing.
+    text('timer', firing.replace(' ()', '') + (status.nextTimer && !tempovueOn ? ', changes nothing while Tempovue is off' : ''));
     const moments = Array.isArray(status.pendingMoments) ? status.pendingMoments.map(String).sort() : [];
     text('moments', moments.length ? moments.join(', ') : 'none');
     showGuide(status);
