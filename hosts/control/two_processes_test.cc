@@ -296,6 +296,11 @@ TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonA
   EXPECT_EQ(lock.status, 1);
   EXPECT_NE(lock.err.find("lumiroll lock: cannot "), std::string::npos) << lock.err;
   EXPECT_NE(lock.err.find("SpringBoard"), std::string::npos) << lock.err;
+  // The status says why that lock changed nothing: what failed, not the checks that passed.
+  const Json failed = statusWhen([](const Json&) { return true; })["lastTrigger"];
+  EXPECT_EQ(failed["wallpapers"], 0) << failed.dump();
+  EXPECT_EQ(failed["reason"]["code"], "not-saved");
+  EXPECT_NE(failed["reason"]["text"].get<std::string>().find("SpringBoard"), std::string::npos) << failed.dump();
   // An unknown Activator listener is a mistake named back.
   Ran unknown = control("activator", {"com.example.nothing"});
   EXPECT_EQ(unknown.status, 1);
