@@ -106,8 +106,8 @@ void printScreen(const char* label, const Json& screen) {
   std::cout << textOf(screen["album"]) << " / " << textOf(screen["photo"]) << "  " << textOf(screen["file"]) << '\n';
 }
 
-// The status as the host's JSON object, or for a person: screens, timer and moments first, then each
-// snapshot a key a line.
+// The status as the host's JSON object, or for a person: screens, timer, moments and why a trigger
+// would change nothing first, then each snapshot a key a line.
 void printStatus(const std::string& json, bool forAPerson) {
   const Json status = Json::parse(json, nullptr, false);
   if (!forAPerson || status.is_discarded()) {
@@ -122,6 +122,16 @@ void printStatus(const std::string& json, bool forAPerson) {
   std::string moments;
   for (const auto& m : status["pendingMoments"]) moments += (moments.empty() ? "" : ", ") + textOf(m);
   std::cout << "pending moments  " << (moments.empty() ? "none" : moments) << '\n';
+  // Why a trigger would change nothing now, and what the last one did, as the host sees it.
+  for (const auto& [label, kind] : {std::pair{"a lock now       ", "lock"}, std::pair{"tempovue now     ", "tempovue"}}) {
+    const Json& reason = status.value("unchanged", Json::object()).value(kind, Json());
+    if (status.contains("unchanged")) std::cout << label << (reason.is_object() ? "changes nothing: " + textOf(reason["text"]) : "switches") << '\n';
+  }
+  if (const Json& last = status.value("lastTrigger", Json()); last.is_object()) {
+    std::cout << "last trigger     " << textOf(last["trigger"]) << " at " << textOf(last["at"]) << ": ";
+    if (last.value("wallpapers", 0) > 0) std::cout << last["wallpapers"].get<int>() << " wallpapers\n";
+    else std::cout << "changed nothing" << (last["reason"].is_object() ? ": " + textOf(last["reason"]["text"]) : "") << '\n';
+  }
   for (const char* mode : {"lumiroll", "tempovue"}) {
     if (!status.contains(mode)) continue;
     std::cout << '\n' << mode << " snapshot\n";

@@ -14,6 +14,7 @@
 #include "hosts/common/event_stream.h"
 #include "hosts/control/home_screen_control.h"
 #include "hosts/home_screen/home_screen_session.h"
+#include "hosts/home_screen/trigger_reasons.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/session_bus.h"
@@ -37,8 +38,9 @@ class HomeScreenOnBus {
   // Leaves the bus in order: the name first, the connection (with what it still sends) last.
   ~HomeScreenOnBus();
 
-  // The Status() answer: what each screen shows, the timer's next firing, the pending moments, and
-  // the tweak's snapshots and switchers.
+  // The Status() answer: what each screen shows, the timer's next firing, the pending moments, the
+  // tweak's snapshots and switchers, why a lock or Tempovue would change nothing now ("unchanged"),
+  // and the last trigger with the wallpapers it changed and, when none, why ("lastTrigger").
   Json status() const;
 
   // What StopDesktop() does (a host that shows wallpapers on the desktop sets it).
@@ -48,11 +50,24 @@ class HomeScreenOnBus {
   struct Shown {
     std::string album, photo, file;
   };
-  HomeScreenOnBus(home_screen::HomeScreenSession& session, std::string root) : session_(session), root_(std::move(root)) {}
+  HomeScreenOnBus(home_screen::HomeScreenSession& session, foundation::RunLoop& loop, std::string root)
+      : session_(session), loop_(loop), root_(std::move(root)) {}
   void heard(const Json& line);
+  home_screen::DeviceNow deviceNow(const check::AlbumShelf& albums) const;
+  // A trigger began: `lock` for a lock, else Tempovue's (the timer, a moment).
+  void triggered(const std::string& trigger, bool lock);
+
+  struct LastTrigger {
+    std::string trigger;
+    std::string at;
+    int wallpapers = 0;
+    Json reason;  // why it would change nothing, as the host saw it then; replaced by what failed
+  };
 
   home_screen::HomeScreenSession& session_;
+  foundation::RunLoop& loop_;
   std::string root_;
+  std::optional<LastTrigger> last_;
   std::optional<Shown> lockScreen_, homeScreen_;
   std::optional<foundation::TimePoint> nextTimer_;
   std::unique_ptr<foundation::SessionBus> bus_;

@@ -119,11 +119,29 @@ TEST_F(TwoProcessesTest, ASettingReachesTheHostALockSwitchesAndTheTogglesWriteSh
   ASSERT_EQ(status["lumiroll"]["albumNameLockscreenLumiroll"], "Travel") << status.dump();
   EXPECT_TRUE(status["lockScreen"].is_null());
 
-  // Nothing switches before the first unlock; a lock then switches both screens, answered once done.
+  // Nothing switches before the first unlock, and the status says why; a lock then switches both
+  // screens, answered once done.
+  ASSERT_EQ(control("lock").status, 0);
+  status = statusWhen([](const Json&) { return true; });
+  EXPECT_EQ(status["lastTrigger"]["trigger"], "lock") << status.dump();
+  EXPECT_EQ(status["lastTrigger"]["wallpapers"], 0);
+  EXPECT_EQ(status["lastTrigger"]["reason"]["code"], "not-ready");
+  EXPECT_EQ(status["unchanged"]["lock"]["code"], "not-ready");
+  EXPECT_EQ(status["unchanged"]["tempovue"]["code"], "tempovue-off");
+  const Ran text = control("status", {"--text"});
+  EXPECT_NE(text.out.find("a lock now       changes nothing: The photo library opens at the first unlock"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("last trigger     lock at "), std::string::npos) << text.out;
   ASSERT_EQ(control("unlock").status, 0);
   Ran lock = control("lock");
   ASSERT_EQ(lock.status, 0) << lock.err;
   status = statusWhen([](const Json&) { return true; });
+  EXPECT_EQ(status["lastTrigger"]["wallpapers"], 2) << status.dump();
+  EXPECT_TRUE(status["lastTrigger"]["reason"].is_null());
+  EXPECT_TRUE(status["unchanged"]["lock"].is_null());
+  // The next lock takes Travel's second photo; Family has one, so it comes again.
+  EXPECT_EQ(status["next"]["lumiroll"]["lockScreen"], (Json{{"album", "Travel"}, {"photo", "IMG_0002.jpg"}, {"index", 1}}));
+  EXPECT_EQ(status["next"]["lumiroll"]["homeScreen"]["photo"], "IMG_0001.jpg");
+  EXPECT_TRUE(status["next"]["tempovue"]["lockScreen"].is_null());
   const std::string lockFile = canonical + "/var/mobile/Library/SpringBoard/LockBackground.jpg";
   EXPECT_EQ(status["lockScreen"], (Json{{"album", "Travel"}, {"photo", "IMG_0001.jpg"}, {"file", lockFile}}));
   EXPECT_EQ(status["homeScreen"]["album"], "Family");
@@ -278,6 +296,11 @@ TEST_F(TwoProcessesTest, AWallpaperThatCannotBeWrittenFailsTheCallWithTheReasonA
   EXPECT_EQ(lock.status, 1);
   EXPECT_NE(lock.err.find("lumiroll lock: cannot "), std::string::npos) << lock.err;
   EXPECT_NE(lock.err.find("SpringBoard"), std::string::npos) << lock.err;
+  // The status says why that lock changed nothing: what failed, not the checks that passed.
+  const Json failed = statusWhen([](const Json&) { return true; })["lastTrigger"];
+  EXPECT_EQ(failed["wallpapers"], 0) << failed.dump();
+  EXPECT_EQ(failed["reason"]["code"], "not-saved");
+  EXPECT_NE(failed["reason"]["text"].get<std::string>().find("SpringBoard"), std::string::npos) << failed.dump();
   // An unknown Activator listener is a mistake named back.
   Ran unknown = control("activator", {"com.example.nothing"});
   EXPECT_EQ(unknown.status, 1);

@@ -87,6 +87,7 @@ std::optional<std::string> HomeScreenSession::loadTweak() {
 }
 
 std::optional<std::string> HomeScreenSession::run(const Command& command) {
+  if (commandListener_) commandListener_(command);
   return std::visit([this](const auto& c) { return apply(c); }, command);
 }
 

@@ -47,6 +47,11 @@ class HomeScreenSession {
   void onWarning(std::function<void(const std::string& text)> sink) { warningSink_ = std::move(sink); }
   // What the `state` event reports: the tweak's snapshots and switchers.
   Json stateReport() const;
+  // Sees each command before it runs (the bus host notes which trigger came last).
+  void onCommand(std::function<void(const Command&)> listener) { commandListener_ = std::move(listener); }
+  // The photos folder as `lumiroll check` reads it.
+  std::filesystem::path photosFolder() const { return photos_.photosFolder(); }
+  photos::FolderLibrary& photoLibrary() { return photos_; }
 
   springboard::HomeScreenProcess& process() { return process_; }
   EventStream& events() { return events_; }
@@ -80,6 +85,7 @@ class HomeScreenSession {
   objc::Imp momentSlot_;
   bool warnings_;
   std::function<void(const std::string&)> warningSink_;
+  std::function<void(const Command&)> commandListener_;
 };
 
 }  // namespace hosts::home_screen

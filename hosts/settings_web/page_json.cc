@@ -66,10 +66,20 @@ std::optional<std::string> valueNote(preferences::ListController& page, preferen
   }
   const std::vector<std::string> findings = check::settingFindings(key->name, *value, check::AlbumShelf{});
   if (findings.empty()) return std::nullopt;
-  if (key->kind == preferences_file::Kind::IntervalText)
-    return "not a number of seconds: " + std::to_string(std::get<std::int32_t>(key->builtIn)) + " is used";
   return findings.front();
 }
+
+// What the browser calls a control the bundle draws without a label, and the unit of its value.
+struct WebLabel {
+  std::string_view key;
+  const char* name;
+  const char* unit;
+};
+constexpr WebLabel kWebLabels[] = {
+    {"blurStrengthLumiroll", "Blur strength", nullptr},
+    {"blurStrengthTempovue", "Blur strength", nullptr},
+    {"tempovueTime", "Interval", "seconds"},
+};
 
 }  // namespace
 
@@ -90,6 +100,11 @@ Json webPageJson(preferences::ListController& page, const std::vector<std::strin
       row["opens"] = "action";
     }
     if (auto note = valueNote(page, s)) row["note"] = *note;
+    for (const WebLabel& label : kWebLabels) {
+      if (!s.identifier() || *s.identifier() != label.key) continue;
+      if (!s.name() || s.name()->empty()) row["name"] = label.name;
+      if (label.unit) row["unit"] = label.unit;
+    }
     if (editable) {
       const auto where = editable->indexPathForSpecifier(s);
       row["deletable"] = where && editable->editingStyleForRowAtIndexPath(*where) == preferences::EditingStyle::Delete;
@@ -108,6 +123,22 @@ Json webPageJson(preferences::ListController& page, const std::vector<std::strin
     out["button"] = buttonName(button->systemItem);
   if (auto* chooser = dynamic_cast<preferences::ListItemsController*>(&page)) out["chosen"] = chosenEntry(*chooser);
   return out;
+}
+
+void addAlbumFacts(Json& page, const photos::FolderScan& library) {
+  const Json& path = page["path"];
+  if (!path.is_array() || path.empty() || !path.back().is_string() || !path.back().get<std::string>().starts_with("albumName"))
+    return;
+  for (Json& row : page["rows"]) {
+    if (row.value("kind", "") != "entry" || !row["label"].is_string()) continue;
+    for (const photos::ScannedAlbum& album : library.albums) {
+      if (album.name != row["label"].get<std::string>()) continue;
+      Json facts{{"photos", album.photos.size()}};
+      if (!album.photos.empty()) facts["cover"] = album.photos.front().fileName;
+      row["album"] = std::move(facts);
+      break;
+    }
+  }
 }
 
 }  // namespace hosts::web

@@ -6,6 +6,7 @@
 
 #include "hosts/control/home_screen_client.h"
 #include "hosts/settings_web/embedded_assets.h"
+#include "hosts/settings_web/moment_rules.h"
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/typed_time.h"
 #include "platform/photos/folder_scan.h"
@@ -185,6 +186,7 @@ Json SettingsWebHost::reply(TabSession& tab) {
   tab.followStack();
   auto& stack = tab.pages->navigation().viewControllers();
   Json page = webPageJson(tab.pages->top(), tab.steps);
+  addAlbumFacts(page, *app_.library().listing().current());
   // The back button names the page under this one, as the tab's own stack has it.
   if (stack.size() >= 2) {
     if (auto* below = dynamic_cast<preferences::ListController*>(stack[stack.size() - 2].get()))
@@ -286,10 +288,14 @@ Response SettingsWebHost::act(const Request& r) {
     } else {
       tab.followStack();
       if (const RefusedTime* refused = tab.refusalOnTop()) throw Refused{422, refused->message};
+      if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.steps), app_.root().resolve(preferences_file::kPath)))
+        throw Refused{422, *repeated};
       tab.pages->save();
     }
     if (foundation::plist::failedWriteCount() > failedWrites)
       throw Refused{500, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
+    // The other tabs hear of a change made here at once, not when the file's watch reports it.
+    if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
     return json(reply(tab));
   } catch (const Refused& e) {
     return errorResponse(e.status, e.reason);

@@ -337,6 +337,9 @@ TEST_F(SettingsWebHostTest, AlbumRowsArriveAfterTheScanAndAChooserSetsTheEntry) 
   // The album's name arrives as data, to be shown as text.
   Json evil = row(entries, "<img src=x onerror=alert(1)>");
   ASSERT_EQ(evil["kind"], "entry");
+  // Beside each album entry, what the album holds: the count and the first photo for a thumbnail.
+  EXPECT_EQ(evil["album"], (Json{{"photos", 1}, {"cover", "IMG_0001.jpg"}}));
+  EXPECT_EQ(row(entries, "Travel")["label"], "Travel") << "the bundle's row is kept as it is";
   Reply r = post("/api/act", Json{{"path", chooser}, {"op", "tap"}, {"row", evil["index"]}, {"id", nullptr}}.dump());
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(file()->at("albumNameLockscreenLumiroll"), plist::Value(std::string("<img src=x onerror=alert(1)>")));
@@ -364,6 +367,13 @@ TEST_F(SettingsWebHostTest, MomentsAreAddedWithThePickerAndSaveAndDeletedInEditM
   Json moment = row(list, "21:30");
   EXPECT_TRUE(moment["deletable"]);
   EXPECT_FALSE(row(list, "Add moment")["deletable"]);
+  EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
+  // The same time again, typed another way, is refused with a message and stores nothing.
+  picker = row(page(add), "momentDatePicker");
+  ASSERT_EQ(post("/api/act", Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", "9:30 pm"}}.dump()).status, 200);
+  Reply again = post("/api/act", Json{{"path", add}, {"op", "save"}}.dump());
+  EXPECT_EQ(again.status, 422);
+  EXPECT_EQ(again.body, "21:30 is a moment already: each time is listed once\n");
   EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{plist::Value(std::string("21:30"))}));
   ASSERT_EQ(post("/api/act", Json{{"path", moments}, {"op", "delete"}, {"row", moment["index"]}, {"id", "21:30"}}.dump()).status, 200);
   EXPECT_EQ(file()->at("moments"), plist::Value(plist::Array{}));
@@ -457,7 +467,7 @@ TEST_F(SettingsWebHostTest, ATypedTimeIsStoredAsTypedAndANoTimeIsRefusedUntilThe
   auto pick = [&](const std::string& typed) {
     return post("/api/act", Json{{"path", add}, {"op", "pick"}, {"row", picker["index"]}, {"id", picker["id"]}, {"value", typed}}.dump());
   };
-  for (const char* bad : {"2561", "", "8.30"}) {
+  for (const char* bad : {"2561", "", "13:00 PM"}) {
     Reply r = pick(bad);
     EXPECT_EQ(r.status, 422) << bad;
     // The page shows the refusal on the picker's row, and Save stores nothing while it stands.
@@ -478,16 +488,20 @@ TEST_F(SettingsWebHostTest, AnIntervalTheHostWillNotUseSaysSo) {
   const struct {
     const char* typed;
     bool noted;
-  } cases[] = {{"abc", true}, {"0", true}, {"-5", true}, {"99999999999", true}, {"", false}, {"90", false}};
+  } cases[] = {{"abc", true}, {"0", true}, {"-5", true}, {"99999999999", true}, {"2147483648", true}, {"\u200f300", true}, {"1e9", true}, {"", false}, {"90", false}};
   for (const auto& c : cases) {
     Reply r = set(tempovue, row(page(tempovue), "tempovueTime"), c.typed);
     ASSERT_EQ(r.status, 200) << r.body;
     Json field = row(Json::parse(r.body)["page"], "tempovueTime");
     EXPECT_EQ(field["value"], c.typed);
     EXPECT_EQ(field.contains("note"), c.noted) << c.typed;
+    // In the words of `lumiroll check`, also for a number too large for the host.
     if (c.noted) {
-      EXPECT_EQ(field["note"], "not a number of seconds: 60 is used");
+      EXPECT_EQ(field["note"], "tempovueTime '" + std::string(c.typed) +
+                                   "' is no interval of whole seconds from 1 to 2147483647: the tweak uses 60 seconds instead");
     }
+    EXPECT_EQ(field["name"], "Interval");
+    EXPECT_EQ(field["unit"], "seconds");
   }
 }
 

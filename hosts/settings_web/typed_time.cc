@@ -1,6 +1,7 @@
 #include "hosts/settings_web/typed_time.h"
 
 #include <cctype>
+#include <optional>
 
 namespace hosts::web {
 namespace {
@@ -18,29 +19,54 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+enum class Half { None, Am, Pm };
+
+// Takes a trailing "am", "pm", "a.m." or "p.m." (any case) off `text`.
+Half takeHalf(std::string_view& text) {
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [suffix, half] : {std::pair{"a.m.", Half::Am}, std::pair{"p.m.", Half::Pm}, std::pair{"am", Half::Am},
+                                     std::pair{"pm", Half::Pm}}) {
+    const std::string_view s = suffix;
+    if (lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0) {
+      text = trimmed(text.substr(0, text.size() - s.size()));
+      return half;
+    }
+  }
+  return Half::None;
+}
+
 }  // namespace
 
 std::variant<int, std::string> typedTimeOfDay(std::string_view typed) {
   const std::string_view text = trimmed(typed);
-  const std::string form = "a time is HH:MM, 24-hour (00:00 to 23:59)";
+  const std::string form = "a time is HH:MM, 24-hour (00:00 to 23:59), or 12-hour with AM or PM (8:30 PM)";
   if (text.empty()) return "enter a time: " + form;
-  if (text.size() > 5) return "'" + std::string(text.substr(0, 16)) + "' is no time: " + form;
+  const std::string shown = text.size() > 16 ? std::string(text.substr(0, 16)) + "…" : std::string(text);
+  const std::string noTime = "'" + shown + "' is no time: ";
+  if (text.size() > 16) return noTime + form;
+  std::string_view clock = text;
+  const Half half = takeHalf(clock);
   std::string_view hours, minutes;
-  if (const auto colon = text.find(':'); colon != std::string_view::npos) {
-    hours = text.substr(0, colon);
-    minutes = text.substr(colon + 1);
-  } else if (text.size() >= 3) {
-    hours = text.substr(0, text.size() - 2);
-    minutes = text.substr(text.size() - 2);
+  if (const auto at = clock.find_first_of(":.hH"); at != std::string_view::npos) {
+    hours = clock.substr(0, at);
+    minutes = clock.substr(at + 1);
+    // "20h" is 20:00, as it is read aloud; "20:" is half a time.
+    if (minutes.empty() && (clock[at] == 'h' || clock[at] == 'H')) minutes = "00";
+  } else if (half != Half::None && clock.size() <= 2) {
+    hours = clock;  // "8 pm"
+    minutes = "00";
+  } else if (clock.size() >= 3) {
+    hours = clock.substr(0, clock.size() - 2);
+    minutes = clock.substr(clock.size() - 2);
   }
-  if (!allDigits(hours) || !allDigits(minutes) || hours.size() > 2 || minutes.size() != 2)
-    return "'" + std::string(text) + "' is no time: " + form;
-  const int h = std::stoi(std::string(hours));
+  if (!allDigits(hours) || !allDigits(minutes) || hours.size() > 2 || minutes.size() != 2) return noTime + form;
+  int h = std::stoi(std::string(hours));
   const int m = std::stoi(std::string(minutes));
-  if (h > 23 || m > 59) {
-    std::string why = h > 23 ? "the hour runs from 00 to 23" : "the minute runs from 00 to 59";
-    return "'" + std::string(text) + "' is no time: " + why;
-  }
+  if (half != Half::None && (h < 1 || h > 12)) return noTime + "with AM or PM the hour runs from 1 to 12";
+  if (h > 23) return noTime + "the hour runs from 00 to 23";
+  if (m > 59) return noTime + "the minute runs from 00 to 59";
+  if (half != Half::None) h = h % 12 + (half == Half::Pm ? 12 : 0);
   return h * 60 + m;
 }
 

@@ -54,6 +54,7 @@ class HomeScreenProcess {
   void legibilityChanged();
   // The photo library refuses access (deny) or allows it again.
   void setPhotoAccessRefused(bool refused) { photoGate_.setRefused(refused); }
+  bool photoAccessRefused() const { return photoGate_.refused(); }
   // The system clock was set or the time zone changed (see ClockEvents::clockChanged).
   void clockChanged() { clock_.clockChanged(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "preferences_file/keys.h"
 #include "settings/cells/lumiroll_date_picker.h"
 #include "settings/cells/stored_moments.h"
 #include "settings/pages/row_recipes.h"
@@ -64,7 +65,7 @@ void LumirollSettingsTempovueMomentsListController::removeSpecifier(const Specif
   const std::string deleted = row->identifier().value_or("");
   // Removed from the list as stored when the file is written, not as shown: moments another editor
   // added since this page was drawn stay.
-  (void)bundle_.updatePreferences([&](foundation::plist::Dictionary& file) {  // a deletion posts nothing either way
+  const bool written = bundle_.updatePreferences([&](foundation::plist::Dictionary& file) {
     std::optional<foundation::plist::Array> moments = storedMoments(&file);
     if (!moments) return false;  // not a list of times: left as the file has it
     // One entry only: the other equal moments stay, as their rows do.
@@ -74,6 +75,8 @@ void LumirollSettingsTempovueMomentsListController::removeSpecifier(const Specif
     file.insert_or_assign("moments", Value(std::move(*moments)));
     return true;
   });
+  // The tweak's pending copy would otherwise fire the deleted moment until its next reload.
+  if (written) bundle_.post(preferences_file::kReloadTempovueNotification);
 }
 
 LumirollSettingsTempovueMomentsAddListController::LumirollSettingsTempovueMomentsAddListController(SettingsBundle&) {}

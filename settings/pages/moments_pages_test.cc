@@ -1,4 +1,4 @@
-// The moments editor: adding, listing, deleting, and what each posts.
+// The moments editor: adding, listing, deleting, and what each posts (both the Tempovue reload).
 #include "settings/pages/moments_pages.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +66,14 @@ TEST_F(Moments, TheAddPageStartsAtTheCurrentTimeAndBackWritesNothing) {
   EXPECT_TRUE(posted.empty());
 }
 
-TEST_F(Moments, OnlyMomentRowsCanBeDeletedAndADeletionPostsNothing) {
+TEST_F(Moments, OnlyMomentRowsCanBeDeletedAndADeletionTellsTheTweak) {
   store({{"moments", plist::Array{Value("07:00")}}, {"shuffleTempovue", Value(true)}});
   list().reloadSpecifiers();
   EXPECT_FALSE(list().deleteRow(row("Add moment")));
+  EXPECT_TRUE(posted.empty());
   remove("07:00");
   EXPECT_EQ(stored(), (plist::Dictionary{{"moments", plist::Array{}}, {"shuffleTempovue", Value(true)}}));
-  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(posted, (std::vector<std::string>{kTempovueReload}));
   EXPECT_TRUE(momentRows().empty());
 }
 

@@ -97,10 +97,15 @@ async function main() {
   const bus = await start(['dbus-daemon', '--session', '--nofork', '--print-address=1'], process.env, (l) => l.trim() || null);
   const env = {...process.env, DBUS_SESSION_BUS_ADDRESS: bus.value.trim()};
   const hasControl = run(['status', '--help'], env).status === 0;
+  let hostChild = null;
+  // Another process changes the file and posts its reload, as the Settings app or a script would.
+  const hostRuns = (...lines) => hostChild.stdin.write(lines.join('\n') + '\n');
+  const reloadBoth = ['post com.dervaki.lumiroll/reloadLumirollSettings', 'post com.dervaki.lumiroll/reloadTempovueSettings'];
   if (hasControl) {
     // Commands from standard input too, where this build asks for them to be named.
     const commands = /--commands/.test(run(['springboard', '--help'], env).stdout) ? ['--commands', '-'] : [];
     start([lumiroll, 'springboard', '--root', root, ...commands], env, () => null).catch((e) => check('the home-screen host runs', false, e.message));
+    hostChild = children[children.length - 1];
     await eventually('the home-screen host answers on the bus', () => run(['status', '--root', root, '--json'], env).status === 0, 10000);
   } else {
     console.log('# no home-screen control in this build: checking the preferences file and the page only');
@@ -126,6 +131,7 @@ async function main() {
                                          args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
   const context = await browser.newContext({viewport: {width: 390, height: 844}});
   const page = await context.newPage();
+  failureShot = () => page.screenshot({path: path.join(out, 'failure.png'), fullPage: true});
   let dialogs = 0;
   const watch = (p) => {
     p.on('dialog', (d) => { dialogs++; d.dismiss(); });
@@ -183,9 +189,9 @@ async function main() {
 
   // The blur slider, by whole steps.
   await page.getByRole('button', {name: 'Blur settings'}).click();
-  const slider = page.getByRole('slider');
+  const slider = page.getByRole('slider', {name: 'Blur strength', exact: true});
   await slider.waitFor();
-  check('the slider is named by its section', (await slider.getAttribute('aria-label')) === 'MC BLURRY WITH SMARTIES');
+  check('the slider is named by its row', (await page.locator('label[for="' + (await slider.getAttribute('id')) + '"]').textContent()) === 'Blur strength');
   await slider.focus();
   await page.keyboard.press('ArrowRight');
   await eventually('an arrow moves the slider by one', () => prefs().blurStrengthLumiroll === 6);
@@ -194,6 +200,7 @@ async function main() {
   for (const key of ['PageUp', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.keyboard.press(key);
   await eventually('20 is reached by keys', () => prefs().blurStrengthLumiroll === 20);
   check('the focus stays on the slider', await slider.evaluate((e) => e === document.activeElement));
+  await eventually('its number shows beside it', async () => (await page.locator('.slider-value').allTextContents()).join() === '20');
   if (hasControl) await eventually('the host has the blur', () => Number(status().lumiroll?.blurStrengthLumiroll) === 20);
 
   // A cycle time, typed and turned.
@@ -211,6 +218,34 @@ async function main() {
   check('the wheel keeps the focus', await hours.evaluate((e) => e === document.activeElement));
   await hours.locator('.wheel-item').nth(3).click();
   await eventually('a tap on the next hour shown chooses it', () => prefs().cycleStartTime === '09:30');
+  // Digits typed on the hour wheel move on to the minutes, as a native time field does.
+  await hours.focus();
+  await page.keyboard.type('0745');
+  await eventually('0745 typed on the hour wheel stores 07:45', () => prefs().cycleStartTime === '07:45');
+  check('and the focus moved on to the minutes', (await focused(page)) === 'START TIME minutes');
+  await hours.focus();
+  await page.keyboard.type('9');
+  check('a digit that cannot start two moves on at once', (await focused(page)) === 'START TIME minutes');
+  await page.keyboard.type('05');
+  await eventually('so 905 stores 09:05', () => prefs().cycleStartTime === '09:05');
+  // Times typed other ways are the time meant, or refused with the reason; never cut.
+  for (const [typed, stored] of [['8:30 PM', '20:30'], ['8.30pm', '20:30'], ['20h15', '20:15'], ['0600', '06:00']]) {
+    await startTime.fill(typed);
+    await startTime.press('Enter');
+    await eventually(`'${typed}' is stored as ${stored}`, () => prefs().cycleStartTime === stored);
+    await eventually(`and the field shows ${stored} after Enter`, async () => (await startTime.inputValue()) === stored);
+  }
+  await startTime.fill('13:00 PM');
+  await startTime.press('Enter');
+  await eventually("'13:00 PM' is refused with the reason", async () =>
+    (await page.locator('.row-note.refused').textContent()).includes('with AM or PM the hour runs from 1 to 12'));
+  check('and nothing is stored', prefs().cycleStartTime === '06:00');
+  check('the refused field is described by its note', (await startTime.getAttribute('aria-describedby')) ===
+        (await page.locator('.row-note.refused').getAttribute('id')));
+  await startTime.fill('09:30');
+  await startTime.press('Enter');
+  await eventually('a good time after it is stored', () => prefs().cycleStartTime === '09:30');
+  check('and no description is left dangling', (await startTime.getAttribute('aria-describedby')) === null);
   if (hasControl) await eventually('the host has the cycle start', () => JSON.stringify(status().lumiroll).includes('09:30'));
   await page.locator('#back').click();
   await page.locator('#back').click();
@@ -218,15 +253,21 @@ async function main() {
 
   // An interval: one the host will not use says so; one too long for the host keeps its message.
   await page.getByRole('button', {name: 'Tempovue and moments'}).click();
-  const interval = page.getByPlaceholder('Enter interval in seconds ...');
-  await interval.fill('abc');
-  await interval.press('Tab');
-  await eventually('an interval the host will not use says so', async () =>
-    (await page.getByText('not a number of seconds: 60 is used').count()) === 1);
+  const interval = page.getByRole('textbox', {name: 'Interval', exact: true});
+  check('the interval field is named by its label and shows its unit', (await interval.getAttribute('placeholder')) === 'Enter interval in seconds ...' &&
+        (await page.locator('.unit').textContent()) === 'seconds');
+  for (const bad of ['abc', '2147483648', '\u200f300']) {
+    await interval.fill(bad);
+    await interval.press('Tab');
+    await eventually(`an interval the host will not use says so in red, in lumiroll check's words (${JSON.stringify(bad)})`, async () =>
+      (await page.locator('.row-note.unused').count()) === 1 &&
+      (await page.locator('.row-note.unused').textContent()).endsWith('is no interval of whole seconds from 1 to 2147483647: the tweak uses 60 seconds instead'));
+  }
   await interval.fill('45');
   await interval.press('Tab');
   await eventually('the field writes tempovueTime as typed', () => prefs().tempovueTime === '45');
-  await eventually('and the note goes', async () => (await page.getByText('not a number of seconds').count()) === 0);
+  await eventually('and the note goes', async () => (await page.locator('.row-note.unused').count()) === 0);
+  check('with its description', (await interval.getAttribute('aria-describedby')) === null);
   if (hasControl) await eventually('the host has the interval', () => JSON.stringify(status().tempovue).includes('45'));
   const tooLong = '9'.repeat(5000);
   await interval.fill(tooLong);
@@ -257,10 +298,29 @@ async function main() {
     check(`and stays on the page, storing nothing ('${bad}')`, (await page.locator('#title').textContent()) === 'Add moment' &&
           JSON.stringify(prefs().moments) === '["08:30"]');
   }
-  await momentTime.fill('21:00');
-  await page.getByRole('button', {name: 'Save'}).click();
+  await momentTime.fill('9:00 PM');
+  await momentTime.press('Enter');
   await page.getByText('21:00').waitFor();
-  await eventually('a good time after refused ones is stored', () => JSON.stringify(prefs().moments) === '["08:30","21:00"]');
+  await eventually('Enter saves a good time after refused ones', () => JSON.stringify(prefs().moments) === '["08:30","21:00"]');
+  await page.getByRole('button', {name: 'Add moment'}).click();
+  await momentTime.fill('6:00 am');
+  await momentTime.press('Enter');
+  await eventually('a third moment is stored at the end of the list', () => JSON.stringify(prefs().moments) === '["08:30","21:00","06:00"]');
+  await eventually('and the list shows the moments in time order', async () =>
+    JSON.stringify(await page.locator('.row .cell .label').allTextContents()) === '["Add moment","06:00","08:30","21:00"]');
+  await page.getByRole('button', {name: 'Add moment'}).click();
+  await momentTime.fill('0830');
+  await momentTime.press('Enter');
+  await eventually('a moment listed already is refused with a message', async () =>
+    (await page.locator('#problem').textContent()).includes('08:30 is a moment already'));
+  check('and stored once only', JSON.stringify(prefs().moments) === '["08:30","21:00","06:00"]');
+  await page.locator('#back').click();
+  await page.getByRole('button', {name: 'Edit'}).click();
+  await page.getByRole('button', {name: 'Delete 06:00', exact: true}).click();
+  await page.getByRole('button', {name: 'Delete 06:00 now'}).click();
+  await eventually('the early moment is deleted', () => JSON.stringify(prefs().moments) === '["08:30","21:00"]');
+  await page.getByRole('button', {name: 'Done'}).click();
+  if (hasControl) await eventually('the host has the moments', () => JSON.stringify(status().pendingMoments).includes('21:00'));
 
   // Deleting asks once.
   await page.getByRole('button', {name: 'Edit'}).click();
@@ -273,7 +333,12 @@ async function main() {
   await eventually('confirming deletes it', () => JSON.stringify(prefs().moments) === '["08:30"]');
   await eventually('and its row', async () => (await page.getByText('21:00').count()) === 0);
   check('the focus stays in the list', await page.evaluate(() => document.querySelector('#page').contains(document.activeElement)));
-  if (hasControl) await eventually('the home-screen host answers status', () => status() && !status().error);
+  if (hasControl) {
+    await eventually('the deleted moment is gone from the host at once', () => {
+      const s = status();
+      return s && !s.error && !JSON.stringify(s.pendingMoments).includes('21:00') && !JSON.stringify(s.pendingMoments).includes('06:00');
+    });
+  }
 
   // Two tabs under the two modes stay quiet, each keeps its own picker, and a change in one shows
   // in the other.
@@ -293,12 +358,12 @@ async function main() {
   await second.getByRole('button', {name: 'Set moments'}).click();
   await second.getByRole('button', {name: 'Add moment'}).click();
   await second.getByRole('textbox', {name: 'Add moment'}).fill('06:15');
-  await second.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+  await second.getByRole('textbox', {name: 'Add moment'}).press('Tab');
   await page.getByRole('switch', {name: 'Perspective zoom'}).click();
   await eventually('a change in one tab is in the file', () => prefs().perspectiveZoomLumiroll === false);
   await page.goto(url + '#/tempovueSettings/tempovueMoments/Add%20moment');
   await page.getByRole('textbox', {name: 'Add moment'}).fill('23:45');
-  await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+  await page.getByRole('textbox', {name: 'Add moment'}).press('Tab');
   await page.locator('#back').click();
   await page.getByRole('button', {name: 'Add moment'}).waitFor();
   await second.getByRole('button', {name: 'Save'}).click();
@@ -364,6 +429,69 @@ async function main() {
       page.locator('#strip img').first().evaluate((img) => img.complete && img.naturalWidth > 0 && img.src.includes('/wallpaper/recent')), 10000);
     await page.reload();
     await eventually('and keeps it across a reload', async () => (await page.locator('#strip img').count()) >= 1);
+    const guide = () => page.locator('#guide').textContent();
+    await eventually('each screen shows its next photo', async () =>
+      (await page.locator('#lock-next').textContent()).startsWith('Next: Travel / IMG_000'));
+    await eventually('each wallpaper of the strip is captioned with its album, photo, blur and when', async () =>
+      /^Lock screenTravelIMG_\d+no blur(just now|\d+ s ago) \(open larger\)$/.test(await page.locator('#strip .recent-item').first().textContent()));
+    await page.locator('#strip .recent-item').first().click();
+    await eventually('and opens larger on a click', async () =>
+      page.locator('dialog.larger').evaluate((d) => d.open && d.querySelector('img').complete && d.querySelector('img').naturalWidth > 0));
+    await page.screenshot({path: path.join(out, 'device-larger-390-light.png')});
+    await page.keyboard.press('Escape');
+    await eventually('Escape closes it', async () => page.locator('dialog.larger').evaluate((d) => !d.open));
+
+    // A trigger that changes nothing says why, from the host's own reasons.
+    const hour = Number(status().now.slice(11, 13));
+    const two = (n) => String(n % 24).padStart(2, '0') + ':00';
+    hostRuns('set cycleEnabledLumiroll bool true', `set cycleStartTime string ${two(hour + 2)}`, `set cycleEndTime string ${two(hour + 3)}`,
+             'post com.dervaki.lumiroll/reloadLumirollSettings');
+    await eventually('the schedule shows the daily window at once', async () =>
+      (await page.locator('#mode').textContent()) === `on, at locks from ${two(hour + 2)} to ${two(hour + 3)}`);
+    await page.getByRole('button', {name: 'Unlock'}).click();
+    await page.getByRole('button', {name: 'Lock', exact: true}).click();
+    await eventually('a lock outside the daily window says so, with the next switch', async () =>
+      (await guide()).includes(`The last lock changed nothing: Outside the daily window ${two(hour + 2)}–${two(hour + 3)}: the next switch is at ${two(hour + 2)}.`));
+    check('and does not ask for another lock', !(await guide()).includes('Press Unlock'));
+    await page.screenshot({path: path.join(out, 'device-outside-window-390-light.png'), fullPage: true});
+    hostRuns('set cycleEnabledLumiroll bool false', 'set tempovueEnabled bool true', 'set tempovueTime string 1', ...reloadBoth);
+    await eventually('Tempovue on with no album says so', async () =>
+      (await guide()).includes('Tempovue is on but no Tempovue album is chosen for Lockscreen and Homescreen.'));
+    await eventually('after its timer fired', async () => (await guide()).includes('Tempovue’s timer changed nothing'));
+    check('the schedule has a Tempovue line', (await page.locator('#tempovue').textContent()) === 'on, every 1 s');
+    check('and its next firing', (await page.locator('#timer').textContent()) !== 'not armed');
+    await page.screenshot({path: path.join(out, 'device-tempovue-no-album-390-light.png'), fullPage: true});
+    hostRuns('set tempovueEnabled bool false', 'set lumirollGeneralEnabled bool false', ...reloadBoth);
+    await eventually('General switched off shows on the state line', async () =>
+      (await page.locator('#device-state').textContent()).includes('Lumiroll off in General'));
+    await page.getByRole('button', {name: 'Lock', exact: true}).click();
+    await eventually('and a lock says why it changed nothing', async () =>
+      (await guide()).includes('The last lock changed nothing: Lumiroll is switched off in General.'));
+    await page.screenshot({path: path.join(out, 'device-general-off-390-light.png'), fullPage: true});
+    hostRuns('set lumirollGeneralEnabled bool true', ...reloadBoth);
+    await eventually('and the reason goes once it is mended', async () => !(await guide()).includes('switched off in General'));
+    hostRuns('deny-photos');
+    await page.getByRole('button', {name: 'Lock', exact: true}).click();
+    await eventually('photo access refused says so', async () =>
+      (await guide()).includes('The last lock changed nothing: Lumiroll may not read the photos: access to them is refused.'));
+    hostRuns('allow-photos');
+
+    // The panel beside the settings follows a chooser's change without a reload.
+    await page.setViewportSize({width: 1280, height: 800});
+    await page.goto(url + '#/lumirollSettings/albumNamesHomescreenLumiroll');
+    await page.locator('.device-panel #guide').filter({hasText: 'Homescreen'}).waitFor();
+    await page.getByRole('option', {name: EVIL}).click();
+    await eventually('the panel shows the chosen album at once', async () =>
+      !(await page.locator('.device-panel #guide').textContent()).includes('Homescreen') &&
+      (await page.locator('.device-panel #home-next').textContent()).includes(EVIL));
+    check('the chooser shows each album\'s photo count and thumbnail', (await page.getByRole('option', {name: 'Travel'}).textContent()).includes('3 photos') &&
+          await page.getByRole('option', {name: 'Travel'}).locator('img').evaluate((img) => img.complete && img.naturalWidth > 0));
+    await page.screenshot({path: path.join(out, 'panel-after-chooser-1280-light.png')});
+
+    // A full strip for the pages below.
+    for (let i = 0; i < 7; i++) hostRuns('unlock', 'lock');
+    await eventually('the strip fills', async () => (await page.locator('.device-panel #strip li').count()) >= 12, 20000);
+    await page.setViewportSize({width: 390, height: 844});
   } else {
     await page.getByRole('button', {name: 'Lock', exact: true}).click();
     await eventually('without a home-screen host the view says so', async () => !(await page.locator('.problem').first().isHidden()));
@@ -378,12 +506,27 @@ async function main() {
     ['tempovue', 'tempovueSettings'], ['tempovue-blur', 'tempovueSettings/blurSettingsTempovue'],
     ['moments', 'tempovueSettings/tempovueMoments'], ['add-moment', 'tempovueSettings/tempovueMoments/Add%20moment'],
     ['device', null],
+    // A recent wallpaper opened larger.
+    ['device-larger', null, async () => {
+      if (!hasControl) return;
+      await page.locator('#strip .recent-item').first().click();
+      await page.locator('dialog.larger[open] img').waitFor();
+    }, async () => { if (hasControl) await page.keyboard.press('Escape'); }],
     // Edit mode with a deletion asked, and a time refused.
     ['moments-edit', 'tempovueSettings/tempovueMoments', async () => {
       await page.getByRole('button', {name: 'Edit'}).click();
       await page.getByRole('button', {name: 'Delete 08:30', exact: true}).click();
       await page.getByRole('button', {name: 'Delete 08:30 now'}).waitFor();
     }, async () => page.getByRole('button', {name: 'Done'}).click()],
+    ['tempovue-unused-interval', 'tempovueSettings', async () => {
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).fill('2147483648');
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
+      await page.locator('.row-note.unused').waitFor();
+    }, async () => {
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).fill('45');
+      await page.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
+      await page.locator('.row-note.unused').waitFor({state: 'detached'});
+    }],
     ['add-moment-refused', 'tempovueSettings/tempovueMoments/Add%20moment', async () => {
       await page.getByRole('textbox', {name: 'Add moment'}).fill('2561');
       await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
@@ -394,7 +537,15 @@ async function main() {
     await page.setViewportSize({width, height});
     for (const [name, hash, before, after] of pages) {
       await page.goto(hash === null ? url + 'device' : url + '#/' + hash);
-      if (hash === null) await page.locator('#device-state').filter({hasText: /ocked|reached/}).waitFor();
+      if (hash === null) {
+        await page.locator('#device-state').filter({hasText: /ocked|reached/}).waitFor();
+        if (hasControl) await page.locator('#strip li').nth(11).waitFor();
+        await page.waitForTimeout(300);
+        if (width === 1280) {
+          check('the device view\'s main parts fit 1280x800', await page.evaluate(() =>
+            [...document.querySelectorAll('.device-screens, .device-side, .recent')].every((e) => e.getBoundingClientRect().bottom <= innerHeight)));
+        }
+      }
       else {
         const last = decodeURIComponent(hash.split('/').pop() || '');
         await page.waitForFunction((want) => {
@@ -404,15 +555,20 @@ async function main() {
         await page.waitForTimeout(150);
       }
       if (before) await before();
+      check(`${name} at ${width} has no sideways scroll`, await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({colorScheme: scheme});
         const shot = `${name}-${width}-${scheme}`;
         await page.screenshot({path: path.join(out, shot + '.png'), fullPage: true});
         await page.evaluate(axeSource);
-        const found = await page.evaluate(() => axe.run(document, {
+        // Violations, and the "incomplete" items of the kinds that once stood here: a dangling
+        // description, a name that differs from the label, a region the keyboard cannot scroll.
+        const watched = ['aria-valid-attr-value', 'label-content-name-mismatch', 'scrollable-region-focusable'];
+        const found = await page.evaluate((watched) => axe.run(document, {
           runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']},
-          rules: {'label-content-name-mismatch': {enabled: true}},
-        }).then((r) => r.violations.map((v) => `${v.id} (${v.nodes.length}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')})`)));
+          rules: {'label-content-name-mismatch': {enabled: true}, 'scrollable-region-focusable': {enabled: true}},
+        }).then((r) => [...r.violations, ...r.incomplete.filter((v) => watched.includes(v.id))]
+          .map((v) => `${v.id} (${v.nodes.length}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')})`)), watched);
         check(`axe finds nothing on ${shot}`, found.length === 0, found.join('; '));
       }
       await page.emulateMedia({colorScheme: 'light'});
@@ -453,10 +609,12 @@ async function main() {
 }
 
 let status = 0;
+let failureShot = null;
 try {
   await main();
 } catch (e) {
   console.error(e);
+  if (failureShot) await failureShot().catch(() => {});
   status = 1;
 } finally {
   for (const c of children.reverse()) c.kill('SIGTERM');

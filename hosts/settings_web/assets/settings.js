@@ -137,8 +137,9 @@
     }
   }
   function back() {
-    if (!current || !current.path.length) return;
-    const parent = current.path.slice(0, -1);
+    if (!current || !wanted.length) return;
+    // From the page asked for last: a second Back before the first page has come goes one further.
+    const parent = wanted.slice(0, -1);
     leaveTo(parent);
     show(parent);
   }
@@ -169,10 +170,17 @@
 
   function keyOf(row) { return `${row.index}:${row.id == null ? '' : row.id}:${row.label || ''}`; }
 
-  // A line under a row: what the host will do instead (a note), or why a value was refused.
+  // A line under a row: what the host will do instead (a note, in red: the value is not used), or
+  // why a value was refused.
+  function noteId(key) { return 'note-' + key.replace(/[^A-Za-z0-9]/g, '_'); }
   function noteFor(key, text, refused) {
-    return el('p', {class: refused ? 'row-note refused' : 'row-note', id: 'note-' + key.replace(/[^A-Za-z0-9]/g, '_'),
+    return el('p', {class: refused ? 'row-note refused' : 'row-note unused', id: noteId(key),
                     role: refused ? 'alert' : null, text});
+  }
+  // A control is described by its note only while one shows.
+  function describedBy(control, note) {
+    if (note) control.setAttribute('aria-describedby', note.id);
+    else control.removeAttribute('aria-describedby');
   }
 
   function two(n) { return String(n).padStart(2, '0'); }
@@ -186,22 +194,38 @@
   function drawPicker(row, name, key) {
     const refused = row.refused || null;
     let [hours, minutes] = (row.view && findView(row.view, 'datePicker').time || '00:00').split(':').map(Number);
-    const field = el('input', {type: 'text', class: 'time-field', inputmode: 'numeric', autocomplete: 'off',
-                               maxlength: '5', 'aria-label': name, 'data-key': key + ':field',
+    const fieldId = 'field-' + key.replace(/[^A-Za-z0-9]/g, '_');
+    // Room for "12:30 a.m." and more: what is too long is refused with its reason, never cut.
+    const field = el('input', {type: 'text', class: 'time-field', autocomplete: 'off', id: fieldId,
+                               maxlength: '32', 'aria-label': name, 'data-key': key + ':field',
                                value: refused ? refused.typed : `${two(hours)}:${two(minutes)}`});
-    const hint = el('span', {class: 'time-hint', text: '24-hour, HH:MM'});
+    const hint = el('span', {class: 'time-hint', text: 'HH:MM or 8:30 PM'});
     let settle = null;
+    // The wheels' time as the page shows it: a redraw while a wheel is turned keeps that wheel and
+    // replaces the other, so neither one's own copy of the time can be trusted alone.
+    const wheelValue = (i, fallback) => {
+      const node = pageNode.querySelector(`[data-key="${CSS.escape(`${key}:wheel${i}`)}"]`);
+      return node ? Number(node.getAttribute('aria-valuenow')) : fallback;
+    };
+    const wheelsTime = () => `${two(wheelValue(0, hours))}:${two(wheelValue(1, minutes))}`;
     // Sends the time typed, or with `turned` the wheels' time (the field may have been redrawn).
     const send = (turned = false) => {
       clearTimeout(settle);
       settle = null;
-      const time = turned === true ? `${two(hours)}:${two(minutes)}` : fieldNow().value;
-      return act('pick', row, time, true).then((error) => { if (error) refuse(error); });
+      const time = turned === true ? wheelsTime() : fieldNow().value;
+      return act('pick', row, time, true).then((error) => {
+        if (error) { refuse(error); return error; }
+        // The field shows the time stored, as the host read what was typed.
+        const now = current && current.rows.find((r) => keyOf(r) === key);
+        const picked = now && findView(now.view, 'datePicker');
+        if (picked && picked.time && fieldNow().value === time) fieldNow().value = picked.time;
+        return null;
+      });
     };
     const wheels = [
       {label: `${name} hours`, count: 24, get: () => hours, set: (v) => { hours = v; }},
       {label: `${name} minutes`, count: 60, get: () => minutes, set: (v) => { minutes = v; }},
-    ].map((w, i) => {
+    ].map((w, i, all) => {
       const column = el('div', {class: 'wheel', role: 'spinbutton', tabindex: '0', 'aria-label': w.label,
                                 'aria-valuemin': '0', 'aria-valuemax': String(w.count - 1), 'data-key': `${key}:wheel${i}`});
       const paint = () => {
@@ -219,7 +243,7 @@
         const v = to !== undefined ? to : (w.get() + by + w.count * 100) % w.count;
         w.set(v);
         paint();
-        fieldNow().value = `${two(hours)}:${two(minutes)}`;
+        fieldNow().value = wheelsTime();
         clearProblem();
         clearTimeout(settle);
         settle = setTimeout(() => send(true), 400);
@@ -230,10 +254,16 @@
         else if (e.key === 'Home') turn(0, 0);
         else if (e.key === 'End') turn(0, w.count - 1);
         else if (/^[0-9]$/.test(e.key)) {
-          typedDigits = (typedDigits + e.key).slice(-2);
-          const n = Number(typedDigits);
-          if (n < w.count) turn(0, n);
-          if (typedDigits.length === 2) typedDigits = '';
+          // As a native time field: two digits, or one that cannot start two, then on to the next wheel.
+          let digits = typedDigits + e.key;
+          if (Number(digits) >= w.count) digits = e.key;
+          turn(0, Number(digits));
+          const done = digits.length === 2 || Number(digits) * 10 >= w.count;
+          typedDigits = done ? '' : digits;
+          if (done && i + 1 < all.length) {
+            const nextWheel = live(`${key}:wheel${i + 1}`, null);
+            if (nextWheel) nextWheel.focus();
+          }
         } else return;
         e.preventDefault();
       });
@@ -255,24 +285,30 @@
       paint();
       return column;
     });
-    const noteId = 'note-' + key.replace(/[^A-Za-z0-9]/g, '_');
     let note = refused ? noteFor(key, refused.message, true) : null;
     if (note) field.setAttribute('aria-invalid', 'true');
-    field.setAttribute('aria-describedby', noteId);
+    describedBy(field, note);
     const holder = el('div', {class: 'row-note-holder', 'data-key': key + ':note'}, note);
     const fieldNow = () => live(key + ':field', field);
     function refuse(error) {
       note = noteFor(key, String(error.message || error), true);
       live(key + ':note', holder).replaceChildren(note);
       fieldNow().setAttribute('aria-invalid', 'true');
+      describedBy(fieldNow(), note);
     }
     function clearProblem() {
       live(key + ':note', holder).replaceChildren();
       fieldNow().removeAttribute('aria-invalid');
+      describedBy(fieldNow(), null);
     }
     field.addEventListener('input', clearProblem);
     field.addEventListener('change', () => send());
-    field.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); send(); } });
+    field.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter') return;
+      e.preventDefault();
+      // Enter takes the time; on a page whose button saves (Add moment), it saves too.
+      send().then((error) => { if (!error && current && current.button === 'Save' && barButton.onclick) barButton.onclick(); });
+    });
     // A turn not yet settled goes before the page's button.
     pendingPicks.add(() => (settle ? send(true) : null));
     return [el('div', {class: 'cell picker'},
@@ -291,7 +327,7 @@
     cell.prepend(el('button', {type: 'button', class: 'delete', 'aria-label': 'Delete ' + label, 'aria-expanded': asking ? 'true' : 'false',
                                'data-key': key + ':minus',
                                on: {click: () => { confirming = asking ? null : key; redrawRow(key, asking ? ':minus' : ':confirm'); }}},
-                         el('span', {'aria-hidden': 'true', text: '−'})));
+                         el('span', {class: 'minus', 'aria-hidden': 'true'})));
     if (asking) {
       cell.append(el('button', {type: 'button', class: 'confirm-delete', 'data-key': key + ':confirm', 'aria-label': 'Delete ' + label + ' now',
                                 on: {click: () => { confirming = null; act('delete', row); },
@@ -315,10 +351,12 @@
         const p = row.properties;
         const min = Number(p.min ?? 0), max = Number(p.max ?? 1);
         const number = typeof row.value === 'number' ? row.value : min;
-        const shown = el('output', {class: 'value', text: String(Math.round(number)), hidden: p.showValue === false});
+        const sliderId = 'slider-' + key.replace(/[^A-Za-z0-9]/g, '_');
+        const shown = el('output', {class: 'slider-value', for: sliderId, 'aria-hidden': 'true', text: String(Math.round(number))});
         const fill = () => range.style.setProperty('--fill', `${((Number(range.value) - min) / (max - min || 1)) * 100}%`);
         const range = el('input', {type: 'range', class: 'slider', min: String(min), max: String(max), step: '1',
-                                   value: String(number), 'aria-label': label || name, 'data-key': key,
+                                   value: String(number), id: sliderId, 'data-key': key,
+                                   'aria-label': label ? null : (row.name || name),
                                    on: {input: () => { shown.textContent = String(Math.round(Number(range.value))); fill(); },
                                         change: () => act('set', row, Number(range.value)),
                                         keydown: (e) => {
@@ -330,7 +368,9 @@
                                           range.dispatchEvent(new Event('change'));
                                         }}});
         fill();
-        return el('div', {class: 'cell'}, label ? el('span', {class: 'label', text: label}) : null, range, shown);
+        // The number is always in sight: the bundle's own cell hides it, the person still needs it.
+        const shownLabel = label || row.name;
+        return el('div', {class: 'cell'}, shownLabel ? el('label', {class: 'label', for: sliderId, text: shownLabel}) : null, range, shown);
       }
       case 'text': {
         const problem = fieldProblems.get(key);
@@ -338,26 +378,34 @@
         const noteText = problem ? problem.message : row.note;
         const note = noteText ? noteFor(key, noteText, !!problem) : null;
         const holder = el('div', {class: 'row-note-holder', 'data-key': key + ':note'}, note);
-        const field = el('input', {type: 'text', class: 'field', placeholder: row.placeholder || '', 'aria-label': label || name,
+        const fieldId = 'field-' + key.replace(/[^A-Za-z0-9]/g, '_');
+        const shownLabel = label || row.name;
+        const field = el('input', {type: 'text', class: 'field', placeholder: row.placeholder || '', id: fieldId,
+                                   'aria-label': shownLabel ? null : name,
+                                   inputmode: row.unit === 'seconds' ? 'numeric' : null,
                                    'data-key': key, value: problem ? problem.typed : stored,
-                                   'aria-invalid': problem ? 'true' : null,
-                                   'aria-describedby': 'note-' + key.replace(/[^A-Za-z0-9]/g, '_'),
+                                   'aria-invalid': problem || row.note ? 'true' : null,
                                    on: {input: () => {
                                           if (!fieldProblems.has(key)) return;
                                           fieldProblems.delete(key);
                                           field.removeAttribute('aria-invalid');
                                           live(key + ':note', holder).replaceChildren();
+                                          describedBy(field, null);
                                         },
                                         change: () => {
                                           const typed = field.value;
                                           act('set', row, typed, true).then((error) => {
                                             if (!error) return;
                                             fieldProblems.set(key, {typed, message: String(error.message || error)});
-                                            live(key + ':note', holder).replaceChildren(noteFor(key, fieldProblems.get(key).message, true));
+                                            const refusal = noteFor(key, fieldProblems.get(key).message, true);
+                                            live(key + ':note', holder).replaceChildren(refusal);
                                             field.setAttribute('aria-invalid', 'true');
+                                            describedBy(field, refusal);
                                           });
                                         }}});
-        return [el('div', {class: 'cell'}, label ? el('span', {class: 'label', text: label}) : null, field), holder];
+        describedBy(field, note);
+        return [el('div', {class: 'cell'}, shownLabel ? el('label', {class: 'label', for: fieldId, text: shownLabel}) : null, field,
+                   row.unit ? el('span', {class: 'unit', 'aria-hidden': 'true', text: row.unit}) : null), holder];
       }
       case 'list':
         // Its name is what it shows: the label and the current value.
@@ -373,9 +421,16 @@
       }
       case 'entry': {
         const chosen = row.index - firstEntry(page) === page.chosen;
-        return el('div', {class: 'cell tappable entry', role: 'option', 'aria-selected': chosen ? 'true' : 'false',
+        const album = row.album || null;
+        const count = album ? `${album.photos} ${album.photos === 1 ? 'photo' : 'photos'}` : null;
+        return el('div', {class: 'cell tappable entry' + (album ? ' album' : ''), role: 'option', 'aria-selected': chosen ? 'true' : 'false',
                           tabindex: '-1', 'data-key': key, on: {click: () => act('tap', row)}},
-                  el('span', {class: 'label', text: label}), el('span', {class: 'check', 'aria-hidden': 'true', text: chosen ? '✓' : ''}));
+                  album ? el('span', {class: 'thumb', 'aria-hidden': 'true'},
+                             album.cover ? el('img', {src: `/photo?album=${encodeURIComponent(label)}&name=${encodeURIComponent(album.cover)}`,
+                                                      alt: '', loading: 'lazy'}) : null) : null,
+                  el('span', {class: 'label', text: label}),
+                  count ? el('span', {class: 'count', text: count}) : null,
+                  el('span', {class: 'check', 'aria-hidden': 'true', text: chosen ? '✓' : ''}));
       }
       case 'titleValue':
         return drawMoment(row, label, key);
@@ -455,6 +510,10 @@
         if (row.kind === 'group') continue;
       }
       section.rows.push(row);
+    }
+    // Moments in time order ("HH:MM" sorts as text); each row keeps its index, so a delete names it.
+    for (const {rows} of sections) {
+      if (rows.length > 1 && rows.every((r) => r.kind === 'titleValue')) rows.sort((a, b) => String(a.label).localeCompare(String(b.label)));
     }
     return sections.map(({group, rows}) => {
       const header = group && group.label;
