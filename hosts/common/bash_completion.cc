@@ -62,36 +62,15 @@ complete -F _lumiroll lumiroll
 }  // namespace
 
 std::string bashCompletion(std::span<const DocumentedCommand> commands) {
-  std::string names;
-  std::vector<std::string> commandNames;
-  for (const DocumentedCommand& c : commands) {
-    names += (names.empty() ? "" : " ") + c.name;
-    commandNames.push_back(c.name);
-  }
-  std::string options, valued, values, positionals;
-  for (const DocumentedCommand& c : commands) {
-    std::string all, withValue;
-    if (c.line) {
-      for (const Option& o : c.line->options) {
-        all += o.name + " ";
-        if (o.valueName.empty()) continue;
-        withValue += (withValue.empty() ? "" : " ") + o.name;
-        values += "  [" + shellQuoted(c.name + " " + o.name) + "]=" + shellQuoted(completionSpec(o.valueName, commandNames)) + "\n";
-      }
-      for (std::size_t i = 0; i < c.line->positionals.size(); ++i) {
-        positionals += "  [" + shellQuoted(c.name + " " + std::to_string(i)) + "]=" +
-                       shellQuoted(completionSpec(c.line->positionals[i], commandNames)) + "\n";
-      }
-    }
-    options += "  [" + shellQuoted(c.name) + "]=" + shellQuoted(all + "--help") + "\n";
-    valued += "  [" + shellQuoted(c.name) + "]=" + shellQuoted(withValue) + "\n";
-  }
+  const CompletionTables t = completionTables(commands, [](const std::string& key, const std::string& value) {
+    return "  [" + shellQuoted(key) + "]=" + shellQuoted(value) + "\n";
+  });
   return "# bash completion for lumiroll, made by `lumiroll completion bash` from its command table.\n"
-         "_lumiroll_commands=" + shellQuoted(names) + "\n" +
-         "declare -gA _lumiroll_options=(\n" + options + ")\n" +
-         "declare -gA _lumiroll_valued=(\n" + valued + ")\n" +
-         "declare -gA _lumiroll_values=(\n" + values + ")\n" +
-         "declare -gA _lumiroll_positionals=(\n" + positionals + ")" + kCompleter;
+         "_lumiroll_commands=" + shellQuoted(t.names) + "\n" +
+         "declare -gA _lumiroll_options=(\n" + t.options + ")\n" +
+         "declare -gA _lumiroll_valued=(\n" + t.valued + ")\n" +
+         "declare -gA _lumiroll_values=(\n" + t.values + ")\n" +
+         "declare -gA _lumiroll_positionals=(\n" + t.positionals + ")" + kCompleter;
 }
 
 }  // namespace hosts

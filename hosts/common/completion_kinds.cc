@@ -36,4 +36,31 @@ std::string completionSpec(const std::string& name, const std::vector<std::strin
   return "none";
 }
 
+CompletionTables completionTables(std::span<const DocumentedCommand> commands,
+                                  std::string (*entry)(const std::string& key, const std::string& value)) {
+  CompletionTables t;
+  std::vector<std::string> commandNames;
+  for (const DocumentedCommand& c : commands) {
+    t.names += (t.names.empty() ? "" : " ") + c.name;
+    commandNames.push_back(c.name);
+  }
+  for (const DocumentedCommand& c : commands) {
+    std::string all, withValue;
+    if (c.line) {
+      for (const Option& o : c.line->options) {
+        all += o.name + " ";
+        if (o.valueName.empty()) continue;
+        withValue += (withValue.empty() ? "" : " ") + o.name;
+        t.values += entry(c.name + " " + o.name, completionSpec(o.valueName, commandNames));
+      }
+      for (std::size_t i = 0; i < c.line->positionals.size(); ++i) {
+        t.positionals += entry(c.name + " " + std::to_string(i), completionSpec(c.line->positionals[i], commandNames));
+      }
+    }
+    t.options += entry(c.name, all + "--help");
+    t.valued += entry(c.name, withValue);
+  }
+  return t;
+}
+
 }  // namespace hosts

@@ -4,8 +4,11 @@
 // from this one reading.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "hosts/common/commands.h"
 
 namespace hosts {
 
@@ -22,5 +25,14 @@ std::string shellQuoted(const std::string& text);
 
 // The same as one word of the shell scripts' tables: "words W...", "dirs", "files" or "none".
 std::string completionSpec(const std::string& name, const std::vector<std::string>& commands);
+
+// The tables the bash and zsh scripts read, each entry written by `entry(key, value)` as that shell's
+// associative arrays want it: the command names, and by command its options (with --help), the
+// options that take a value, and by "COMMAND --flag" or "COMMAND POSITION" what completes there.
+struct CompletionTables {
+  std::string names, options, valued, values, positionals;
+};
+CompletionTables completionTables(std::span<const DocumentedCommand> commands,
+                                  std::string (*entry)(const std::string& key, const std::string& value));
 
 }  // namespace hosts

@@ -67,37 +67,16 @@ fi
 }  // namespace
 
 std::string zshCompletion(std::span<const DocumentedCommand> commands) {
-  std::string names;
-  std::vector<std::string> commandNames;
-  for (const DocumentedCommand& c : commands) {
-    names += (names.empty() ? "" : " ") + c.name;
-    commandNames.push_back(c.name);
-  }
-  std::string options, valued, values, positionals;
-  for (const DocumentedCommand& c : commands) {
-    std::string all, withValue;
-    if (c.line) {
-      for (const Option& o : c.line->options) {
-        all += o.name + " ";
-        if (o.valueName.empty()) continue;
-        withValue += (withValue.empty() ? "" : " ") + o.name;
-        values += "  " + shellQuoted(c.name + " " + o.name) + " " + shellQuoted(completionSpec(o.valueName, commandNames)) + "\n";
-      }
-      for (std::size_t i = 0; i < c.line->positionals.size(); ++i) {
-        positionals += "  " + shellQuoted(c.name + " " + std::to_string(i)) + " " +
-                       shellQuoted(completionSpec(c.line->positionals[i], commandNames)) + "\n";
-      }
-    }
-    options += "  " + shellQuoted(c.name) + " " + shellQuoted(all + "--help") + "\n";
-    valued += "  " + shellQuoted(c.name) + " " + shellQuoted(withValue) + "\n";
-  }
+  const CompletionTables t = completionTables(commands, [](const std::string& key, const std::string& value) {
+    return "  " + shellQuoted(key) + " " + shellQuoted(value) + "\n";
+  });
   return "#compdef lumiroll\n"
          "# zsh completion for lumiroll, made by `lumiroll completion zsh` from its command table.\n"
-         "typeset -g _lumiroll_commands=" + shellQuoted(names) + "\n" +
-         "typeset -gA _lumiroll_options=(\n" + options + ")\n" +
-         "typeset -gA _lumiroll_valued=(\n" + valued + ")\n" +
-         "typeset -gA _lumiroll_values=(\n" + values + ")\n" +
-         "typeset -gA _lumiroll_positionals=(\n" + positionals + ")" + kCompleter;
+         "typeset -g _lumiroll_commands=" + shellQuoted(t.names) + "\n" +
+         "typeset -gA _lumiroll_options=(\n" + t.options + ")\n" +
+         "typeset -gA _lumiroll_valued=(\n" + t.valued + ")\n" +
+         "typeset -gA _lumiroll_values=(\n" + t.values + ")\n" +
+         "typeset -gA _lumiroll_positionals=(\n" + t.positionals + ")" + kCompleter;
 }
 
 }  // namespace hosts
