@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -38,6 +39,27 @@ namespace hosts::demo {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A loopback port this process listens on, so nothing else can take it: `port` is 0 when none could be had.
+struct HeldPort {
+  HeldPort() {
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof any;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 && listen(fd, 1) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length) == 0) {
+      port = ntohs(any.sin_port);
+    }
+  }
+  ~HeldPort() {
+    if (fd >= 0) close(fd);
+  }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+};
 
 std::filesystem::path program() { return deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
 
@@ -180,15 +202,9 @@ TEST(LiveDemo, EachFailingStepSaysWhyAndLeavesNothingBehind) {
   std::filesystem::create_directories(noSettings / "var/mobile/Library");
   std::ofstream(noSettings / "var/mobile/Library/Preferences") << "not a folder";
   // A port in use, by this process.
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof any;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&any), &length), 0);
-  const std::string busy = "127.0.0.1:" + std::to_string(ntohs(any.sin_port));
+  const HeldPort held;
+  ASSERT_GT(held.port, 0);
+  const std::string busy = "127.0.0.1:" + std::to_string(held.port);
   // PATH without dbus-daemon, but with what the hosts need from it.
   const std::filesystem::path noBus = folder.path() / "bin";
   std::filesystem::create_directories(noBus);
@@ -217,19 +233,12 @@ TEST(LiveDemo, EachFailingStepSaysWhyAndLeavesNothingBehind) {
     EXPECT_EQ(entriesIn(tmp), 0u) << "a temporary device is left in " << tmp;
     EXPECT_TRUE(nothingOutlivesTheDemo()) << "a process the demo started still runs";
   }
-  close(holder);
 }
 
 TEST(LiveDemo, ABusyPortIsNamedWithItsHolderAndABadAddressIsRefusedFirst) {
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof any;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&any), &length), 0);
-  const std::string port = std::to_string(ntohs(any.sin_port));
+  std::optional<HeldPort> held(std::in_place);
+  ASSERT_GT(held->port, 0);
+  const std::string port = std::to_string(held->port);
   test_support::TemporaryFolder root;
   test_support::ChildProcess settings({program().string(), "settings", "--root", root.path().string(), "--listen",
                                        "127.0.0.1:" + port});
@@ -237,7 +246,7 @@ TEST(LiveDemo, ABusyPortIsNamedWithItsHolderAndABadAddressIsRefusedFirst) {
   EXPECT_NE(settings.err.find("lumiroll settings: cannot listen on 127.0.0.1:" + port), std::string::npos) << settings.err;
   EXPECT_NE(settings.err.find("(process " + std::to_string(getpid()) + ")"), std::string::npos) << settings.err;
   EXPECT_NE(settings.err.find("--listen 127.0.0.1:0 picks a free port"), std::string::npos) << settings.err;
-  close(holder);
+  held.reset();
 
   // A bad address is the demo's own usage error, before anything is made.
   test_support::TemporaryFolder tmp;
