@@ -61,11 +61,15 @@ void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
                             return std::nullopt;
                           }});
   line.options.push_back(
-      {"--desktop", "auto|gnome|kde|files",
+      {"--desktop", desktop::desktopChoiceNames("|"),
        "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
        [&desktop](const std::string& v) -> std::optional<std::string> {
          desktop.choice = desktop::parseDesktopChoice(v);
-         if (!desktop.choice) return "--desktop takes auto, gnome, kde or files, not '" + v + "'";
+         if (!desktop.choice) {
+           std::string names = desktop::desktopChoiceNames(", ");
+           names.replace(names.rfind(", "), 2, " or ");
+           return "--desktop takes " + names + ", not '" + v + "'";
+         }
          return std::nullopt;
        }});
 }
@@ -163,7 +167,8 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         } else {
           session.run(home_screen::Unlock{});
         }
-      });
+      },
+      wallpapers_->kind());
 }
 
 }  // namespace hosts::desktop_host
