@@ -17,7 +17,7 @@ packages=(
   # background program and locker; sway headless; Plasma on Wayland uses kwin_wayland above.
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   cinnamon cinnamon-session cinnamon-screensaver muffin
-  caja marco mate-screensaver
+  caja marco mate-screensaver mate-settings-daemon-common
   xfdesktop4 xfwm4 xfconf xscreensaver
   pcmanfm-qt
   sway swaybg swaylock
