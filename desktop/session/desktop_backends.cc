@@ -8,6 +8,7 @@
 #include "desktop/gnome/gnome_wallpaper.h"
 #include "desktop/kde/kde_wallpaper.h"
 #include "desktop/mate/mate_wallpaper.h"
+#include "desktop/xfce/xfce_wallpaper.h"
 
 namespace desktop {
 namespace {
@@ -17,6 +18,7 @@ constexpr std::array<std::string_view, 1> kKdeNames{"KDE"};
 constexpr std::array<std::string_view, 2> kCinnamonNames{"X-Cinnamon", "Cinnamon"};
 constexpr std::array<std::string_view, 1> kMateNames{"MATE"};
 constexpr std::array<std::string_view, 1> kBudgieNames{"Budgie"};
+constexpr std::array<std::string_view, 1> kXfceNames{"XFCE"};
 constexpr std::array<std::string_view, 3> kGnomeNames{"GNOME", "Unity", "Pantheon"};
 
 std::unique_ptr<DesktopWallpaper> openGnome(const BackendPlaces& p, std::string* why) {
@@ -34,6 +36,9 @@ std::unique_ptr<DesktopWallpaper> openMate(const BackendPlaces& p, std::string* 
 std::unique_ptr<DesktopWallpaper> openBudgie(const BackendPlaces& p, std::string* why) {
   return BudgieWallpaper::open(p.originals, p.places.gsettings, p.session != nullptr, why);
 }
+std::unique_ptr<DesktopWallpaper> openXfce(const BackendPlaces& p, std::string* why) {
+  return XfceWallpaper::open(p.originals, p.session, why);
+}
 MonitorLayout xMonitors(GDBusConnection*) { return randrMonitors(); }
 
 // In the order "auto" asks the bus: a desktop whose session also runs GNOME's programs (Cinnamon,
@@ -50,6 +55,9 @@ constexpr DesktopBackend kBackends[] = {
      "one picture spanning the monitors in org.mate.background, the lock screen's in org.mate.screensaver "
      "(GSettings)",
      kMateNames, "org.mate.ScreenSaver", openMate, xMonitors, nullptr, true},
+    {DesktopKind::Xfce, DesktopChoice::Xfce, "xfce", "Xfce",
+     "a picture per monitor and workspace in xfdesktop's xfce4-desktop channel (xfconf)", kXfceNames,
+     "org.xfce.xfdesktop", openXfce, xMonitors, nullptr, true},
     {DesktopKind::Budgie, DesktopChoice::Budgie, "budgie", "Budgie",
      "one picture spanning the monitors in org.gnome.desktop.background (GSettings)", kBudgieNames,
      "org.budgie_desktop.BudgieWM", openBudgie, xMonitors, nullptr, true},

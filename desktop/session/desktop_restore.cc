@@ -7,6 +7,7 @@
 #include "desktop/common/xdg_places.h"
 #include "desktop/common/gsettings_keys.h"
 #include "desktop/kde/kde_wallpaper.h"
+#include "desktop/xfce/xfce_wallpaper.h"
 
 namespace desktop {
 
@@ -32,6 +33,8 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
       toldGsettingsDown = true;
     } else if (v.store == "gsettings") {
       done = restoreGSetting(v, gsettings, &why);
+    } else if (v.store == kXfconfStore) {
+      done = restoreXfconfProperty(v, session, &why);
     } else if (v.store == "kconfig") {
       done = restoreKconfigEntry(v, &why);
     } else if (v.store == "plasma") {

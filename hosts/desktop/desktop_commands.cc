@@ -160,7 +160,8 @@ int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream
   }
   foundation::CallbackLog log([&err](const std::string& text) { err << "lumiroll desktop: " << text << '\n'; });
   std::string error;
-  // Plasma's desktops are restored through its shell; the other settings need no bus.
+  // Plasma's desktops (through its shell) and Xfce's properties (through xfconf) are restored over the
+  // session bus; GSettings and the screen locker's file need none of their own.
   auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
   const desktop::RestoreResult result = desktop::restoreDesktop(root, bus ? bus->connection() : nullptr, nullptr, log);
   out << "restored " << result.restored << " desktop setting" << (result.restored == 1 ? "" : "s");
