@@ -12,9 +12,7 @@
 #include "platform/imaging/image_origins.h"
 
 namespace hosts::desktop_host {
-namespace {
 
-// `log` null: a bus whose absence is no news (the system bus, only asked when no screensaver answers).
 std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* context, foundation::Log* log) {
   GError* failure = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(type, nullptr, &failure);
@@ -30,8 +28,6 @@ std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* 
   if (!bus && log) log->log(std::string("the ") + which + " bus does not answer: " + error);
   return bus;
 }
-
-}  // namespace
 
 void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
   for (Option& row : line.options) {

@@ -203,6 +203,14 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   const std::string before = d.settings(shell);
   const std::optional<std::string> lockBefore = d.lockPicture(shell);
 
+  // What `lumiroll desktop status` finds of this desktop, by itself ("auto").
+  const std::string status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+  for (const std::string& line :
+       {std::string("desktop: ") + d.title + "\n", std::string("monitor DUMMY0: 1920x1080 at 0,0 (primary)\n"),
+        std::string("monitor DUMMY1: 1280x720 at 1920,0\n"), std::string("locks: from ") + d.lockSource + "\n"}) {
+    EXPECT_NE(status.find(line), std::string::npos) << line << " in:\n" << status;
+  }
+
   Host host(shell, d.option);
   ASSERT_TRUE(host.waitSaid(std::string("session locks come from ") + d.lockSource)) << host.child().err;
   EXPECT_TRUE(host.said("the screen is the monitor's, 1920x1080")) << host.child().err;
