@@ -11,7 +11,7 @@ namespace desktop {
 DesktopStatus desktopStatus(const DesktopPlaces& places, GDBusConnection* session, GDBusConnection* system,
                             const std::filesystem::path& root) {
   DesktopStatus status;
-  status.kind = detectDesktop(places.currentDesktop, session);
+  status.kind = detectDesktop(places.currentDesktop, session, places.swaySocket);
   const DesktopBackend* backend = backendOf(status.kind);
   foundation::CallbackLog quiet([](const std::string&) {});
   {
@@ -25,7 +25,7 @@ DesktopStatus desktopStatus(const DesktopPlaces& places, GDBusConnection* sessio
   }
   status.name = backend->title;
   status.how = backend->how;
-  status.monitors = backend->monitors(session);
+  status.monitors = backend->monitors(places, session);
   OriginalValues originals(originalSettingsFile(root));
   std::string why;
   auto shown = backend->open({originals, places, session}, &why);

@@ -112,8 +112,9 @@ void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& opti
     return;
   }
   if (!session_) return;
-  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, desktop::sessionPlaces(), session_->connection());
-  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, session_->connection());
+  const desktop::DesktopPlaces places = desktop::sessionPlaces();
+  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, places, session_->connection());
+  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, places, session_->connection());
   if (monitors.empty()) return;
   const imaging::Size size = monitors.front().size;
   options.screen = size;

@@ -117,6 +117,7 @@ ShellSession::~ShellSession() {
   if (locker_ && lockerCommand_) endChildrenOf(locker_->pid());
   locker_.reset();
   desktopPrograms_.clear();
+  logind_.reset();
   plasma_.reset();
   shell_.reset();
   xserver_.reset();
@@ -319,6 +320,68 @@ std::vector<std::string> ShellSession::unprivileged(const std::vector<std::strin
   return wrapped;
 }
 
+bool ShellSession::startSway(const std::vector<imaging::Size>& outputs, const std::string& config) {
+  if (!ready()) return false;
+  swaySession_ = true;
+  const fs::path runtime = unprivilegedHome() / "runtime";
+  fs::create_directories(runtime);
+  std::ofstream(unprivilegedHome() / "sway.conf") << config;
+  if (struct passwd* nobody = ::getpwnam("nobody")) {
+    for (const fs::path& p : {runtime, unprivilegedHome() / "sway.conf"}) {
+      if (::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) error_ = "cannot give " + p.string() + " away";
+    }
+  }
+  ::chmod(runtime.c_str(), 0700);
+  shell_ = startLogged(unprivileged({"env", "XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless",
+                                     "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                                     "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()), "sway", "-c",
+                                     (unprivilegedHome() / "sway.conf").string()}),
+                       "sway.log");
+  fs::path socket;
+  const bool up = waitFor([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(runtime, ec)) {
+      if (e.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = e.path();
+    }
+    return !socket.empty() || !shell_->running();
+  }, 30s);
+  if (!up || socket.empty()) {
+    error_ = "sway did not come up (is the sway package installed?):\n" + shellLog();
+    return false;
+  }
+  env_.push_back("SWAYSOCK=" + socket.string());
+  env_.push_back("XDG_CURRENT_DESKTOP=sway");
+  std::string layout;
+  int x = 0;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    layout += "output HEADLESS-" + std::to_string(i + 1) + " mode " + std::to_string(outputs[i].width) + "x" +
+              std::to_string(outputs[i].height) + " position " + std::to_string(x) + " 0; ";
+    x += outputs[i].width;
+  }
+  if (!run({"swaymsg", "-s", socket.string(), layout})) return false;
+  logind_ = std::make_unique<desktop::testing::FakeLogind>(*services_, *systemBusRef_);
+  return true;
+}
+
+bool ShellSession::lockSession(bool locked) {
+  if (!logind_) return false;
+  logind_->setLocked(locked);
+  return true;
+}
+
+std::vector<std::string> ShellSession::swayClient(const std::vector<std::string>& args) {
+  const fs::path runtime = unprivilegedHome() / "runtime";
+  std::string display = "wayland-1";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(runtime, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("wayland-", 0) == 0 && e.path().extension() != ".lock") display = name;
+  }
+  std::vector<std::string> wrapped{"env", "XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=" + display};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return unprivileged(wrapped);
+}
+
 bool ShellSession::startX11(const std::vector<imaging::Size>& monitors) {
   if (!ready()) return false;
   x11Session_ = true;
@@ -456,6 +519,13 @@ std::optional<fs::path> ShellSession::screenshot(const std::string& name) {
 
 std::optional<fs::path> ShellSession::takeScreenshot(const std::string& name) {
   const fs::path file = home_ / (name + ".png");
+  if (swaySession_) {
+    // grim, as the compositor's own user, writes where that user may.
+    const fs::path own = unprivilegedHome() / (name + ".png");
+    if (!run(swayClient({"grim", own.string()}))) return std::nullopt;
+    fs::copy_file(own, file, fs::copy_options::overwrite_existing);
+    return file;
+  }
   if (plasmaSession_ || x11Session_) {
     if (!run({"import", "-window", "root", file.string()})) return std::nullopt;
     return file;

@@ -56,6 +56,14 @@ class ShellSession {
   bool startLocker(const std::vector<std::string>& args, const std::function<bool()>& up, const char* busName);
   // Whether `name` answers GetActive at `path` (interface `name`) as not active / active.
   std::optional<bool> active(const char* name, const char* path);
+  // sway on its headless backend with software rendering, as the unprivileged user (sway refuses
+  // root), one output per size, left to right, with `config` as its configuration; a stand-in for
+  // logind on the private system bus, whose session locks as `lockSession` says. SWAYSOCK and
+  // XDG_CURRENT_DESKTOP join the environment.
+  bool startSway(const std::vector<imaging::Size>& outputs, const std::string& config);
+  bool lockSession(bool locked);
+  // A program of the sway session (its Wayland display) run as the unprivileged user.
+  std::vector<std::string> swayClient(const std::vector<std::string>& args);
   // `args` run as an unprivileged user (nobody), as a program that refuses root needs (sway;
   // xscreensaver, which locks for no root), its home `unprivilegedHome()`, made for it.
   std::vector<std::string> unprivileged(const std::vector<std::string>& args);
@@ -109,6 +117,8 @@ class ShellSession {
   std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_;
   bool plasmaSession_ = false;
   bool x11Session_ = false;
+  bool swaySession_ = false;
+  std::unique_ptr<desktop::testing::FakeLogind> logind_;
   std::vector<imaging::Size> x11Monitors_;
   std::vector<std::unique_ptr<test_support::ChildProcess>> desktopPrograms_;
   struct Locker {
