@@ -180,6 +180,17 @@ X11Desktop xfce() {
           true, {{".xscreensaver", "lock: True\nlockTimeout: 0:00:00\nmode: blank\n"}}};
 }
 
+X11Desktop budgie() {
+  const GSettingsPicture picture{"org.gnome.desktop.background", "picture-uri", true};
+  return {"budgie", "Budgie", "Budgie:GNOME", {{"budgie-wm"}}, "org.budgie_desktop.BudgieWM",
+          {"gnome-screensaver"}, "org.gnome.ScreenSaver", true, "org.gnome.ScreenSaver",
+          {"gnome-screensaver-command", "--lock"}, {},
+          answersGetActive("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"),
+          activeNow("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"), true, gsettingsShown(picture),
+          gsettingsSet(picture), dconfDump({picture.schema, "org.cinnamon.desktop.background"}), false,
+          [](ShellSession&) { return std::nullopt; }, "Budgie's lock screen cannot show Lumiroll's photo"};
+}
+
 class X11DesktopReal : public ::testing::TestWithParam<X11Desktop> {};
 
 TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesTheUsersBack) {
@@ -326,7 +337,7 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopReal, ::testing::Values(cinnamon(), mate(), xfce()),
+INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopReal, ::testing::Values(cinnamon(), mate(), xfce(), budgie()),
                          [](const ::testing::TestParamInfo<X11Desktop>& info) {
                            return std::string(info.param.option);
                          });
