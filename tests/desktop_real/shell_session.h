@@ -39,6 +39,12 @@ class ShellSession {
   // Qt's X11 screens are RandR outputs, and Xvfb has one (monitors added with `xrandr --setmonitor`
   // are no Qt screens; Xvfb's Xinerama heads all sit at the origin).
   bool startPlasma(imaging::Size screen);
+  // Plasma on Wayland: kwin_wayland's virtual backend with `outputs` outputs of `size` side by side
+  // (a copy of kwin_wayland without the file capability a container may refuse), its own screen
+  // locker, the activity manager and plasmashell. True once the shell has a desktop on each output.
+  bool startPlasmaWayland(int outputs, imaging::Size size);
+  // Ends plasmashell and starts it again, as a shell crash or update does.
+  bool restartPlasmaShell();
   // Ends the screen locker (ksmserver, or the X11 desktop's locker) and starts it again.
   bool restartLocker();
 
@@ -114,7 +120,8 @@ class ShellSession {
   std::unique_ptr<desktop::testing::ServiceThread> services_;
   std::unique_ptr<desktop::testing::FakeService> displayManager_;
   std::vector<imaging::Size> gnomeMonitors_;
-  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_;
+  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_, activities_;
+  int plasmaScreens_ = 1;
   bool plasmaSession_ = false;
   bool x11Session_ = false;
   bool swaySession_ = false;
