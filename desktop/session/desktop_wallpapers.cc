@@ -5,6 +5,7 @@
 #include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_backends.h"
+#include "desktop/sway/sway_wallpaper.h"
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
 #include "platform/photos/folder_scan.h"
@@ -51,7 +52,10 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   }
   kind_ = wanted;
   // A new layout, or a compositor started again, gets the background made for its monitors.
-  if (backend->followsRandr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
+  if (backend->layoutEvents == LayoutEvents::Randr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
+  if (backend->layoutEvents == LayoutEvents::SwayIpc) {
+    sway_ = std::make_unique<SwayOutputWatch>(places.swaySocket, context, [this] { monitorsChanged(); });
+  }
   const DisplayConfigService* displayConfig = backend->displayConfig;
   if (!displayConfig || !session) return;
   std::optional<foundation::ThreadDefaultContext> scope;

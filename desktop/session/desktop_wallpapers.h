@@ -29,6 +29,8 @@
 
 namespace desktop {
 
+class SwayOutputWatch;
+
 struct DesktopShowing {
   std::filesystem::path photos;  // the photos folder the device's albums are read from
   bool samePhotoOnEveryMonitor = false;
@@ -99,6 +101,7 @@ class DesktopWallpapers {
   guint compositorWatch_ = 0;
   std::string compositorOwner_;
   std::unique_ptr<RandrWatch> randr_;
+  std::unique_ptr<SwayOutputWatch> sway_;
 };
 
 }  // namespace desktop

@@ -281,6 +281,14 @@ bool ShellSession::startPlasma(imaging::Size screen) {
   return restartLocker();
 }
 
+std::string ShellSession::environmentValue(const std::string& name) const {
+  std::string value;
+  for (const auto& e : env_) {
+    if (e.rfind(name + "=", 0) == 0) value = e.substr(name.size() + 1);
+  }
+  return value;
+}
+
 bool ShellSession::shareEnvironment() {
   GVariantBuilder activation;
   g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));

@@ -80,6 +80,8 @@ class ShellSession {
   bool ready() const { return session_ != nullptr; }
   const std::string& error() const { return error_; }
   const std::filesystem::path& home() const { return home_.path(); }
+  // One variable of that environment; empty when it is not set.
+  std::string environmentValue(const std::string& name) const;
   // The environment a program of this session gets.
   const std::vector<std::string>& environment() const { return env_; }
   GDBusConnection* session() const { return session_.get(); }
