@@ -12,13 +12,15 @@
 #include <nlohmann/json.hpp>
 #include <streambuf>
 
+#include "desktop/common/xdg_places.h"
+#include "desktop/session/desktop_restore.h"
+#include "desktop/session/desktop_status.h"
 #include "hosts/common/standard_options.h"
 #include "hosts/control/home_screen_client.h"
+#include "hosts/desktop/desktop_host.h"
 #include "hosts/desktop/running_host.h"
 #include "hosts/desktop/settings_page.h"
 #include "hosts/settings_web/settings_web.h"
-#include "platform/desktop/desktop_restore.h"
-#include "platform/desktop/xdg_places.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/session_bus.h"
@@ -32,6 +34,16 @@ namespace {
 constexpr const char* kNoUserManager = "no systemd user manager runs in this session";
 constexpr const char* kAutostartEntry = "lumiroll.desktop (in ~/.config/autostart or /etc/xdg/autostart)";
 
+int printStatus(const fs::path& root, std::ostream& out) {
+  foundation::CallbackLog log([&out](const std::string& text) { out << text << '\n'; });
+  auto session = connectBus(G_BUS_TYPE_SESSION, g_main_context_default(), &log);
+  auto system = connectBus(G_BUS_TYPE_SYSTEM, g_main_context_default(), nullptr);
+  desktop::printDesktopStatus(desktop::desktopStatus(desktop::sessionPlaces(), session ? session->connection() : nullptr,
+                                                     system ? system->connection() : nullptr, root),
+                              out);
+  return 0;
+}
+
 int desktopMain(const Args& args) {
   fs::path root;
   CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
@@ -44,18 +56,22 @@ int desktopMain(const Args& args) {
                             view = v == "device" ? SettingsView::Device : SettingsView::Settings;
                             return std::nullopt;
                           }});
-  line.positionals = {"restore|settings"};
+  line.positionals = {"restore|settings|status"};
   line.details =
-      "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
-      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change.\n"
+      "restore: puts back each desktop setting Lumiroll changed (the background and lock-screen pictures in\n"
+      "GSettings for GNOME, Cinnamon, MATE and Budgie, Xfce's xfconf properties, Plasma's desktop wallpapers,\n"
+      "the screen locker's image) as it was before the first change.\n"
       "settings: opens the Settings page for the device (by default the user's, its albums the subfolders\n"
       "of the pictures folder) in the browser: the Settings app already serving it, else one started here\n"
-      "(on 127.0.0.1:7420, or a free port when that is taken) until Ctrl-C.";
+      "(on 127.0.0.1:7420, or a free port when that is taken) until Ctrl-C.\n"
+      "status: the desktop found, how wallpapers are set there, each monitor with its size, the lock source\n"
+      "heard, and what this desktop cannot show.";
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
   if (action[0] == "settings") return openSettingsPage(device, !root.empty(), view, std::cout, std::cerr);
+  if (action[0] == "status") return printStatus(device, std::cout);
   std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
   return 2;
 }
@@ -116,7 +132,8 @@ int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream
   }
   foundation::CallbackLog log([&err](const std::string& text) { err << "lumiroll desktop: " << text << '\n'; });
   std::string error;
-  // Plasma's desktops are restored through its shell; the other settings need no bus.
+  // Plasma's desktops (through its shell) and Xfce's properties (through xfconf) are restored over the
+  // session bus; GSettings and the screen locker's file need none of their own.
   auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
   // A host still showing wallpapers would set Lumiroll's again at its next switch, and would not save
   // the user's values again, as it has them already: it stops first, or nothing is restored.
@@ -181,8 +198,8 @@ int runServiceAction(const std::string& action, std::ostream& err) {
 }
 
 const Subcommand kDesktop{"desktop",
-                          "desktop restore|settings: puts back the desktop settings Lumiroll changed; opens the "
-                          "Settings page",
+                          "desktop restore|settings|status: puts back the desktop settings Lumiroll changed; opens "
+                          "the Settings page; says what Lumiroll finds of the desktop",
                           desktopMain};
 const Subcommand kService{"service",
                           "service enable|disable|status: Lumiroll as a systemd user service; which host runs",

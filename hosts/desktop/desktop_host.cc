@@ -9,14 +9,12 @@
 
 #include <ostream>
 
+#include "desktop/common/xdg_places.h"
 #include "hosts/home_screen/script.h"
-#include "platform/desktop/xdg_places.h"
 #include "platform/imaging/image_origins.h"
 
 namespace hosts::desktop_host {
-namespace {
 
-// `log` null: a bus whose absence is no news (the system bus, only asked when no screensaver answers).
 std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* context, foundation::Log* log) {
   GError* failure = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(type, nullptr, &failure);
@@ -33,6 +31,7 @@ std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* 
   return bus;
 }
 
+namespace {
 
 // dconf speaks for itself on standard error (the service's log) at every write it cannot make, many
 // lines at a time; every change is read back, and what did not hold is said once in our own words
@@ -85,11 +84,15 @@ void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
                             return std::nullopt;
                           }});
   line.options.push_back(
-      {"--desktop", "auto|gnome|kde|files",
+      {"--desktop", desktop::desktopChoiceNames("|"),
        "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
        [&desktop](const std::string& v) -> std::optional<std::string> {
          desktop.choice = desktop::parseDesktopChoice(v);
-         if (!desktop.choice) return "--desktop takes auto, gnome, kde or files, not '" + v + "'";
+         if (!desktop.choice) {
+           std::string names = desktop::desktopChoiceNames(", ");
+           names.replace(names.rfind(", "), 2, " or ");
+           return "--desktop takes " + names + ", not '" + v + "'";
+         }
          return std::nullopt;
        }});
 }
@@ -137,8 +140,9 @@ void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& opti
     return;
   }
   if (!session_) return;
-  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, desktop::sessionPlaces(), session_->connection());
-  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, session_->connection());
+  const desktop::DesktopPlaces places = desktop::sessionPlaces();
+  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, places, session_->connection());
+  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, places, session_->connection());
   if (monitors.empty()) return;
   const imaging::Size size = monitors.front().size;
   options.screen = size;
@@ -195,7 +199,8 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         } else {
           session.run(home_screen::Unlock{});
         }
-      });
+      },
+      wallpapers_->kind());
 }
 
 }  // namespace hosts::desktop_host

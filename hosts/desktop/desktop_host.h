@@ -12,17 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "desktop/session/desktop_kind.h"
+#include "desktop/session/desktop_wallpapers.h"
+#include "desktop/session/session_lock_watch.h"
 #include "hosts/common/options.h"
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/home_screen_session.h"
-#include "platform/desktop/desktop_kind.h"
-#include "platform/desktop/desktop_wallpapers.h"
-#include "platform/desktop/session_lock_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::desktop_host {
+
+// A bus of that type on `context`; null when there is none, said on `log` (null: a bus whose absence
+// is no news, as the system bus, only asked when no screensaver answers).
+std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* context, foundation::Log* log);
 
 struct DesktopHostOptions {
   // None: the desktop found ("auto") for a user's install (no --root), files only for a given root.

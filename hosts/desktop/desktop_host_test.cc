@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "desktop/common/xdg_places.h"
+#include "desktop/kde/kde_wallpaper.h"
+#include "desktop/testing/fake_services.h"
 #include "hosts/common/device_install.h"
 #include "hosts/control/control_interface.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
-#include "platform/desktop/kde_wallpaper.h"
-#include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
-#include "platform/desktop/xdg_places.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
@@ -389,6 +389,8 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
       {{"--root", "r", "--create-root", "--desktop", "gnome"}, desktop::DesktopChoice::Gnome, false},
       {{}, desktop::DesktopChoice::Auto, true},
       {{"--desktop", "files"}, desktop::DesktopChoice::Files, true},
+      {{"--desktop", "cinnamon"}, desktop::DesktopChoice::Cinnamon, true},
+      {{"--desktop", "mate"}, desktop::DesktopChoice::Mate, true},
   };
   for (const auto& c : cases) {
     home_screen::HomeScreenHostOptions options;
@@ -405,7 +407,8 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
   DesktopHostOptions desktop;
   CommandLine line{"springboard", "", home_screen::homeScreenOptions(options)};
   addDesktopOptions(line, desktop);
-  EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error, "--desktop takes auto, gnome, kde or files, not 'windows'");
+  EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error,
+            "--desktop takes auto, gnome, kde, cinnamon, mate, xfce, sway, budgie or files, not 'windows'");
 }
 
 TEST(DesktopSettings, OnlyTheHostsListeningEventOpensTheBrowser) {

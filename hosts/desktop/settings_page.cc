@@ -11,7 +11,7 @@
 #include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/request_rules.h"
 #include "hosts/settings_web/settings_web.h"
-#include "platform/desktop/xdg_places.h"
+#include "desktop/common/xdg_places.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::desktop_host {

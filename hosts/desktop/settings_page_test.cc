@@ -18,7 +18,7 @@
 
 #include "hosts/common/device_install.h"
 #include "hosts/settings_web/address_file.h"
-#include "platform/desktop/testing/fake_services.h"
+#include "desktop/testing/fake_services.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 

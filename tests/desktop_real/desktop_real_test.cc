@@ -12,11 +12,9 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
-#include "hosts/common/device_install.h"
-#include "hosts/demo/sample_photos.h"
-#include "platform/desktop/kde_wallpaper.h"
-#include "platform/desktop/monitor_copy.h"
+#include "desktop/kde/kde_wallpaper.h"
 #include "platform/imaging/decode.h"
+#include "real_host.h"
 #include "shell_session.h"
 
 namespace desktop_real {
@@ -24,109 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
-
-fs::path program() { return hosts::deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
-
-std::string fileFromUri(const std::string& uri) {
-  gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-  std::string text = path ? path : "";
-  g_free(path);
-  return text;
-}
-
-imaging::Size sizeOf(const fs::path& file) {
-  const imaging::DecodeResult decoded = imaging::decodeFile(file);
-  return decoded.image ? decoded.image->size() : imaging::Size{};
-}
-
-// The mean of one band over a box of an image: what a person sees there, roughly.
-double meanLevel(const imaging::Image& image, int left, int top, int width, int height) {
-  double sum = 0;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.bands];
-  }
-  return sum / (static_cast<double>(width) * height);
-}
-
-// The name of the copy made of `photo` for a monitor of `size`: copies are named by their content.
-std::string copyName(const std::string& prefix, const fs::path& photo, imaging::Size size) {
-  std::string why;
-  const auto image = desktop::monitorImage(photo, size, std::nullopt, &why);
-  const auto bytes = image ? desktop::wallpaperJpeg(*image, &why) : std::nullopt;
-  if (!bytes) return why;
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
-                                              bytes->size());
-  const std::string name = prefix + std::string(digest, 16) + ".jpg";
-  g_free(digest);
-  return name;
-}
-
-// The photo of the last wallpaper event of a screen (1 home, 2 lock) in the host's output.
-std::string lastPhoto(const std::string& out, int screen) {
-  std::string photo;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const auto event = nlohmann::json::parse(line, nullptr, false);
-    if (event.is_object() && event.value("event", "") == "wallpaper" && event.value("screen", 0) == screen) {
-      photo = event.value("asset", "");
-    }
-  }
-  return photo;
-}
-
-// The host on the session, its albums generated: landscape and portrait photos.
-class Host {
- public:
-  Host(ShellSession& shell, const std::string& desktop) : shell_(shell) {
-    EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
-    start(desktop);
-  }
-  void start(const std::string& desktop) {
-    child_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{program().string(), "springboard", "--root", root().string(), "--desktop", desktop,
-                                 "--seed", "1"},
-        ChildProcess::Options{.environment = shell_.environment()});
-    // The user's choice of albums, as the Settings app posts it. No "unlock": the session's state is
-    // the device's from the start.
-    child_->send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
-                 "post com.dervaki.lumiroll/reloadLumirollSettings\n");
-  }
-  fs::path root() const { return shell_.home() / "device"; }
-  ChildProcess& child() { return *child_; }
-  bool said(const std::string& text) { return child_->err.find(text) != std::string::npos; }
-  bool waitSaid(const std::string& text, std::size_t times = 1) {
-    return child_->readUntil([&] {
-      std::size_t n = 0;
-      for (auto at = child_->err.find(text); at != std::string::npos; at = child_->err.find(text, at + 1)) ++n;
-      return n >= times;
-    }, 60s);
-  }
-  bool waitWallpapers(std::size_t count) {
-    return child_->readUntil([&] { return child_->count("\"event\":\"wallpaper\"") >= count; }, 60s);
-  }
-  int quit() {
-    child_->send("quit\n");
-    const int status = child_->finish(30s).value_or(-1);
-    // Nothing but the host's own lines reaches standard error (the journal): no image library chatter.
-    std::istringstream lines(child_->err);
-    for (std::string line; std::getline(lines, line);) {
-      EXPECT_EQ(line.rfind("lumiroll springboard: ", 0), 0u) << line;
-    }
-    return status;
-  }
-
- private:
-  ShellSession& shell_;
-  std::unique_ptr<ChildProcess> child_;
-};
-
-int restore(ShellSession& shell, const fs::path& root, std::string* out) {
-  ChildProcess restore({program().string(), "desktop", "restore", "--root", root.string()},
-                       ChildProcess::Options{.environment = shell.environment()});
-  const int status = restore.finish(60s).value_or(-1);
-  *out = restore.out + restore.err;
-  return status;
-}
 
 struct GnomeCase {
   const char* name;
@@ -330,6 +225,57 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   }
   EXPECT_EQ(lockImage(), "");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
+}
+
+// Plasma on Wayland: kwin_wayland's virtual outputs, two screens, found by "auto", the first lock of
+// kwin's own screen locker switches, each screen's desktop its own copy at its size, the shell
+// restarted keeps them, and restore gives every desktop back.
+TEST(PlasmaWaylandReal, EachScreensDesktopShowsItsOwnCopyKeptByTheShellRestartedAndRestoreGivesAllBack) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size screen{1280, 720};
+  ASSERT_TRUE(shell.startPlasmaWayland(2, screen)) << shell.error();
+  const nlohmann::json before = plasmaDesktops(shell);
+  Host host(shell, "auto");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+  const std::string homePrefix = "file://" + (host.root() / "desktop/wallpapers/home-").string();
+  const auto shown = [&] {
+    std::set<std::string> images;
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) < 0) continue;
+      const std::string image = d.value("image", "");
+      if (image.rfind(homePrefix, 0) != 0) return std::set<std::string>{};
+      EXPECT_EQ(sizeOf(fileFromUri(image)), (imaging::Size{d.value("width", 0), d.value("height", 0)})) << d.dump();
+      images.insert(image);
+    }
+    return images;
+  };
+  const auto lockNow = [&] {
+    return shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock", nullptr) !=
+           nullptr;
+  };
+  ASSERT_TRUE(lockNow()) << shell.error();
+  ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
+  ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+  std::set<std::string> first;
+  // A copy of its own on each screen.
+  ASSERT_TRUE(shell.waitFor([&] { return (first = shown()).size() == 2; })) << plasmaDesktops(shell).dump();
+
+  // The shell restarted keeps what was written (its own configuration holds it), and restore reaches
+  // the new shell. (kwin's locker unlocks only for a password or logind, so no later lock here.)
+  ASSERT_TRUE(shell.restartPlasmaShell()) << shell.error();
+  EXPECT_EQ(shown(), first) << plasmaDesktops(shell).dump();
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+  const nlohmann::json after = plasmaDesktops(shell);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    for (const char* key : {"image", "plugin"}) {
+      EXPECT_EQ(after[i].value(key, ""), before[i].value(key, "")) << key << " of " << before[i].dump();
+    }
+  }
 }
 
 }  // namespace

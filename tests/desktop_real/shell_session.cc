@@ -1,11 +1,16 @@
 #include "shell_session.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace desktop_real {
@@ -36,6 +41,26 @@ std::string firstLine(ChildProcess& child, std::chrono::milliseconds limit = 20s
   child.readUntil([&] { return child.out.find('\n') != std::string::npos; }, limit);
   const auto end = child.out.find('\n');
   return end == std::string::npos ? std::string() : child.out.substr(0, end);
+}
+
+// Ends the children of `parent` that left its process group (xscreensaver's drawing process makes a
+// session of its own, and would outlive its daemon holding the screen).
+void endChildrenOf(pid_t parent) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...: the name may hold spaces, so read after its last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) ::kill(static_cast<pid_t>(std::stoi(name)), SIGKILL);
+  }
 }
 
 std::string readFile(const fs::path& file) {
@@ -89,7 +114,12 @@ ShellSession::ShellSession() {
 
 ShellSession::~ShellSession() {
   // The shells first, then what they talk to.
+  if (locker_ && lockerCommand_) endChildrenOf(locker_->pid());
   locker_.reset();
+  plasma_.reset();
+  activities_.reset();
+  desktopPrograms_.clear();
+  logind_.reset();
   plasma_.reset();
   shell_.reset();
   xserver_.reset();
@@ -148,8 +178,9 @@ bool ShellSession::waitFor(const std::function<bool()>& done, std::chrono::milli
 
 std::string ShellSession::shellLog() const {
   std::string log;
-  for (const char* name : {"gnome-shell.log", "plasmashell.log", "ksmserver.log", "xvfb.log"}) {
-    if (fs::exists(home_ / name)) log += std::string("--- ") + name + "\n" + readFile(home_ / name);
+  for (const auto& e : fs::directory_iterator(home_.path())) {
+    if (e.path().extension() != ".log") continue;
+    log += "--- " + e.path().filename().string() + "\n" + readFile(e.path());
   }
   return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
 }
@@ -231,16 +262,7 @@ bool ShellSession::startPlasma(imaging::Size screen) {
     env_.push_back(e);
   }
   // Services the bus starts for Plasma (the activity manager) need the display.
-  GVariantBuilder activation;
-  g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
-  for (const std::string& e : env_) {
-    const auto eq = e.find('=');
-    g_variant_builder_add(&activation, "{ss}", e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
-  }
-  if (!call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
-            g_variant_new("(a{ss})", &activation))) {
-    return false;
-  }
+  if (!shareEnvironment()) return false;
   plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
   const bool up = waitFor([&] {
     desktop::VariantRef reply(g_dbus_connection_call_sync(
@@ -259,7 +281,278 @@ bool ShellSession::startPlasma(imaging::Size screen) {
   return restartLocker();
 }
 
+std::string ShellSession::environmentValue(const std::string& name) const {
+  std::string value;
+  for (const auto& e : env_) {
+    if (e.rfind(name + "=", 0) == 0) value = e.substr(name.size() + 1);
+  }
+  return value;
+}
+
+bool ShellSession::shareEnvironment() {
+  GVariantBuilder activation;
+  g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
+  for (const std::string& e : env_) {
+    const auto eq = e.find('=');
+    g_variant_builder_add(&activation, "{ss}", e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
+  }
+  return call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
+              g_variant_new("(a{ss})", &activation)) != nullptr;
+}
+
+bool ShellSession::owned(const char* name) {
+  desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "NameHasOwner",
+                                                        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                                        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+  gboolean has = FALSE;
+  if (reply) g_variant_get(reply.get(), "(b)", &has);
+  return has;
+}
+
+fs::path ShellSession::unprivilegedHome() {
+  const fs::path home = home_ / "unprivileged";
+  if (!fs::exists(home)) {
+    fs::create_directories(home);
+    // The test's home is root's: the user must reach its own folder through it.
+    ::chmod(home_.path().c_str(), 0755);
+    if (struct passwd* nobody = ::getpwnam("nobody")) {
+      if (::chown(home.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) error_ = "cannot give " + home.string() + " away";
+    }
+  }
+  return home;
+}
+
+std::vector<std::string> ShellSession::unprivileged(const std::vector<std::string>& args) {
+  std::vector<std::string> wrapped{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                   "env", "HOME=" + unprivilegedHome().string()};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return wrapped;
+}
+
+bool ShellSession::startSway(const std::vector<imaging::Size>& outputs, const std::string& config) {
+  if (!ready()) return false;
+  swaySession_ = true;
+  const fs::path runtime = unprivilegedHome() / "runtime";
+  fs::create_directories(runtime);
+  std::ofstream(unprivilegedHome() / "sway.conf") << config;
+  if (struct passwd* nobody = ::getpwnam("nobody")) {
+    for (const fs::path& p : {runtime, unprivilegedHome() / "sway.conf"}) {
+      if (::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) error_ = "cannot give " + p.string() + " away";
+    }
+  }
+  ::chmod(runtime.c_str(), 0700);
+  shell_ = startLogged(unprivileged({"env", "XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless",
+                                     "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                                     "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()), "sway", "-c",
+                                     (unprivilegedHome() / "sway.conf").string()}),
+                       "sway.log");
+  fs::path socket;
+  const bool up = waitFor([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(runtime, ec)) {
+      if (e.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = e.path();
+    }
+    return !socket.empty() || !shell_->running();
+  }, 30s);
+  if (!up || socket.empty()) {
+    error_ = "sway did not come up (is the sway package installed?):\n" + shellLog();
+    return false;
+  }
+  env_.push_back("SWAYSOCK=" + socket.string());
+  env_.push_back("XDG_CURRENT_DESKTOP=sway");
+  std::string layout;
+  int x = 0;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    layout += "output HEADLESS-" + std::to_string(i + 1) + " mode " + std::to_string(outputs[i].width) + "x" +
+              std::to_string(outputs[i].height) + " position " + std::to_string(x) + " 0; ";
+    x += outputs[i].width;
+  }
+  if (!run({"swaymsg", "-s", socket.string(), layout})) return false;
+  logind_ = std::make_unique<desktop::testing::FakeLogind>(*services_, *systemBusRef_);
+  return true;
+}
+
+bool ShellSession::lockSession(bool locked) {
+  if (!logind_) return false;
+  logind_->setLocked(locked);
+  return true;
+}
+
+std::vector<std::string> ShellSession::swayClient(const std::vector<std::string>& args) {
+  const fs::path runtime = unprivilegedHome() / "runtime";
+  std::string display = "wayland-1";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(runtime, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("wayland-", 0) == 0 && e.path().extension() != ".lock") display = name;
+  }
+  std::vector<std::string> wrapped{"env", "XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=" + display};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return unprivileged(wrapped);
+}
+
+bool ShellSession::startX11(const std::vector<imaging::Size>& monitors) {
+  if (!ready()) return false;
+  x11Session_ = true;
+  x11Monitors_ = monitors;
+  const fs::path config = home_ / "xorg.conf";
+  // Room for every layout the tests make; input devices none (the tests type nothing).
+  std::ofstream(config) << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
+                           "  Option \"AutoEnableDevices\" \"false\"\n  Option \"DontVTSwitch\" \"true\"\nEndSection\n"
+                           "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+                           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  DefaultDepth 24\n"
+                           "  SubSection \"Display\"\n    Depth 24\n    Virtual 4096 2160\n  EndSubSection\nEndSection\n";
+  xserver_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xorg", "-config", config.string(), "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                               "-novtswitch", "-sharevts", "-logfile", (home_ / "xorg.txt").string()},
+      ChildProcess::Options{.environment = env_, .ownGroup = true});
+  const std::string display = firstLine(*xserver_);
+  if (display.empty()) {
+    error_ = "Xorg with the dummy driver did not start (xserver-xorg-video-dummy installed? run as root?): " +
+             xserver_->err.substr(0, 2000);
+    return false;
+  }
+  env_.push_back("DISPLAY=:" + display);
+  for (const char* e : {"XDG_SESSION_TYPE=x11", "GDK_BACKEND=x11", "LIBGL_ALWAYS_SOFTWARE=1"}) env_.push_back(e);
+  // A mode of each size, as a modeline (the dummy driver shows any whose clock it allows).
+  std::set<std::pair<int, int>> sizes;
+  for (const auto& m : monitors) sizes.insert({m.width, m.height});
+  for (const auto& [w, h] : sizes) {
+    const int htotal = w + 160, vtotal = h + 30;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%.2f", htotal * vtotal * 60 / 1e6);
+    if (!run({"xrandr", "--newmode", std::to_string(w) + "x" + std::to_string(h), clock, std::to_string(w),
+              std::to_string(w + 48), std::to_string(w + 80), std::to_string(htotal), std::to_string(h),
+              std::to_string(h + 3), std::to_string(h + 8), std::to_string(vtotal)})) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::string mode = std::to_string(monitors[i].width) + "x" + std::to_string(monitors[i].height);
+    if (!run({"xrandr", "--addmode", "DUMMY" + std::to_string(i), mode})) return false;
+  }
+  return layOutMonitors();
+}
+
+bool ShellSession::layOutMonitors() {
+  std::vector<std::string> args{"xrandr"};
+  for (std::size_t i = 0; i < x11Monitors_.size(); ++i) {
+    args.insert(args.end(), {"--output", "DUMMY" + std::to_string(i), "--mode",
+                             std::to_string(x11Monitors_[i].width) + "x" + std::to_string(x11Monitors_[i].height)});
+    if (i == 0) {
+      args.insert(args.end(), {"--pos", "0x0", "--primary"});
+    } else {
+      args.insert(args.end(), {"--right-of", "DUMMY" + std::to_string(i - 1)});
+    }
+  }
+  return run(args).has_value();
+}
+
+bool ShellSession::startX11Desktop(const std::string& currentDesktop,
+                                   const std::vector<std::vector<std::string>>& programs,
+                                   const std::function<bool()>& ready) {
+  env_.push_back("XDG_CURRENT_DESKTOP=" + currentDesktop);
+  if (!shareEnvironment()) return false;
+  for (const auto& args : programs) {
+    desktopPrograms_.push_back(startLogged(args, (fs::path(args[0]).filename().string() + ".log").c_str()));
+    if (!desktopPrograms_.back()->started()) {
+      error_ = args[0] + " cannot be run (is its package installed? see scripts/setup.sh)";
+      return false;
+    }
+  }
+  if (!waitFor(ready, 60s)) {
+    error_ = currentDesktop + " did not come up:\n" + shellLog();
+    return false;
+  }
+  return true;
+}
+
+bool ShellSession::startLocker(const std::vector<std::string>& args, const std::function<bool()>& up,
+                               const char* busName) {
+  lockerCommand_ = Locker{args, up, busName ? busName : ""};
+  return restartLocker();
+}
+
+std::optional<bool> ShellSession::active(const char* name, const char* path) {
+  desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), name, path, name, "GetActive", nullptr,
+                                                        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000,
+                                                        nullptr, nullptr));
+  if (!reply) return std::nullopt;
+  gboolean on = FALSE;
+  g_variant_get(reply.get(), "(b)", &on);
+  return on;
+}
+
+bool ShellSession::startPlasmaWayland(int outputs, imaging::Size size) {
+  if (!ready()) return false;
+  const fs::path kwin = home_ / "kwin_wayland";
+  std::error_code ec;
+  fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
+  if (ec) {
+    error_ = "kwin_wayland is not installed: " + ec.message();
+    return false;
+  }
+  for (const char* e : {"XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
+                        "QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-lumiroll"}) {
+    env_.push_back(e);
+  }
+  if (!shareEnvironment()) return false;
+  shell_ = startLogged({kwin.string(), "--virtual", "--output-count", std::to_string(outputs), "--width",
+                        std::to_string(size.width), "--height", std::to_string(size.height), "--socket",
+                        "wayland-lumiroll"},
+                       "kwin.log");
+  if (!answersGetActive(*shell_, "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver",
+                        "kwin_wayland did not come up with its screen locker")) {
+    return false;
+  }
+  activities_ = startLogged({"/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"}, "kactivitymanagerd.log");
+  plasmaScreens_ = outputs;
+  return restartPlasmaShell();
+}
+
+bool ShellSession::restartPlasmaShell() {
+  plasma_.reset();
+  plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
+  const bool up = waitFor([&] {
+    desktop::VariantRef reply(g_dbus_connection_call_sync(
+        session_.get(), "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+        g_variant_new("(s)", "print(desktops().filter(function (d) { return d.screen >= 0; }).length)"),
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
+    if (!reply) return !plasma_->running();
+    const gchar* count = nullptr;
+    g_variant_get(reply.get(), "(&s)", &count);
+    return std::atoi(count) >= plasmaScreens_;
+  }, 90s);
+  if (!up || !plasma_->running()) {
+    error_ = "plasmashell did not come up with a desktop on each screen:\n" + shellLog();
+    return false;
+  }
+  return true;
+}
+
 bool ShellSession::restartLocker() {
+  if (lockerCommand_) {
+    const Locker& l = *lockerCommand_;
+    if (locker_) {
+      endChildrenOf(locker_->pid());
+      locker_.reset();
+    } else if (!l.busName.empty() && owned(l.busName.c_str())) {
+      // The desktop's session started its locker: it ends as a person's would.
+      desktop::VariantRef pid(call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetConnectionUnixProcessID", g_variant_new("(s)", l.busName.c_str())));
+      guint32 process = 0;
+      if (pid) g_variant_get(pid.get(), "(u)", &process);
+      if (process > 0) ::kill(static_cast<pid_t>(process), SIGTERM);
+    }
+    if (!l.busName.empty()) waitFor([&] { return !owned(l.busName.c_str()); }, 20s);
+    locker_ = startLogged(l.args, "locker.log");
+    if (!waitFor([&] { return l.up() || !locker_->running(); }, 60s) || !locker_->running()) {
+      error_ = l.args[0] + " did not come up:\n" + shellLog();
+      return false;
+    }
+    return true;
+  }
   if (locker_) {
     locker_.reset();  // the whole group: ksmserver and its greeter
     waitFor([&] {
@@ -283,7 +576,14 @@ std::optional<fs::path> ShellSession::screenshot(const std::string& name) {
 
 std::optional<fs::path> ShellSession::takeScreenshot(const std::string& name) {
   const fs::path file = home_ / (name + ".png");
-  if (plasmaSession_) {
+  if (swaySession_) {
+    // grim, as the compositor's own user, writes where that user may.
+    const fs::path own = unprivilegedHome() / (name + ".png");
+    if (!run(swayClient({"grim", own.string()}))) return std::nullopt;
+    fs::copy_file(own, file, fs::copy_options::overwrite_existing);
+    return file;
+  }
+  if (plasmaSession_ || x11Session_) {
     if (!run({"import", "-window", "root", file.string()})) return std::nullopt;
     return file;
   }
