@@ -215,7 +215,12 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   const std::optional<std::string> lockBefore = d.lockPicture(shell);
 
   // What `lumiroll desktop status` finds of this desktop, by itself ("auto").
-  const std::string status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+  // (The desktop takes the layout in a moment of its own, as a person would wait for.)
+  std::string status;
+  shell.waitFor([&] {
+    status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+    return status.find("monitor DUMMY1") != std::string::npos;
+  }, 20s);
   for (const std::string& line :
        {std::string("desktop: ") + d.title + "\n", std::string("monitor DUMMY0: 1920x1080 at 0,0 (primary)\n"),
         std::string("monitor DUMMY1: 1280x720 at 1920,0\n"), std::string("locks: from ") + d.lockSource + "\n"}) {
