@@ -68,6 +68,8 @@ struct X11Desktop {
   // files in its home.
   bool unprivilegedLocker = false;
   std::vector<std::pair<std::string, std::string>> lockerFiles = {};
+  // What stands for a person's key press on a blank (not locked) screen; none where nothing is needed.
+  std::vector<std::string> unblankCommand = {};
 };
 
 void PrintTo(const X11Desktop& d, std::ostream* os) { *os << d.title; }
@@ -178,7 +180,8 @@ X11Desktop xfce() {
                 .has_value();
           },
           xfceSettings, true, [](ShellSession&) { return std::nullopt; }, "Xfce's locker (xscreensaver or light-locker) cannot show",
-          true, {{".xscreensaver", "lock: True\nlockTimeout: 0:00:00\nmode: blank\n"}}};
+          true, {{".xscreensaver", "lock: True\nlockTimeout: 0:00:00\nmode: blank\n"}},
+          {"xscreensaver-command", "-deactivate"}};
 }
 
 X11Desktop budgie() {
@@ -310,7 +313,11 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
       matched = matched && std::abs(want - got) < 12;
       x += m.width;
     }
-    if (!matched) std::this_thread::sleep_for(300ms);
+    if (!matched) {
+      // A locker restarted may blank the screen as it starts: a person's key press unblanks it.
+      if (!d.unblankCommand.empty()) shell.run(d.unblankCommand);
+      std::this_thread::sleep_for(300ms);
+    }
   }
   EXPECT_TRUE(matched) << seen << " screenshot in " << shell.home();
 
