@@ -16,13 +16,12 @@ packages=(
   # Real photographs for the imaging reference test (Debian's MATE desktop backgrounds).
   mate-backgrounds
   # The X11 desktops on Xorg's dummy driver (several RandR outputs, unlike Xvfb), each with its own
-  # background program and locker; sway headless; Plasma on Wayland uses kwin_wayland above.
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # background program and locker; sway headless, grim its screenshots; Plasma on Wayland.
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils kwin-wayland
   cinnamon cinnamon-session cinnamon-screensaver muffin
   caja marco mate-screensaver mate-settings-daemon-common
   xfdesktop4 xfwm4 xfconf xscreensaver
-  pcmanfm-qt
-  sway swaybg swaylock grim
+  sway swaybg grim
   budgie-core gnome-session
   # The package and install tests.
   lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd

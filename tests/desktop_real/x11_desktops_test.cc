@@ -3,7 +3,8 @@
 // its screensaver), MATE (caja drawing the desktop under marco, mate-screensaver), Xfce (xfdesktop
 // under xfwm4, xfconf, xscreensaver). As a person's run goes: the host starts, the locker's own
 // command locks (the first lock switches), the desktop's settings name the copies made for the
-// monitors, a screenshot shows each monitor its own photo, a later lock switches again, the locker
+// monitors, a screenshot shows each monitor its own photo, a monitor's new mode is followed, a later
+// lock switches again, the locker
 // restarts and is heard again, and the user's restore gives every setting back exactly as it was.
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ struct X11Desktop {
   // files in its home.
   bool unprivilegedLocker = false;
   std::vector<std::pair<std::string, std::string>> lockerFiles = {};
+  // What stands for a person's key press on a blank (not locked) screen; none where nothing is needed.
+  std::vector<std::string> unblankCommand = {};
 };
 
 void PrintTo(const X11Desktop& d, std::ostream* os) { *os << d.title; }
@@ -177,7 +180,8 @@ X11Desktop xfce() {
                 .has_value();
           },
           xfceSettings, true, [](ShellSession&) { return std::nullopt; }, "Xfce's locker (xscreensaver or light-locker) cannot show",
-          true, {{".xscreensaver", "lock: True\nlockTimeout: 0:00:00\nmode: blank\n"}}};
+          true, {{".xscreensaver", "lock: True\nlockTimeout: 0:00:00\nmode: blank\n"}},
+          {"xscreensaver-command", "-deactivate"}};
 }
 
 X11Desktop budgie() {
@@ -215,7 +219,12 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   const std::optional<std::string> lockBefore = d.lockPicture(shell);
 
   // What `lumiroll desktop status` finds of this desktop, by itself ("auto").
-  const std::string status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+  // (The desktop takes the layout in a moment of its own, as a person would wait for.)
+  std::string status;
+  shell.waitFor([&] {
+    status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+    return status.find("monitor DUMMY1") != std::string::npos;
+  }, 20s);
   for (const std::string& line :
        {std::string("desktop: ") + d.title + "\n", std::string("monitor DUMMY0: 1920x1080 at 0,0 (primary)\n"),
         std::string("monitor DUMMY1: 1280x720 at 1920,0\n"), std::string("locks: from ") + d.lockSource + "\n"}) {
@@ -304,9 +313,29 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
       matched = matched && std::abs(want - got) < 12;
       x += m.width;
     }
-    if (!matched) std::this_thread::sleep_for(300ms);
+    if (!matched) {
+      // A locker restarted may blank the screen as it starts: a person's key press unblanks it.
+      if (!d.unblankCommand.empty()) shell.run(d.unblankCommand);
+      std::this_thread::sleep_for(300ms);
+    }
   }
   EXPECT_TRUE(matched) << seen << " screenshot in " << shell.home();
+
+  // The second monitor changes its mode (1024x768, the dummy driver's own): the background is made
+  // again for the new layout, without a lock.
+  ASSERT_TRUE(shell.run({"xrandr", "--output", "DUMMY1", "--mode", "1024x768"})) << shell.error();
+  const auto madeForNewLayout = [&] {
+    const std::vector<std::string> files = d.shown(shell);
+    if (files.empty() || files.front().rfind(homePrefix, 0) != 0) return false;
+    return d.spans ? sizeOf(files.front()) == imaging::Size{2944, 1080}
+                   : files.size() == 2 && sizeOf(files[1]) == imaging::Size{1024, 768};
+  };
+  EXPECT_TRUE(shell.waitFor(madeForNewLayout, 20s)) << ::testing::PrintToString(d.shown(shell)) << host.child().err;
+  ASSERT_TRUE(shell.layOutMonitors()) << shell.error();
+  EXPECT_TRUE(shell.waitFor([&] {
+    const std::vector<std::string> files = d.shown(shell);
+    return !files.empty() && sizeOf(files.back()) == (d.spans ? kSpan : kMonitors.back());
+  }, 20s)) << ::testing::PrintToString(d.shown(shell));
 
   // A later lock switches again.
   ASSERT_TRUE(shell.run(d.lockCommand)) << shell.error();
