@@ -60,6 +60,15 @@ void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
                             desktop.samePhotoOnEveryMonitor = v == "same";
                             return std::nullopt;
                           }});
+  line.options.push_back({"--fit", "whole|fill",
+                          "on a desktop, a photo of the other shape than its monitor (portrait on landscape, or the "
+                          "other way) is shown whole over a blurred copy of itself (whole, the default), or cropped "
+                          "to fill the monitor (fill)",
+                          [&desktop](const std::string& v) -> std::optional<std::string> {
+                            if (v != "whole" && v != "fill") return "--fit takes whole or fill, not '" + v + "'";
+                            desktop.fit = v == "fill" ? desktop::PhotoFit::Fill : desktop::PhotoFit::Whole;
+                            return std::nullopt;
+                          }});
   line.options.push_back(
       {"--desktop", "auto|gnome|kde|files",
        "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
@@ -100,6 +109,9 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
 }
 
 DesktopAttachment::~DesktopAttachment() {
+  if (backInStep_) {
+    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), backInStep_)) g_source_destroy(source);
+  }
   for (guint id : signalSources_) {
     if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
   }
@@ -128,6 +140,7 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
   desktop::DesktopShowing showing;
   showing.photos = options.photos ? *options.photos : options.root / "var/mobile/Media/Albums";
   showing.samePhotoOnEveryMonitor = desktop.samePhotoOnEveryMonitor;
+  showing.fit = desktop.fit;
   showing.fallbackMonitor = screen_ ? *screen_ : options.screen;
   wallpapers_ = std::make_unique<desktop::DesktopWallpapers>(choice_, options.root, bus, loop_.context(), log_,
                                                              desktop::sessionPlaces(), showing);
@@ -153,7 +166,8 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
   GDBusConnection* bus = session_ ? session_->connection() : nullptr;
   system_ = connectBus(G_BUS_TYPE_SYSTEM, loop_.context(), nullptr);
   locks_ = std::make_unique<desktop::SessionLockWatch>(
-      bus, system_ ? system_->connection() : nullptr, loop_.context(), log_, [&session](bool locked) {
+      bus, system_ ? system_->connection() : nullptr, loop_.context(), log_, [this, &session](bool locked) {
+        sessionLocked_ = locked;
         // The device's own state is the one kept: it follows the session's, so an unlocked session
         // at start means the first lock switches. As the control interface does, through the home
         // screen's own lock and unlock entry points.
@@ -164,6 +178,29 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
           session.run(home_screen::Unlock{});
         }
       });
+  session.onLockChange([this, &session](bool locked) {
+    if (!locked || sessionLocked_ != false || backInStep_) return;
+    // After the lock's own work (its switch, the copies, the command's answer): an idle below theirs.
+    struct Step {
+      DesktopAttachment* self;
+      home_screen::HomeScreenSession* session;
+    };
+    GSource* idle = g_idle_source_new();
+    g_source_set_priority(idle, G_PRIORITY_LOW);
+    g_source_set_callback(
+        idle,
+        [](gpointer data) -> gboolean {
+          auto* step = static_cast<Step*>(data);
+          step->self->backInStep_ = 0;
+          if (step->self->sessionLocked_ == false && step->session->process().platform().locked()) {
+            step->session->run(home_screen::Unlock{});
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Step{this, &session}, [](gpointer data) { delete static_cast<Step*>(data); });
+    backInStep_ = g_source_attach(idle, loop_.context());
+    g_source_unref(idle);
+  });
 }
 
 }  // namespace hosts::desktop_host

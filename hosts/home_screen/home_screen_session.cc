@@ -114,10 +114,12 @@ std::optional<std::string> HomeScreenSession::apply(const Launch&) {
 }
 std::optional<std::string> HomeScreenSession::apply(const Lock&) {
   process_.lock();
+  if (lockListener_) lockListener_(true);
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Unlock&) {
   process_.unlock();
+  if (lockListener_) lockListener_(false);
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Legibility&) {

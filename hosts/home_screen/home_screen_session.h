@@ -45,6 +45,9 @@ class HomeScreenSession {
 
   // Where a warning goes besides its "warning" event: the host's standard error.
   void onWarning(std::function<void(const std::string& text)> sink) { warningSink_ = std::move(sink); }
+  // Told after each `lock` and `unlock` the device has taken, whoever asked (a host's own input, the
+  // control object, the session's locks): true locked.
+  void onLockChange(std::function<void(bool locked)> listener) { lockListener_ = std::move(listener); }
   // What the `state` event reports: the tweak's snapshots and switchers.
   Json stateReport() const;
 
@@ -80,6 +83,7 @@ class HomeScreenSession {
   objc::Imp momentSlot_;
   bool warnings_;
   std::function<void(const std::string&)> warningSink_;
+  std::function<void(bool)> lockListener_;
 };
 
 }  // namespace hosts::home_screen

@@ -158,8 +158,10 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
     std::string why;
     // The device's own file is blurred already; a photo gets the blur it was given.
     const auto blurOf = [&](const fs::path& source) { return source == saved.file ? std::nullopt : saved.made.blurRadius; };
-    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), &why);
-    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, layout[i].size, std::nullopt, &why);
+    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), showing_.fit, &why);
+    if (!image && sources[i] != saved.file) {
+      image = monitorImage(saved.file, layout[i].size, std::nullopt, showing_.fit, &why);
+    }
     if (!image) {
       log_.log(why);
       return;

@@ -22,6 +22,7 @@
 #include "platform/desktop/desktop_kind.h"
 #include "platform/desktop/desktop_wallpaper.h"
 #include "platform/desktop/gio_ref.h"
+#include "platform/desktop/monitor_copy.h"
 #include "platform/desktop/original_values.h"
 #include "platform/foundation/log.h"
 #include "platform/imaging/image.h"
@@ -41,6 +42,7 @@ DesktopPlaces sessionPlaces();
 struct DesktopShowing {
   std::filesystem::path photos;  // the photos folder the device's albums are read from
   bool samePhotoOnEveryMonitor = false;
+  PhotoFit fit = PhotoFit::Whole;
   // The size of a monitor the desktop does not report.
   imaging::Size fallbackMonitor{1920, 1080};
 };

@@ -51,7 +51,7 @@ double meanLevel(const imaging::Image& image, int left, int top, int width, int 
 // The name of the copy made of `photo` for a monitor of `size`: copies are named by their content.
 std::string copyName(const std::string& prefix, const fs::path& photo, imaging::Size size) {
   std::string why;
-  const auto image = desktop::monitorImage(photo, size, std::nullopt, &why);
+  const auto image = desktop::monitorImage(photo, size, std::nullopt, desktop::PhotoFit::Whole, &why);
   const auto bytes = image ? desktop::wallpaperJpeg(*image, &why) : std::nullopt;
   if (!bytes) return why;
   gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
