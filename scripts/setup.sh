@@ -11,7 +11,7 @@ packages=(
   gsettings-desktop-schemas xdg-utils
   # The real desktops the desktop-real tests run headless: GNOME Shell on Wayland, Plasma under Xvfb.
   gnome-shell mutter gjs dconf-cli dconf-gsettings-backend libglib2.0-bin
-  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb kwin-wayland
+  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb kwin-wayland qtwayland5
   imagemagick
   # The package and install tests.
   lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd
