@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "desktop/common/xdg_places.h"
 #include "hosts/common/standard_options.h"
 #include "hosts/control/home_screen_client.h"
-#include "platform/desktop/xdg_places.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::control {

@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 #include <streambuf>
 
+#include "desktop/common/xdg_places.h"
+#include "desktop/session/desktop_restore.h"
 #include "hosts/common/standard_options.h"
 #include "hosts/desktop/running_host.h"
 #include "hosts/settings_web/settings_web.h"
-#include "platform/desktop/desktop_restore.h"
-#include "platform/desktop/xdg_places.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/session_bus.h"
 

@@ -7,8 +7,8 @@
 
 #include <ostream>
 
+#include "desktop/common/xdg_places.h"
 #include "hosts/home_screen/script.h"
-#include "platform/desktop/xdg_places.h"
 #include "platform/imaging/image_origins.h"
 
 namespace hosts::desktop_host {

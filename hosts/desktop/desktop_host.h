@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "desktop/session/desktop_kind.h"
+#include "desktop/session/desktop_wallpapers.h"
+#include "desktop/session/session_lock_watch.h"
 #include "hosts/common/options.h"
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/home_screen_session.h"
-#include "platform/desktop/desktop_kind.h"
-#include "platform/desktop/desktop_wallpapers.h"
-#include "platform/desktop/session_lock_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/session_bus.h"

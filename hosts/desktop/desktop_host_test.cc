@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "desktop/common/xdg_places.h"
+#include "desktop/kde/kde_wallpaper.h"
+#include "desktop/testing/fake_services.h"
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
-#include "platform/desktop/kde_wallpaper.h"
-#include "platform/desktop/testing/fake_services.h"
 #include "platform/imaging/decode.h"
-#include "platform/desktop/xdg_places.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 

@@ -11,8 +11,8 @@
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
-#include "platform/foundation/clock_watch.h"
 #include "hosts/springboard/signal_watch.h"
+#include "platform/foundation/clock_watch.h"
 #include "platform/foundation/glib_run_loop.h"
 
 namespace hosts::springboard_host {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/monitor_copy.h"
+#include "desktop/kde/kde_wallpaper.h"
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
-#include "platform/desktop/kde_wallpaper.h"
-#include "platform/desktop/monitor_copy.h"
 #include "platform/imaging/decode.h"
 #include "shell_session.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/gio_ref.h"
-#include "platform/desktop/testing/fake_services.h"
+#include "desktop/common/gio_ref.h"
+#include "desktop/testing/fake_services.h"
 #include "platform/imaging/image.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"

@@ -1,0 +1,82 @@
+#include "desktop/common/original_values.h"
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/replace_file.h"
+
+namespace desktop {
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+OriginalValues::OriginalValues(fs::path file, std::string* warning) : file_(std::move(file)) {
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Json json = Json::parse(text, nullptr, false);
+  bool understood = json.is_object() && json.contains("values") && json["values"].is_array();
+  std::vector<OriginalValue> read;
+  if (understood) {
+    for (const Json& v : json["values"]) {
+      if (!v.is_object() || !v.contains("store") || !v["store"].is_string() || !v.contains("where") ||
+          !v["where"].is_string() || !v.contains("key") || !v["key"].is_string() || !v.contains("value") ||
+          !(v["value"].is_string() || v["value"].is_null())) {
+        understood = false;
+        break;
+      }
+      OriginalValue o{v["store"], v["where"], v["key"], std::nullopt};
+      if (v["value"].is_string()) o.value = v["value"].get<std::string>();
+      read.push_back(std::move(o));
+    }
+  }
+  if (understood) {
+    values_ = std::move(read);
+    return;
+  }
+  fs::path aside = file_;
+  aside += ".unreadable";
+  std::error_code ec;
+  fs::rename(file_, aside, ec);
+  if (warning) *warning = "the saved desktop settings in " + file_.string() + " cannot be read; kept as " + aside.string();
+}
+
+bool OriginalValues::has(const std::string& store, const std::string& where, const std::string& key) const {
+  for (const auto& v : values_) {
+    if (v.store == store && v.where == where && v.key == key) return true;
+  }
+  return false;
+}
+
+bool OriginalValues::remember(const OriginalValue& value) {
+  if (has(value.store, value.where, value.key)) return true;
+  values_.push_back(value);
+  if (write()) return true;
+  values_.pop_back();
+  return false;
+}
+
+bool OriginalValues::forget() {
+  values_.clear();
+  std::error_code ec;
+  fs::remove(file_, ec);
+  return !ec;
+}
+
+bool OriginalValues::keepOnly(std::vector<OriginalValue> values) {
+  values_ = std::move(values);
+  return write();
+}
+
+bool OriginalValues::write() const {
+  Json list = Json::array();
+  for (const auto& v : values_) {
+    list.push_back({{"store", v.store}, {"where", v.where}, {"key", v.key},
+                    {"value", v.value ? Json(*v.value) : Json(nullptr)}});
+  }
+  const std::string text = Json{{"values", list}}.dump(2) + "\n";
+  // Whole file or none, so a crash never loses the values saved before.
+  return !foundation::replaceFile(file_, text);
+}
+
+}  // namespace desktop

@@ -1,0 +1,50 @@
+#include "desktop/common/photo_choice.h"
+
+#include <map>
+#include <utility>
+
+namespace desktop {
+
+std::vector<std::filesystem::path> photosForMonitors(const std::vector<std::filesystem::path>& album, std::size_t shown,
+                                                     const MonitorLayout& layout, bool sameForAll,
+                                                     const PhotoSizeOf& sizeOf, const Draw& draw) {
+  if (shown >= album.size() || layout.empty()) return {};
+  // The photos after the device's, in the order they are offered to the other monitors.
+  std::vector<std::size_t> order;
+  for (std::size_t step = 1; step < album.size(); ++step) order.push_back((shown + step) % album.size());
+  if (draw) {
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[draw(i)]);
+  }
+  std::vector<std::filesystem::path> chosen{album[shown]};
+  std::vector<bool> used(album.size(), false);
+  used[shown] = true;
+  std::map<std::size_t, std::optional<imaging::Size>> sizes;
+  const auto fits = [&](std::size_t index, const Monitor& monitor) {
+    auto found = sizes.find(index);
+    if (found == sizes.end()) found = sizes.emplace(index, sizeOf(album[index])).first;
+    const auto& size = found->second;
+    if (!size || size->width == size->height) return true;
+    return (size->height > size->width) == portrait(monitor);
+  };
+  for (std::size_t m = 1; m < layout.size(); ++m) {
+    if (sameForAll) {
+      chosen.push_back(album[shown]);
+      continue;
+    }
+    std::optional<std::size_t> pick, firstUnused;
+    for (std::size_t step = 0; step < order.size() && !pick; ++step) {
+      const std::size_t index = order[step];
+      if (used[index]) continue;
+      if (!firstUnused) firstUnused = index;
+      if (step < kOrientationLookahead && fits(index, layout[m])) pick = index;
+    }
+    if (!pick) pick = firstUnused;
+    // Every photo shown already: the album goes round again.
+    if (!pick) pick = order.empty() ? shown : order[(m - 1) % order.size()];
+    used[*pick] = true;
+    chosen.push_back(album[*pick]);
+  }
+  return chosen;
+}
+
+}  // namespace desktop

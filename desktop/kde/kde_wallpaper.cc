@@ -1,0 +1,335 @@
+#include "desktop/kde/kde_wallpaper.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "desktop/common/bus_names.h"
+#include "desktop/kde/kconfig_text.h"
+#include "platform/foundation/replace_file.h"
+
+namespace desktop {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+namespace {
+
+constexpr const char* kPlasmaStore = "plasma";
+constexpr const char* kKconfigStore = "kconfig";
+constexpr const char* kPluginKey = "wallpaperPlugin";
+constexpr const char* kImageKey = "Image";
+constexpr const char* kPreviewKey = "PreviewImage";
+constexpr const char* kFillModeKey = "FillMode";
+// A hung shell must not hold the home screen for long.
+constexpr int kScriptTimeoutMs = 5000;
+
+const KconfigGroup kLockImageGroup{"Greeter", "Wallpaper", "org.kde.image", "General"};
+
+// A JSON string is a JavaScript string literal; ASCII only, so no line separator slips through.
+std::string quoted(const std::string& text) { return Json(text).dump(-1, ' ', true); }
+
+// "Greeter/Wallpaper/org.kde.image/General/Image" names the entry in the saved values.
+std::string entryPath(const KconfigGroup& group, const std::string& key) {
+  std::string path;
+  for (const auto& g : group) path += g + "/";
+  return path + key;
+}
+
+std::optional<std::pair<KconfigGroup, std::string>> splitEntryPath(const std::string& path) {
+  KconfigGroup group;
+  std::size_t start = 0;
+  for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
+    group.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  if (group.empty() || start >= path.size()) return std::nullopt;
+  return std::make_pair(group, path.substr(start));
+}
+
+std::string readText(const fs::path& file, bool* readable) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  *readable = in.good() || in.eof() || !fs::exists(file, ec);
+  return text;
+}
+
+bool writeText(const fs::path& file, const std::string& text, std::string* why) {
+  // The screen locker reads the old file or the new one, never a part; the file keeps its permissions.
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  const mode_t mode = fs::exists(status) ? static_cast<mode_t>(status.permissions() & fs::perms::mask) : 0600;
+  auto failure = foundation::replaceFile(file, text, mode);
+  if (failure && why) *why = failure->message();
+  return !failure;
+}
+
+std::string fileUri(const fs::path& file) {
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  std::string text = uri ? uri : "";
+  g_free(uri);
+  return text;
+}
+
+}  // namespace
+
+std::string plasmaShowScript(const std::map<std::string, std::string>& uriByDesktop, const std::string& otherUri) {
+  return "var images = " + Json(uriByDesktop).dump(-1, ' ', true) + ";\nvar other = " + quoted(otherUri) +
+         ";\n"
+         "desktops().forEach(function (d) {\n"
+         "  var image = images.hasOwnProperty(String(d.id)) ? images[String(d.id)] : other;\n"
+         "  d.wallpaperPlugin = \"org.kde.image\";\n"
+         "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+         "  d.writeConfig(\"Image\", image);\n"
+         "  d.writeConfig(\"PreviewImage\", image);\n"
+         "  d.writeConfig(\"FillMode\", 2);\n"
+         "  d.reloadConfig();\n"
+         "});\n";
+}
+
+std::string plasmaReadScript() {
+  return "var all = [];\n"
+         "desktops().forEach(function (d) {\n"
+         "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+         "  var g = d.screen >= 0 ? screenGeometry(d.screen) : null;\n"
+         "  all.push({id: String(d.id), screen: d.screen, x: g ? g.x : 0, y: g ? g.y : 0,\n"
+         "            width: g ? g.width : 0, height: g ? g.height : 0, plugin: String(d.wallpaperPlugin),\n"
+         "            image: String(d.readConfig(\"Image\", \"\")), preview: String(d.readConfig(\"PreviewImage\", \"\")),\n"
+         "            fillMode: String(d.readConfig(\"FillMode\", \"\"))});\n"
+         "});\n"
+         "print(JSON.stringify(all));\n";
+}
+
+std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const std::string& script,
+                                                std::string* why) {
+  GError* raw = nullptr;
+  VariantRef reply(g_dbus_connection_call_sync(session, kPlasmaShellName, "/PlasmaShell", "org.kde.PlasmaShell",
+                                               "evaluateScript", g_variant_new("(s)", script.c_str()), nullptr,
+                                               G_DBUS_CALL_FLAGS_NO_AUTO_START, kScriptTimeoutMs, nullptr, &raw));
+  ErrorRef error(raw);
+  if (!reply) {
+    if (why) {
+      *why = nameHasOwner(session, kPlasmaShellName)
+                 ? "the Plasma shell refused the wallpaper script: " + errorText(error.get())
+                 : std::string("no Plasma shell (") + kPlasmaShellName + ") is on the session bus";
+    }
+    return std::nullopt;
+  }
+  if (g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(s)"))) {
+    const gchar* printed = nullptr;
+    g_variant_get(reply.get(), "(&s)", &printed);
+    return std::string(printed);
+  }
+  return std::string();
+}
+
+std::unique_ptr<KdeWallpaper> KdeWallpaper::open(OriginalValues& originals, GDBusConnection* session,
+                                                 fs::path screenLockerConfig, std::string* why) {
+  // The shell itself may start after the host (both at login): it is reached at each write.
+  if (!session) {
+    if (why) *why = "there is no session bus";
+    return nullptr;
+  }
+  return std::unique_ptr<KdeWallpaper>(new KdeWallpaper(originals, session, std::move(screenLockerConfig)));
+}
+
+KdeWallpaper::KdeWallpaper(OriginalValues& originals, GDBusConnection* session, fs::path screenLockerConfig)
+    : originals_(originals),
+      session_(G_DBUS_CONNECTION(g_object_ref(session))),
+      screenLockerConfig_(std::move(screenLockerConfig)) {}
+
+namespace {
+
+struct PlasmaDesktop {
+  std::string id;
+  int screen = -1;
+  Monitor monitor;
+  std::map<std::string, std::optional<std::string>> values;  // by saved key
+};
+
+std::optional<std::vector<PlasmaDesktop>> readDesktops(GDBusConnection* session, std::string* why) {
+  auto printed = evaluatePlasmaScript(session, plasmaReadScript(), why);
+  if (!printed) return std::nullopt;
+  const Json desktops = Json::parse(*printed, nullptr, false);
+  if (!desktops.is_array()) {
+    if (why) *why = "the Plasma shell did not say which wallpapers its desktops show";
+    return std::nullopt;
+  }
+  const auto text = [](const Json& d, const char* key) -> std::optional<std::string> {
+    if (!d.contains(key) || !d[key].is_string() || d[key].get<std::string>().empty()) return std::nullopt;
+    return d[key].get<std::string>();
+  };
+  const auto number = [](const Json& d, const char* key) { return d.contains(key) && d[key].is_number_integer() ? d[key].get<int>() : 0; };
+  std::vector<PlasmaDesktop> found;
+  for (const Json& d : desktops) {
+    if (!d.is_object() || !text(d, "id")) continue;
+    PlasmaDesktop desktop;
+    desktop.id = *text(d, "id");
+    desktop.screen = d.contains("screen") && d["screen"].is_number_integer() ? d["screen"].get<int>() : -1;
+    desktop.monitor = {desktop.id, number(d, "x"), number(d, "y"), {number(d, "width"), number(d, "height")},
+                       desktop.screen == 0};
+    desktop.values[kPluginKey] = text(d, "plugin");
+    desktop.values[kImageKey] = text(d, "image");
+    desktop.values[kPreviewKey] = text(d, "preview");
+    desktop.values[kFillModeKey] = text(d, "fillMode");
+    found.push_back(std::move(desktop));
+  }
+  return found;
+}
+
+}  // namespace
+
+MonitorLayout KdeWallpaper::monitors() { return plasmaMonitors(session_.get()); }
+
+MonitorLayout plasmaMonitors(GDBusConnection* session) {
+  if (!session) return {};
+  std::string why;
+  auto desktops = readDesktops(session, &why);
+  if (!desktops) return {};
+  std::vector<PlasmaDesktop> shown;
+  for (auto& d : *desktops) {
+    if (d.screen >= 0 && d.monitor.size.width > 0 && d.monitor.size.height > 0) shown.push_back(d);
+  }
+  std::sort(shown.begin(), shown.end(), [](const PlasmaDesktop& a, const PlasmaDesktop& b) { return a.screen < b.screen; });
+  MonitorLayout layout;
+  for (const auto& d : shown) layout.push_back(d.monitor);
+  return layout;
+}
+
+// The desktops' own wallpapers, read from the shell before the first change of each desktop.
+DesktopOutcome KdeWallpaper::rememberDesktops() {
+  std::string why;
+  auto desktops = readDesktops(session_.get(), &why);
+  if (!desktops) return why;
+  for (const auto& d : *desktops) {
+    const std::string where = "desktop " + d.id;
+    for (const auto& [key, value] : d.values) {
+      if (originals_.has(kPlasmaStore, where, key)) continue;
+      if (!originals_.remember({kPlasmaStore, where, key, value})) {
+        return "cannot save the Plasma desktops' wallpapers in " + originals_.file().string() +
+               "; they are left unchanged";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+DesktopOutcome KdeWallpaper::showBackground(const MonitorLayout& layout, const std::vector<fs::path>& files) {
+  if (files.empty()) return "no wallpaper file";
+  if (auto failed = rememberDesktops()) return failed;
+  std::map<std::string, std::string> uris;
+  for (std::size_t i = 0; i < layout.size() && i < files.size(); ++i) uris[layout[i].id] = fileUri(files[i]);
+  const std::string other = fileUri(files.front());
+  std::string why;
+  if (!evaluatePlasmaScript(session_.get(), plasmaShowScript(uris, other), &why)) return why;
+  auto now = readDesktops(session_.get(), &why);
+  if (!now) return why;
+  for (const auto& d : *now) {
+    const auto wanted = uris.count(d.id) ? uris[d.id] : other;
+    if (d.values.at(kImageKey) != wanted || d.values.at(kPluginKey) != std::string("org.kde.image")) {
+      return "the Plasma desktop " + d.id + " did not keep the new wallpaper";
+    }
+  }
+  return std::nullopt;
+}
+
+DesktopOutcome KdeWallpaper::showLockScreen(const fs::path& file) {
+  const std::string uri = fileUri(file);
+  if (uri.empty()) return "the wallpaper file " + file.string() + " has no URI";
+  bool readable = true;
+  std::string text = readText(screenLockerConfig_, &readable);
+  if (!readable) return "cannot read " + screenLockerConfig_.string() + "; the lock screen is left unchanged";
+  const std::string where = screenLockerConfig_.string();
+  for (const char* key : {kImageKey, kPreviewKey}) {
+    if (!originals_.remember({kKconfigStore, where, entryPath(kLockImageGroup, key), kconfigEntry(text, kLockImageGroup, key)})) {
+      return "cannot save the lock screen's wallpaper in " + originals_.file().string() + "; it is left unchanged";
+    }
+    text = withKconfigEntry(text, kLockImageGroup, key, uri);
+  }
+  std::string why;
+  if (!writeText(screenLockerConfig_, text, &why)) return why;
+  const std::string after = readText(screenLockerConfig_, &readable);
+  if (!readable || kconfigEntry(after, kLockImageGroup, kImageKey) != uri) {
+    return screenLockerConfig_.string() + " did not keep the new lock-screen wallpaper";
+  }
+  return std::nullopt;
+}
+
+bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusConnection* session, std::string* why) {
+  // desktop id -> saved key -> value
+  std::map<std::string, std::map<std::string, std::optional<std::string>>> desktops;
+  for (const auto& v : originals) {
+    if (v.store != kPlasmaStore || v.where.rfind("desktop ", 0) != 0) continue;
+    desktops[v.where.substr(8)][v.key] = v.value;
+  }
+  if (desktops.empty()) return true;
+  Json saved = Json::object();
+  for (const auto& [id, values] : desktops) {
+    Json entry = Json::object();
+    for (const auto& [key, value] : values) entry[key] = value ? Json(*value) : Json(nullptr);
+    saved[id] = entry;
+  }
+  // A value the user had not set goes back to the plugin's default: no image, fill mode 2.
+  const std::string script =
+      "var saved = " + saved.dump(-1, ' ', true) +
+      ";\n"
+      "desktops().forEach(function (d) {\n"
+      "  var s = saved[String(d.id)];\n"
+      "  if (!s) return;\n"
+      "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+      "  if (\"Image\" in s) d.writeConfig(\"Image\", s.Image === null ? \"\" : s.Image);\n"
+      "  if (\"PreviewImage\" in s) d.writeConfig(\"PreviewImage\", s.PreviewImage === null ? \"\" : s.PreviewImage);\n"
+      "  if (\"FillMode\" in s) d.writeConfig(\"FillMode\", s.FillMode === null ? 2 : Number(s.FillMode));\n"
+      "  d.wallpaperPlugin = s.wallpaperPlugin ? s.wallpaperPlugin : \"org.kde.image\";\n"
+      "  d.reloadConfig();\n"
+      "});\n";
+  if (!evaluatePlasmaScript(session, script, why)) return false;
+  auto now = readDesktops(session, why);
+  if (!now) return false;
+  for (const auto& d : *now) {
+    auto found = desktops.find(d.id);
+    if (found == desktops.end()) continue;
+    for (const char* key : {kImageKey, kPreviewKey, kPluginKey}) {
+      auto saved = found->second.find(key);
+      if (saved == found->second.end()) continue;
+      const std::optional<std::string> want =
+          saved->second ? saved->second : (std::string(key) == kPluginKey ? std::optional<std::string>("org.kde.image") : std::nullopt);
+      if (d.values.at(key) != want) {
+        if (why) *why = "the Plasma desktop " + d.id + " did not take its " + key + " back";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool restoreKconfigEntry(const OriginalValue& original, std::string* why) {
+  auto entry = splitEntryPath(original.key);
+  if (!entry) {
+    if (why) *why = "the saved entry '" + original.key + "' names no configuration entry";
+    return false;
+  }
+  const fs::path file = original.where;
+  // The saved values name the one file this desktop writes; nothing else is restored through them.
+  if (file.filename() != "kscreenlockerrc" || !file.is_absolute()) {
+    if (why) *why = "the saved entry names '" + original.where + "', not a kscreenlockerrc file";
+    return false;
+  }
+  bool readable = true;
+  const std::string text = readText(file, &readable);
+  if (!readable) {
+    if (why) *why = "cannot read " + file.string();
+    return false;
+  }
+  if (!writeText(file, withKconfigEntry(text, entry->first, entry->second, original.value), why)) return false;
+  if (kconfigEntry(readText(file, &readable), entry->first, entry->second) != original.value) {
+    if (why) *why = file.string() + " did not take its " + original.key + " back";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace desktop

@@ -1,0 +1,71 @@
+// KDE Plasma. Background: a script through org.kde.PlasmaShell evaluateScript that shows each
+// screen's desktop (containment) its own image with the org.kde.image plugin, "scaled and cropped"
+// (FillMode 2), its PreviewImage along; the monitors are the screens the shell's desktops are on, as
+// its scripting reports their geometry. Lock screen: the screen locker's
+// [Greeter][Wallpaper][org.kde.image][General] Image and PreviewImage in kscreenlockerrc, which the
+// greeter reads when it starts, on each lock. Each write is read back (the shell's desktops, the file).
+#pragma once
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/common/desktop_wallpaper.h"
+#include "desktop/common/gio_ref.h"
+#include "desktop/common/original_values.h"
+
+namespace desktop {
+
+inline constexpr const char* kPlasmaShellName = "org.kde.plasmashell";
+
+// The script that shows each desktop the image its id maps to (desktops not in the map `otherUri`);
+// every text is quoted as a JavaScript string, so no file name changes what the script does.
+std::string plasmaShowScript(const std::map<std::string, std::string>& uriByDesktop, const std::string& otherUri);
+// The script that prints every desktop's id, screen and its geometry, wallpaper plugin, image, preview
+// image and fill mode as one JSON array.
+std::string plasmaReadScript();
+
+class KdeWallpaper final : public DesktopWallpaper {
+ public:
+  // `screenLockerConfig`: the kscreenlockerrc file. None, with the reason in `why`, without a session
+  // bus; the shell itself is reached at each write, so one that starts after the host is found.
+  static std::unique_ptr<KdeWallpaper> open(OriginalValues& originals, GDBusConnection* session,
+                                            std::filesystem::path screenLockerConfig, std::string* why);
+
+  std::string_view name() const override { return "KDE Plasma"; }
+  MonitorLayout monitors() override;
+  bool spansOnePicture() const override { return false; }
+  bool showsLockScreenPicture(std::string*) override { return true; }
+  bool readsLockPictureAsItLocks() const override { return true; }
+  DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) override;
+  DesktopOutcome showLockScreen(const std::filesystem::path& file) override;
+
+ private:
+  KdeWallpaper(OriginalValues& originals, GDBusConnection* session, std::filesystem::path screenLockerConfig);
+  DesktopOutcome rememberDesktops();
+
+  OriginalValues& originals_;
+  GRef<GDBusConnection> session_;
+  std::filesystem::path screenLockerConfig_;
+};
+
+// The screens the Plasma shell's desktops are on, as its scripting gives their geometry, screen 0
+// (the primary) first; empty when no shell answers.
+MonitorLayout plasmaMonitors(GDBusConnection* session);
+
+// Runs a script in the Plasma shell; its printed output, or none with the reason in `why`.
+std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const std::string& script,
+                                                std::string* why);
+
+// Puts back the recorded "plasma" values (the desktops' plugins, images, preview images and fill
+// modes) in one script, and reads them back.
+bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusConnection* session, std::string* why);
+// Puts back one recorded "kconfig" entry (removing it when the user had none).
+bool restoreKconfigEntry(const OriginalValue& original, std::string* why);
+
+}  // namespace desktop

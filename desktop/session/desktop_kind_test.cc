@@ -1,0 +1,50 @@
+#include "desktop/session/desktop_kind.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/common/display_config.h"
+#include "desktop/common/monitor_layout.h"
+#include "desktop/testing/fake_services.h"
+
+namespace desktop {
+namespace {
+
+TEST(DesktopKind, TheSessionsDesktopNameDecides) {
+  const struct {
+    const char* current;
+    DesktopKind kind;
+  } cases[] = {{"GNOME", DesktopKind::Gnome},     {"ubuntu:GNOME", DesktopKind::Gnome},
+               {"Budgie:GNOME", DesktopKind::Gnome}, {"X-Cinnamon", DesktopKind::Gnome},
+               {"KDE", DesktopKind::Kde},         {"XFCE", DesktopKind::Files},
+               {"", DesktopKind::Files},          {"GNOMEX:KDEX", DesktopKind::Files}};
+  for (const auto& c : cases) EXPECT_EQ(detectDesktop(c.current, nullptr), c.kind) << "'" << c.current << "'";
+  EXPECT_EQ(parseDesktopChoice("kde"), DesktopChoice::Kde);
+  EXPECT_EQ(parseDesktopChoice("KDE"), std::nullopt);
+}
+
+TEST(DesktopKind, WithoutANameTheShellOnTheBusDecides) {
+  testing::PrivateBus bus;
+  testing::ServiceThread services;
+  GRef<GDBusConnection> client = bus.connect();
+  ASSERT_TRUE(client) << "no private bus";
+  EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Files);
+  testing::FakePlasmaShell shell(services, bus);
+  EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Kde);
+  EXPECT_EQ(detectDesktop("GNOME", client.get()), DesktopKind::Gnome);
+}
+
+TEST(MonitorSize, ThePrimaryMonitorsCurrentMode) {
+  testing::PrivateBus bus;
+  testing::ServiceThread services;
+  GRef<GDBusConnection> client = bus.connect();
+  ASSERT_TRUE(client) << "no private bus";
+  EXPECT_TRUE(mutterMonitors(client.get()).empty());
+  testing::FakeDisplayConfig display(services, bus, {1280, 800}, {1920, 1080});
+  // The primary first, whatever the compositor's order; each at its place in the layout.
+  EXPECT_EQ(mutterMonitors(client.get()),
+            (MonitorLayout{{"eDP-1", 0, 0, {1280, 800}, true}, {"HDMI-1", 1280, 0, {1920, 1080}, false}}));
+  EXPECT_EQ(spanningSize(mutterMonitors(client.get())), (imaging::Size{3200, 1080}));
+}
+
+}  // namespace
+}  // namespace desktop

@@ -1,0 +1,104 @@
+// What the home-screen host holds for the desktop: the desktop chosen (or found, for "auto"), the
+// folder of shown copies and the user's saved settings under the device root. Each wallpaper the
+// device saves is shown on the desktop as copies made from its photo for each monitor: the primary
+// monitor shows the device's photo, each other monitor the album's next (see photo_choice.h), or the
+// same photo when asked. A desktop that cannot be reached, or a write that does not hold, is said in
+// the log and the wallpapers stay the device's files only.
+//
+// Main thread only.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "desktop/common/applied_files.h"
+#include "desktop/common/desktop_wallpaper.h"
+#include "desktop/common/gio_ref.h"
+#include "desktop/common/monitor_copy.h"
+#include "desktop/common/original_values.h"
+#include "desktop/session/desktop_kind.h"
+#include "desktop/session/desktop_places.h"
+#include "platform/foundation/log.h"
+#include "platform/imaging/image.h"
+#include "platform/imaging/image_origins.h"
+
+namespace desktop {
+
+struct DesktopShowing {
+  std::filesystem::path photos;  // the photos folder the device's albums are read from
+  bool samePhotoOnEveryMonitor = false;
+  PhotoFit fit = PhotoFit::Whole;
+  // The size of a monitor the desktop does not report.
+  imaging::Size fallbackMonitor{1920, 1080};
+};
+
+// The desktop `choice` names, or finds for "auto".
+DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDBusConnection* session);
+
+// The monitors of a desktop of that kind as it lays them out now, primary first; empty when it does
+// not say.
+MonitorLayout desktopMonitors(DesktopKind kind, GDBusConnection* session);
+
+struct SaveContext {
+  // The device is locked as it saves (a lock switched it). A lock screen that reads its picture as
+  // it locks has read it already: it is given the album's next photo ahead, the one the next lock
+  // switches to, unless the album is shuffled (then the next is drawn at the lock).
+  bool locked = false;
+  // The album is shuffled: the other monitors' photos are drawn too.
+  bool shuffled = false;
+};
+
+class DesktopWallpapers {
+ public:
+  // `session` may be null (no session bus). Signals (the monitors changing) are delivered on
+  // `context`, the host's main loop. The log must outlive this.
+  DesktopWallpapers(DesktopChoice choice, const std::filesystem::path& root, GDBusConnection* session,
+                    GMainContext* context, foundation::Log& log, const DesktopPlaces& places, DesktopShowing showing);
+  ~DesktopWallpapers();
+  DesktopWallpapers(const DesktopWallpapers&) = delete;
+  DesktopWallpapers& operator=(const DesktopWallpapers&) = delete;
+
+
+  // A wallpaper file the store has written, made of the photo `made` names: copies are made and shown.
+  void saved(Screen screen, const std::filesystem::path& file, const imaging::ImageOrigin& made,
+             SaveContext context = {});
+  // The monitors changed (or the compositor restarted): the background is made again for them.
+  void monitorsChanged();
+
+  DesktopKind kind() const { return kind_; }
+
+ private:
+  struct Saved {
+    std::filesystem::path file;
+    imaging::ImageOrigin made;
+    bool ahead = false;  // show the album's next photo rather than this one
+    bool shuffled = false;
+  };
+  // What each monitor's copy is made from: the photos chosen from the photos folder, else the
+  // device's file.
+  std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout);
+  void show(Screen screen, const Saved& saved);
+
+  foundation::Log& log_;
+  std::string originalsWarning_;  // filled while the saved settings are read
+  OriginalValues originals_;
+  AppliedFiles applied_;
+  DesktopShowing showing_;
+  std::unique_ptr<DesktopWallpaper> desktop_;
+  DesktopKind kind_ = DesktopKind::Files;
+  std::optional<Saved> home_;
+  std::mt19937 random_{std::random_device{}()};
+  bool toldShown_ = false;
+  bool toldLockScreen_ = false;
+  GRef<GDBusConnection> session_;
+  guint monitorsSignal_ = 0;
+  guint compositorWatch_ = 0;
+  std::string compositorOwner_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,24 @@
+#include "desktop/session/lock_sources.h"
+
+namespace desktop {
+namespace {
+
+// A desktop's own locker comes before the freedesktop name, which some desktops serve from a proxy
+// that never signals; logind, the last resort, is heard only while no screensaver is. The GNOME names
+// share the screensaver interface and object.
+constexpr LockSource kSources[] = {
+    {"org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", LockAsk::GetActive,
+     LockBus::Session, {DesktopKind::Gnome}},
+    {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", LockAsk::GetActive, LockBus::Session,
+     {DesktopKind::Gnome}},
+    {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", LockAsk::GetActive,
+     LockBus::Session, {DesktopKind::Kde}},
+    {"org.freedesktop.login1", nullptr, "org.freedesktop.DBus.Properties", LockAsk::LockedHint, LockBus::System,
+     DesktopSet::all()},
+};
+
+}  // namespace
+
+std::span<const LockSource> lockSources() { return kSources; }
+
+}  // namespace desktop

@@ -1,0 +1,48 @@
+// Where a session's locks are heard: one row per source, in the order they are heard (the first
+// whose name has an owner). Adding a desktop's locker is a row here.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+
+#include "desktop/session/desktop_kind.h"
+
+namespace desktop {
+
+enum class LockBus { Session, System };
+
+// How a source's state is asked, and how its changes come.
+enum class LockAsk {
+  GetActive,   // GetActive() -> (b) at the path; changes as ActiveChanged(b)
+  LockedHint,  // logind's session property LockedHint; changes as PropertiesChanged of the session
+};
+
+// The desktops a source serves, as a set.
+class DesktopSet {
+ public:
+  constexpr DesktopSet() = default;
+  constexpr DesktopSet(std::initializer_list<DesktopKind> kinds) {
+    for (DesktopKind k : kinds) bits_ |= bit(k);
+  }
+  static constexpr DesktopSet all() { return DesktopSet(~0u); }
+  constexpr bool has(DesktopKind kind) const { return (bits_ & bit(kind)) != 0; }
+
+ private:
+  constexpr explicit DesktopSet(unsigned bits) : bits_(bits) {}
+  static constexpr unsigned bit(DesktopKind kind) { return 1u << static_cast<unsigned>(kind); }
+  unsigned bits_ = 0;
+};
+
+struct LockSource {
+  const char* busName;
+  const char* path;       // of the object asked; signals are heard from any path of the owner
+  const char* interface;  // of the method and the signal
+  LockAsk ask;
+  LockBus bus;
+  DesktopSet desktops;  // the desktops whose locker this is
+};
+
+// Every source, in the order heard.
+std::span<const LockSource> lockSources();
+
+}  // namespace desktop
