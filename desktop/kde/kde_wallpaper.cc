@@ -23,6 +23,11 @@ constexpr const char* kPluginKey = "wallpaperPlugin";
 constexpr const char* kImageKey = "Image";
 constexpr const char* kPreviewKey = "PreviewImage";
 constexpr const char* kFillModeKey = "FillMode";
+constexpr const char* kImagePlugin = "org.kde.image";
+// The image plugin's own defaults (its main.xml): what an entry the user never had stands for. Its
+// desktop shows PreviewImage unless that is "null", else Image.
+constexpr const char* kNoPreview = "null";
+constexpr const char* kDefaultFillMode = "2";
 // A hung shell must not hold the home screen for long.
 constexpr int kScriptTimeoutMs = 5000;
 
@@ -84,7 +89,7 @@ std::string plasmaShowScript(const std::map<std::string, std::string>& uriByDesk
          "  d.wallpaperPlugin = \"org.kde.image\";\n"
          "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
          "  d.writeConfig(\"Image\", image);\n"
-         "  d.writeConfig(\"PreviewImage\", image);\n"
+         "  d.writeConfig(\"PreviewImage\", \"null\");\n"
          "  d.writeConfig(\"FillMode\", 2);\n"
          "  d.reloadConfig();\n"
          "});\n";
@@ -173,11 +178,26 @@ std::optional<std::vector<PlasmaDesktop>> readDesktops(GDBusConnection* session,
                        desktop.screen == 0};
     desktop.values[kPluginKey] = text(d, "plugin");
     desktop.values[kImageKey] = text(d, "image");
-    desktop.values[kPreviewKey] = text(d, "preview");
+    // An entry never written reads as empty here and as the plugin's "null" in the shell: no preview.
+    auto preview = text(d, "preview");
+    if (preview == std::string(kNoPreview)) preview.reset();
+    desktop.values[kPreviewKey] = preview;
     desktop.values[kFillModeKey] = text(d, "fillMode");
     found.push_back(std::move(desktop));
   }
   return found;
+}
+
+// The picture the desktop shows, as its image plugin picks it: the preview image while there is one,
+// else the image; none for another plugin (a colour, a slideshow), which shows its own.
+std::optional<std::string> shownPicture(const std::map<std::string, std::optional<std::string>>& values) {
+  const auto value = [&](const char* key) {
+    auto found = values.find(key);
+    return found == values.end() ? std::nullopt : found->second;
+  };
+  if (value(kPluginKey).value_or(kImagePlugin) != kImagePlugin) return std::nullopt;
+  if (auto preview = value(kPreviewKey)) return preview;
+  return value(kImageKey);
 }
 
 }  // namespace
@@ -229,9 +249,7 @@ DesktopOutcome KdeWallpaper::showBackground(const MonitorLayout& layout, const s
   if (!now) return why;
   for (const auto& d : *now) {
     const auto wanted = uris.count(d.id) ? uris[d.id] : other;
-    if (d.values.at(kImageKey) != wanted || d.values.at(kPluginKey) != std::string("org.kde.image")) {
-      return "the Plasma desktop " + d.id + " did not keep the new wallpaper";
-    }
+    if (shownPicture(d.values) != wanted) return "the Plasma desktop " + d.id + " did not keep the new wallpaper";
   }
   return std::nullopt;
 }
@@ -266,37 +284,47 @@ bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusCon
     desktops[v.where.substr(8)][v.key] = v.value;
   }
   if (desktops.empty()) return true;
-  Json saved = Json::object();
+  // A value the user never had goes back to the plugin's default, so the desktop shows what it
+  // showed: the shell's scripting writes entries but removes none.
+  const std::map<std::string, std::string> defaults{
+      {kPluginKey, kImagePlugin}, {kImageKey, ""}, {kPreviewKey, kNoPreview}, {kFillModeKey, kDefaultFillMode}};
+  Json put = Json::object();
   for (const auto& [id, values] : desktops) {
     Json entry = Json::object();
-    for (const auto& [key, value] : values) entry[key] = value ? Json(*value) : Json(nullptr);
-    saved[id] = entry;
+    for (const auto& [key, value] : values) {
+      auto fallback = defaults.find(key);
+      if (fallback == defaults.end()) continue;
+      entry[key] = value.value_or(fallback->second);
+    }
+    put[id] = entry;
   }
-  // A value the user had not set goes back to the plugin's default: no image, fill mode 2.
   const std::string script =
-      "var saved = " + saved.dump(-1, ' ', true) +
+      "var saved = " + put.dump(-1, ' ', true) +
       ";\n"
       "desktops().forEach(function (d) {\n"
       "  var s = saved[String(d.id)];\n"
       "  if (!s) return;\n"
       "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-      "  if (\"Image\" in s) d.writeConfig(\"Image\", s.Image === null ? \"\" : s.Image);\n"
-      "  if (\"PreviewImage\" in s) d.writeConfig(\"PreviewImage\", s.PreviewImage === null ? \"\" : s.PreviewImage);\n"
-      "  if (\"FillMode\" in s) d.writeConfig(\"FillMode\", s.FillMode === null ? 2 : Number(s.FillMode));\n"
-      "  d.wallpaperPlugin = s.wallpaperPlugin ? s.wallpaperPlugin : \"org.kde.image\";\n"
+      "  if (\"Image\" in s) d.writeConfig(\"Image\", s.Image);\n"
+      "  if (\"PreviewImage\" in s) d.writeConfig(\"PreviewImage\", s.PreviewImage);\n"
+      "  if (\"FillMode\" in s) d.writeConfig(\"FillMode\", Number(s.FillMode));\n"
+      "  if (\"wallpaperPlugin\" in s) d.wallpaperPlugin = s.wallpaperPlugin;\n"
       "  d.reloadConfig();\n"
       "});\n";
   if (!evaluatePlasmaScript(session, script, why)) return false;
+  // Read back: each value as it was, the plugin's default for one never had.
   auto now = readDesktops(session, why);
   if (!now) return false;
   for (const auto& d : *now) {
     auto found = desktops.find(d.id);
     if (found == desktops.end()) continue;
-    for (const char* key : {kImageKey, kPreviewKey, kPluginKey}) {
-      auto saved = found->second.find(key);
-      if (saved == found->second.end()) continue;
-      const std::optional<std::string> want =
-          saved->second ? saved->second : (std::string(key) == kPluginKey ? std::optional<std::string>("org.kde.image") : std::nullopt);
+    for (const auto& [key, value] : found->second) {
+      if (!defaults.count(key)) continue;
+      // As readDesktops gives them: an empty text and the "null" preview are none.
+      std::optional<std::string> want = value;
+      if (!want && key != kPreviewKey) want = defaults.at(key);
+      if (want && want->empty()) want.reset();
+      if (key == kPreviewKey && want == std::string(kNoPreview)) want.reset();
       if (d.values.at(key) != want) {
         if (why) *why = "the Plasma desktop " + d.id + " did not take its " + key + " back";
         return false;

@@ -126,7 +126,7 @@ void FakePlasmaShell::apply(const std::string& script) {
       const std::string image = images.contains(id) ? images[id].get<std::string>() : other.get<std::string>();
       d["plugin"] = "org.kde.image";
       d["image"] = image;
-      d["preview"] = image;
+      d["preview"] = "null";
       d["fillMode"] = "2";
     } else if (saved.is_object() && saved.contains(id)) {
       const auto& s = saved[id];

@@ -17,6 +17,8 @@
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
 #include "shell_session.h"
 
 namespace desktop_real {
@@ -242,6 +244,32 @@ INSTANTIATE_TEST_SUITE_P(
                       GnomeCase{"two", {{1920, 1080}, {1080, 1920}}, {3000, 1920}}),
     [](const ::testing::TestParamInfo<GnomeCase>& info) { return std::string(info.param.name); });
 
+// Whether the screenshot's middle shows a picture of that colour, within a few tries (the shell fades
+// a new wallpaper in).
+bool showsPicture(ShellSession& shell, const std::string& name, int r, int g, int b) {
+  std::string seen;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(500ms);
+    auto shot = shell.screenshot(name);
+    if (!shot) continue;
+    const imaging::DecodeResult screen = imaging::decodeFile(*shot);
+    if (!screen.image) continue;
+    const imaging::Image& image = *screen.image;
+    const int left = image.width / 4, top = image.height / 4, w = image.width / 2, h = image.height / 2;
+    double sum[3] = {0, 0, 0};
+    for (int y = top; y < top + h; ++y) {
+      for (int x = left; x < left + w; ++x) {
+        for (int c = 0; c < 3; ++c) sum[c] += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.bands + c];
+      }
+    }
+    const double n = static_cast<double>(w) * h;
+    seen = std::to_string(sum[0] / n) + "," + std::to_string(sum[1] / n) + "," + std::to_string(sum[2] / n);
+    if (std::abs(sum[0] / n - r) < 12 && std::abs(sum[1] / n - g) < 12 && std::abs(sum[2] / n - b) < 12) return true;
+  }
+  ADD_FAILURE() << name << ": the screen's middle is " << seen << ", not " << r << "," << g << "," << b;
+  return false;
+}
+
 nlohmann::json plasmaDesktops(ShellSession& shell) {
   auto printed = desktop::evaluatePlasmaScript(shell.session(), desktop::plasmaReadScript(), nullptr);
   return nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
@@ -256,8 +284,15 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   const imaging::Size primary{1920, 1080};
   ASSERT_TRUE(shell.startPlasma(primary)) << shell.error();
   const std::size_t screens = 1;
-  const nlohmann::json before = plasmaDesktops(shell);
-  ASSERT_TRUE(before.is_array() && !before.empty()) << before.dump();
+  // The user's own wallpaper, set as Plasma's own tool sets it: a picture no default looks like.
+  const fs::path mine = shell.home() / "mine.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::solidImage(primary, 40, 170, 90), mine));
+  ASSERT_TRUE(shell.run({"plasma-apply-wallpaperimage", mine.string()})) << shell.error();
+  nlohmann::json before;
+  ASSERT_TRUE(shell.waitFor([&] {
+    before = plasmaDesktops(shell);
+    return before.is_array() && !before.empty() && before[0].value("image", "") == "file://" + mine.string();
+  }, 20s)) << before.dump();
   Host host(shell, "kde");
   ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
   EXPECT_TRUE(host.said("the screen is the monitor's, " + std::to_string(primary.width) + "x" +
@@ -285,7 +320,8 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
       if (d.value("screen", -1) < 0) continue;
       const std::string image = d.value("image", "");
       if (image.rfind(homePrefix, 0) != 0 || notThese.count(image)) return std::set<std::string>{};
-      EXPECT_EQ(d.value("preview", ""), image);
+      // No preview image over it: the plugin shows the image, and whoever sets the next one is seen.
+      EXPECT_EQ(d.value("preview", ""), "null");
       EXPECT_EQ(d.value("fillMode", ""), "2");
       EXPECT_EQ(sizeOf(fileFromUri(image)), (imaging::Size{d.value("width", 0), d.value("height", 0)})) << d.dump();
       images.insert(image);
@@ -324,12 +360,19 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   const nlohmann::json after = plasmaDesktops(shell);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    for (const char* key : {"image", "preview", "plugin"}) {
+    // A preview image never written reads as empty; the plugin's own default is "null": both are none.
+    const auto none = [](std::string preview) { return preview == "null" ? std::string() : preview; };
+    EXPECT_EQ(none(after[i].value("preview", "")), none(before[i].value("preview", ""))) << before[i].dump();
+    for (const char* key : {"image", "plugin"}) {
       EXPECT_EQ(after[i].value(key, ""), before[i].value(key, "")) << key << " of " << before[i].dump();
     }
   }
   EXPECT_EQ(lockImage(), "");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
+  // And the desktop shows it again, without the shell restarting (the locker restarted, as the way
+  // out of its lock screen here).
+  ASSERT_TRUE(shell.restartLocker()) << shell.error();
+  EXPECT_TRUE(showsPicture(shell, "plasma-restored", 40, 170, 90));
 }
 
 }  // namespace
