@@ -1,5 +1,7 @@
 #include "desktop/session/desktop_wallpapers.h"
 
+#include <cmath>
+
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/photo_choice.h"
 #include "desktop/common/xdg_places.h"
@@ -135,14 +137,23 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
   if (screen == Screen::Lock) layout.resize(1);  // one picture for the locker, at the primary's size
 
   const std::vector<fs::path> sources = sourcesFor(saved, layout);
+  // Each copy at the pixels it is shown at: a monitor's own, or its part of one spanned picture.
+  const bool spans = desktop_->spansOnePicture() && layout.size() > 1;
+  const MonitorLayout drawn = spans ? spanningPixels(layout) : layout;
   std::vector<imaging::Image> images;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     std::string why;
-    // The device's own file is blurred already; a photo gets the blur it was given.
-    const auto blurOf = [&](const fs::path& source) { return source == saved.file ? std::nullopt : saved.made.blurRadius; };
-    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), showing_.fit, &why);
+    const imaging::Size pixels = pixelSize(drawn[i]);
+    // The device's own file is blurred already; a photo gets the blur it was given, in pixels of a
+    // screen of the monitor's size, so as many more as the monitor is scaled.
+    const auto blurOf = [&](const fs::path& source) -> std::optional<int> {
+      if (source == saved.file || !saved.made.blurRadius) return std::nullopt;
+      const double scale = layout[i].size.width > 0 ? static_cast<double>(pixels.width) / layout[i].size.width : 1;
+      return static_cast<int>(std::lround(*saved.made.blurRadius * scale));
+    };
+    auto image = monitorImage(sources[i], pixels, blurOf(sources[i]), showing_.fit, &why);
     if (!image && sources[i] != saved.file) {
-      image = monitorImage(saved.file, layout[i].size, std::nullopt, showing_.fit, &why);
+      image = monitorImage(saved.file, pixels, std::nullopt, showing_.fit, &why);
     }
     if (!image) {
       log_.log(why);
@@ -150,9 +161,7 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
     }
     images.push_back(std::move(*image));
   }
-  if (desktop_->spansOnePicture() && images.size() > 1) {
-    images = {spanningImage(layout, images)};
-  }
+  if (spans) images = {spanningImage(drawn, images)};
   std::vector<fs::path> files;
   for (const auto& image : images) {
     std::string why;

@@ -192,13 +192,13 @@ GVariant* monitorState(const char* connector, imaging::Size size) {
   return g_variant_new("((ssss)a(siiddada{sv})a{sv})", connector, "Vendor", "Product", "Serial", &modes, &props);
 }
 
-GVariant* logicalMonitor(const char* connector, bool primary, int x) {
+GVariant* logicalMonitor(const char* connector, bool primary, int x, double scale = 1) {
   GVariantBuilder monitors;
   g_variant_builder_init(&monitors, G_VARIANT_TYPE("a(ssss)"));
   g_variant_builder_add(&monitors, "(ssss)", connector, "Vendor", "Product", "Serial");
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  return g_variant_new("(iiduba(ssss)a{sv})", x, 0, 1.0, 0u, primary, &monitors, &props);
+  return g_variant_new("(iiduba(ssss)a{sv})", x, 0, scale, 0u, primary, &monitors, &props);
 }
 
 }  // namespace
@@ -217,9 +217,12 @@ FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bu
                  if (method != "GetCurrentState") return nullptr;
                  std::lock_guard<std::mutex> lock(mutex_);
                  GVariant* monitors[] = {monitorState("HDMI-1", other_), monitorState("eDP-1", primary_)};
-                 GVariant* logical[] = {logicalMonitor("HDMI-1", false, primary_.width), logicalMonitor("eDP-1", true, 0)};
+                 const int primaryWidth = logical_ ? static_cast<int>(primary_.width / scale_) : primary_.width;
+                 GVariant* logical[] = {logicalMonitor("HDMI-1", false, primaryWidth),
+                                        logicalMonitor("eDP-1", true, 0, scale_)};
                  GVariantBuilder props;
                  g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+                 g_variant_builder_add(&props, "{sv}", "layout-mode", g_variant_new_uint32(logical_ ? 1 : 2));
                  return g_variant_new(
                      "(u@a((ssss)a(siiddada{sv})a{sv})@a(iiduba(ssss)a{sv})a{sv})", 1u,
                      g_variant_new_array(G_VARIANT_TYPE("((ssss)a(siiddada{sv})a{sv})"), monitors, 2),
@@ -231,6 +234,15 @@ void FakeDisplayConfig::change(imaging::Size primary, imaging::Size other) {
     std::lock_guard<std::mutex> lock(mutex_);
     primary_ = primary;
     other_ = other;
+  }
+  service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
+}
+
+void FakeDisplayConfig::setScale(double scale, bool logical) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scale_ = scale;
+    logical_ = logical;
   }
   service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
 }

@@ -127,7 +127,8 @@ void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& opti
   const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, desktop::sessionPlaces(), session_->connection());
   const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, session_->connection());
   if (monitors.empty()) return;
-  const imaging::Size size = monitors.front().size;
+  // In its own pixels: the device's screen is a panel's, not its scaled layout's.
+  const imaging::Size size = desktop::pixelSize(monitors.front());
   options.screen = size;
   screen_ = size;
   log_.log("the screen is the monitor's, " + std::to_string(size.width) + "x" + std::to_string(size.height));
