@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "desktop/common/bus_names.h"
 #include "desktop/kde/kconfig_text.h"
+#include "desktop/kde/kwin_scales.h"
 #include "platform/foundation/replace_file.h"
 
 namespace desktop {
@@ -214,8 +216,18 @@ MonitorLayout plasmaMonitors(GDBusConnection* session) {
     if (d.screen >= 0 && d.monitor.size.width > 0 && d.monitor.size.height > 0) shown.push_back(d);
   }
   std::sort(shown.begin(), shown.end(), [](const PlasmaDesktop& a, const PlasmaDesktop& b) { return a.screen < b.screen; });
+  // The scripting's geometry is in logical pixels; a scaled screen has more of its own.
+  const ScreenScales scales = shown.empty() ? ScreenScales{} : kwinScreenScales(session);
   MonitorLayout layout;
-  for (const auto& d : shown) layout.push_back(d.monitor);
+  for (const auto& d : shown) {
+    Monitor m = d.monitor;
+    auto scale = scales.find({m.x, m.y});
+    if (scale != scales.end() && std::abs(scale->second - 1.0) > 1e-6) {
+      m.pixels = {static_cast<int>(std::lround(m.size.width * scale->second)),
+                  static_cast<int>(std::lround(m.size.height * scale->second))};
+    }
+    layout.push_back(m);
+  }
   return layout;
 }
 

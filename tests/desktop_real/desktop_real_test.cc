@@ -79,8 +79,19 @@ std::string lastPhoto(const std::string& out, int screen) {
 // The host on the session, its albums generated: landscape and portrait photos.
 class Host {
  public:
-  Host(ShellSession& shell, const std::string& desktop) : shell_(shell) {
-    EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
+  // `photo`: the album's photos all of that size, with detail down to single pixels; else the
+  // sample album's, landscape and portrait.
+  Host(ShellSession& shell, const std::string& desktop, std::optional<imaging::Size> photo = std::nullopt)
+      : shell_(shell) {
+    if (photo) {
+      const fs::path album = root() / "var/mobile/Media/Albums/Travel";
+      fs::create_directories(album);
+      for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(imaging::writeJpeg(*imaging::patternImage(*photo, i), album / ("photo-" + std::to_string(i) + ".jpg"), 95));
+      }
+    } else {
+      EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
+    }
     start(desktop);
   }
   void start(const std::string& desktop) {
@@ -270,6 +281,12 @@ bool showsPicture(ShellSession& shell, const std::string& name, int r, int g, in
   return false;
 }
 
+// `lumiroll image-stats` of a file: its size and sharpness, as the scenario checks read them.
+nlohmann::json imageStats(ShellSession& shell, const fs::path& file) {
+  auto printed = shell.run({program().string(), "image-stats", file.string()});
+  return nlohmann::json::parse(printed.value_or("{}"), nullptr, false);
+}
+
 nlohmann::json plasmaDesktops(ShellSession& shell) {
   auto printed = desktop::evaluatePlasmaScript(shell.session(), desktop::plasmaReadScript(), nullptr);
   return nlohmann::json::parse(printed.value_or("[]"), nullptr, false);
@@ -374,6 +391,54 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   ASSERT_TRUE(shell.restartLocker()) << shell.error();
   EXPECT_TRUE(showsPicture(shell, "plasma-restored", 40, 170, 90));
 }
+
+// Plasma on Wayland, two screens of 1920x1080 layout pixels at 100% and at 200%: each screen's
+// desktop shows a copy with the screen's own pixels (3840x2160 at 200%), as sharp as the photo.
+class PlasmaWaylandReal : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlasmaWaylandReal, EachScreensCopyHasTheScreensOwnPixels) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  const int scale = GetParam();
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size logical{1920, 1080};
+  ASSERT_TRUE(shell.startPlasmaWayland(2, logical, scale)) << shell.error();
+  ASSERT_TRUE(shell.waitFor([&] {
+    int shown = 0;
+    for (const auto& d : plasmaDesktops(shell)) shown += d.value("screen", -1) >= 0;
+    return shown == 2;
+  })) << plasmaDesktops(shell).dump();
+  const imaging::Size pixels{logical.width * scale, logical.height * scale};
+  Host host(shell, "kde", imaging::Size{3840, 2160});
+  ASSERT_TRUE(host.waitSaid("the screen is the monitor's, " + std::to_string(pixels.width) + "x" +
+                            std::to_string(pixels.height)))
+      << host.child().err;
+  host.child().send("lock\n");
+  ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
+  ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+  const std::string homePrefix = "file://" + (host.root() / "desktop/wallpapers/home-").string();
+  const fs::path photo = host.root() / "var/mobile/Media/Albums/Travel/photo-0.jpg";
+  const double photoSharpness = imageStats(shell, photo).value("sharpness", 0.0);
+  int checked = 0;
+  for (const auto& d : plasmaDesktops(shell)) {
+    if (d.value("screen", -1) < 0) continue;
+    const std::string image = d.value("image", "");
+    ASSERT_EQ(image.rfind(homePrefix, 0), 0u) << d.dump();
+    const nlohmann::json stats = imageStats(shell, fileFromUri(image));
+    EXPECT_EQ(stats.value("width", 0), pixels.width) << stats.dump();
+    EXPECT_EQ(stats.value("height", 0), pixels.height) << stats.dump();
+    // At the photo's own size (200%) the copy is the photo pixel for pixel: its detail kept.
+    EXPECT_GT(stats.value("sharpness", 0.0), 0.9 * photoSharpness) << stats.dump() << " photo " << photoSharpness;
+    std::cout << "scale " << scale << " screen " << d.value("screen", -1) << ": " << stats.dump() << " (photo sharpness "
+              << photoSharpness << ")\n";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, PlasmaWaylandReal, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace desktop_real

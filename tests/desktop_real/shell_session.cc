@@ -91,6 +91,7 @@ ShellSession::~ShellSession() {
   // The shells first, then what they talk to.
   locker_.reset();
   plasma_.reset();
+  kwin_.reset();
   shell_.reset();
   xserver_.reset();
   displayManager_.reset();
@@ -148,7 +149,7 @@ bool ShellSession::waitFor(const std::function<bool()>& done, std::chrono::milli
 
 std::string ShellSession::shellLog() const {
   std::string log;
-  for (const char* name : {"gnome-shell.log", "plasmashell.log", "ksmserver.log", "xvfb.log"}) {
+  for (const char* name : {"gnome-shell.log", "kwin.log", "plasmashell.log", "ksmserver.log", "xvfb.log"}) {
     if (fs::exists(home_ / name)) log += std::string("--- ") + name + "\n" + readFile(home_ / name);
   }
   return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
@@ -230,6 +231,38 @@ bool ShellSession::startPlasma(imaging::Size screen) {
                         "QT_QPA_PLATFORM=xcb", "XDG_SESSION_TYPE=x11"}) {
     env_.push_back(e);
   }
+  if (!startPlasmaShell()) return false;
+  return restartLocker();
+}
+
+bool ShellSession::startPlasmaWayland(int outputs, imaging::Size logical, int scale) {
+  if (!ready()) return false;
+  plasmaSession_ = true;
+  const fs::path kwin = home_ / "kwin_wayland";
+  std::error_code ec;
+  fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
+  if (ec) {
+    error_ = "kwin_wayland cannot be run (is the kwin-wayland package installed?): " + ec.message();
+    return false;
+  }
+  const std::string socket = "wayland-lumiroll";
+  kwin_ = startLogged({kwin.string(), "--virtual", "--output-count", std::to_string(outputs), "--width",
+                       std::to_string(logical.width), "--height", std::to_string(logical.height), "--scale",
+                       std::to_string(scale), "--socket", socket},
+                      "kwin.log");
+  if (!waitFor([&] { return fs::exists(home_ / "runtime" / socket) || !kwin_->running(); }, 30s) || !kwin_->running()) {
+    error_ = "kwin_wayland did not come up:\n" + shellLog();
+    return false;
+  }
+  for (const std::string& e : {"WAYLAND_DISPLAY=" + socket, std::string("XDG_CURRENT_DESKTOP=KDE"),
+                              std::string("KDE_FULL_SESSION=true"), std::string("KDE_SESSION_VERSION=5"),
+                              std::string("QT_QPA_PLATFORM=wayland"), std::string("XDG_SESSION_TYPE=wayland")}) {
+    env_.push_back(e);
+  }
+  return startPlasmaShell();
+}
+
+bool ShellSession::startPlasmaShell() {
   // Services the bus starts for Plasma (the activity manager) need the display.
   GVariantBuilder activation;
   g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
@@ -256,7 +289,7 @@ bool ShellSession::startPlasma(imaging::Size screen) {
     error_ = "plasmashell did not come up with its desktops:\n" + shellLog();
     return false;
   }
-  return restartLocker();
+  return true;
 }
 
 bool ShellSession::restartLocker() {

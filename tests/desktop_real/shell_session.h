@@ -41,6 +41,10 @@ class ShellSession {
   bool startPlasma(imaging::Size screen);
   // Ends the screen locker (ksmserver) and starts it again.
   bool restartLocker();
+  // Plasma on Wayland: kwin_wayland with `outputs` virtual outputs side by side, each `logical` in
+  // layout pixels at `scale` (so logical times scale of its own), and plasmashell on it. kwin_wayland
+  // runs from a copy without its file capability, which a container may refuse to run.
+  bool startPlasmaWayland(int outputs, imaging::Size logical, int scale);
 
   bool ready() const { return session_ != nullptr; }
   const std::string& error() const { return error_; }
@@ -82,7 +86,8 @@ class ShellSession {
   std::unique_ptr<desktop::testing::ServiceThread> services_;
   std::unique_ptr<desktop::testing::FakeService> displayManager_;
   std::vector<imaging::Size> gnomeMonitors_;
-  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_;
+  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_, kwin_;
+  bool startPlasmaShell();
   bool plasmaSession_ = false;
 };
 
