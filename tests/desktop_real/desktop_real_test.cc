@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/common/monitor_copy.h"
+#include "desktop/common/display_config.h"
 #include "desktop/kde/kde_wallpaper.h"
 #include "hosts/common/device_install.h"
 #include "hosts/demo/sample_photos.h"
@@ -141,11 +142,50 @@ int restore(ShellSession& shell, const fs::path& root, std::string* out) {
   return status;
 }
 
+nlohmann::json imageStats(ShellSession& shell, const fs::path& file);
+
 struct GnomeCase {
   const char* name;
   std::vector<imaging::Size> monitors;
   imaging::Size span;
+  double scale = 1;  // the one monitor's, set through DisplayConfig
 };
+
+// Sets the shell's one monitor to `scale`, as GNOME's Settings do (ApplyMonitorsConfig, temporarily).
+bool scaleMonitor(ShellSession& shell, double scale) {
+  auto state = shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                          "org.gnome.Mutter.DisplayConfig", "GetCurrentState", nullptr);
+  if (!state) return false;
+  guint32 serial = 0;
+  g_variant_get_child(state.get(), 0, "u", &serial);
+  desktop::VariantRef monitors(g_variant_get_child_value(state.get(), 1));
+  desktop::VariantRef monitor(g_variant_get_child_value(monitors.get(), 0));
+  desktop::VariantRef identity(g_variant_get_child_value(monitor.get(), 0));
+  const gchar* connector = nullptr;
+  g_variant_get_child(identity.get(), 0, "&s", &connector);
+  desktop::VariantRef modes(g_variant_get_child_value(monitor.get(), 1));
+  std::string modeId;
+  for (gsize m = 0; m < g_variant_n_children(modes.get()); ++m) {
+    desktop::VariantRef mode(g_variant_get_child_value(modes.get(), m));
+    desktop::VariantRef props(g_variant_get_child_value(mode.get(), 6));
+    gboolean current = FALSE;
+    if (g_variant_lookup(props.get(), "is-current", "b", &current) && current) {
+      const gchar* id = nullptr;
+      g_variant_get_child(mode.get(), 0, "&s", &id);
+      modeId = id;
+    }
+  }
+  GVariantBuilder logical;
+  g_variant_builder_init(&logical, G_VARIANT_TYPE("a(iiduba(ssa{sv}))"));
+  GVariantBuilder members;
+  g_variant_builder_init(&members, G_VARIANT_TYPE("a(ssa{sv})"));
+  g_variant_builder_add(&members, "(ss@a{sv})", connector, modeId.c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+  g_variant_builder_add(&logical, "(iiduba(ssa{sv}))", 0, 0, scale, 0u, TRUE, &members);
+  return shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                    "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig",
+                    g_variant_new("(uua(iiduba(ssa{sv}))@a{sv})", serial, 1u, &logical,
+                                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0))) != nullptr;
+}
 
 void PrintTo(const GnomeCase& c, std::ostream* os) { *os << c.name << " monitor(s)"; }
 
@@ -157,6 +197,22 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   ShellSession shell;
   ASSERT_TRUE(shell.ready()) << shell.error();
   ASSERT_TRUE(shell.startGnome(c.monitors)) << shell.error();
+  if (c.scale != 1) {
+    ASSERT_TRUE(scaleMonitor(shell, c.scale)) << shell.error();
+    // The shell took the scale (its logical monitor's); the layout stays in the panel's pixels here
+    // (Mutter's physical layout mode), where dividing by the scale gave a copy of half the size.
+    double now = 0;
+    ASSERT_TRUE(shell.waitFor([&] {
+      auto state = shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                              "org.gnome.Mutter.DisplayConfig", "GetCurrentState", nullptr);
+      if (!state) return false;
+      desktop::VariantRef logical(g_variant_get_child_value(state.get(), 2));
+      desktop::VariantRef first(g_variant_get_child_value(logical.get(), 0));
+      g_variant_get_child(first.get(), 2, "d", &now);
+      return now == c.scale;
+    }, 20s)) << now;
+    EXPECT_EQ(desktop::pixelSize(desktop::mutterMonitors(shell.session()).at(0)), c.monitors.front());
+  }
   ASSERT_TRUE(shell.run({"gsettings", "set", "org.gnome.desktop.background", "picture-uri", "file:///home/u/mine.jpg"}))
       << shell.error();
   Host host(shell, "gnome");
@@ -177,6 +233,7 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri-dark"), first);
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), c.monitors.size() > 1 ? "spanned" : "zoom");
   EXPECT_EQ(sizeOf(fileFromUri(*first)), c.span);
+  std::cout << c.name << " copy: " << imageStats(shell, fileFromUri(*first)).dump() << "\n";
   if (c.monitors.size() == 1) {
     // Made from the photo itself at the monitor's size, not enlarged from the device's file.
     const std::string photo = lastPhoto(host.child().out, 1);
@@ -252,7 +309,9 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
 INSTANTIATE_TEST_SUITE_P(
     Monitors, GnomeShellReal,
     ::testing::Values(GnomeCase{"one", {{1920, 1080}}, {1920, 1080}},
-                      GnomeCase{"two", {{1920, 1080}, {1080, 1920}}, {3000, 1920}}),
+                      GnomeCase{"two", {{1920, 1080}, {1080, 1920}}, {3000, 1920}},
+                      // A HiDPI panel at 200%: the copy has the panel's pixels, not its layout's half.
+                      GnomeCase{"one_x2", {{1920, 1080}}, {1920, 1080}, 2}),
     [](const ::testing::TestParamInfo<GnomeCase>& info) { return std::string(info.param.name); });
 
 // Whether the screenshot's middle shows a picture of that colour, within a few tries (the shell fades
