@@ -6,13 +6,22 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libhwy-dev libvips-dev libjpeg62-turbo-dev libglib2.0-dev nlohmann-json3-dev
   python3 python3-gi dbus
-  libsoup-3.0-dev chromium
+  libsoup-3.0-dev chromium libx11-dev libxrandr-dev
   clang libclang-rt-14-dev
   gsettings-desktop-schemas xdg-utils
   # The real desktops the desktop-real tests run headless: GNOME Shell on Wayland, Plasma under Xvfb.
   gnome-shell mutter gjs dconf-cli dconf-gsettings-backend libglib2.0-bin
   plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb kwin-wayland qtwayland5
   imagemagick
+  # The X11 desktops on Xorg's dummy driver (several RandR outputs, unlike Xvfb), each with its own
+  # background program and locker; sway headless; Plasma on Wayland uses kwin_wayland above.
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  cinnamon cinnamon-session cinnamon-screensaver muffin
+  caja marco mate-screensaver mate-settings-daemon-common
+  xfdesktop4 xfwm4 xfconf xscreensaver
+  pcmanfm-qt
+  sway swaybg swaylock
+  budgie-core gnome-session
   # The package and install tests.
   lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd
 )

@@ -1,86 +1,15 @@
 #include "desktop/gnome/gnome_wallpaper.h"
 
-#include <cstring>
-
 #include "desktop/common/bus_names.h"
 #include "desktop/common/display_config.h"
 #include "desktop/gnome/gnome_shell.h"
 
 namespace desktop {
-namespace {
-
-constexpr const char* kStore = "gsettings";
-constexpr const char* kBackgroundSchema = "org.gnome.desktop.background";
-constexpr const char* kScreensaverSchema = "org.gnome.desktop.screensaver";
-constexpr const char* kCinnamonBackgroundSchema = "org.cinnamon.desktop.background";
-
-struct SchemaUnref {
-  void operator()(GSettingsSchema* s) const {
-    if (s) g_settings_schema_unref(s);
-  }
-};
-using SchemaRef = std::unique_ptr<GSettingsSchema, SchemaUnref>;
-
-SchemaRef lookupSchema(const char* id) {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (!source) return nullptr;
-  return SchemaRef(g_settings_schema_source_lookup(source, id, TRUE));
-}
-
-bool schemaHasKey(const char* schema, const char* key) {
-  SchemaRef s = lookupSchema(schema);
-  return s && g_settings_schema_has_key(s.get(), key);
-}
-
-GRef<GSettings> newSettings(const char* schema, GSettingsBackend* backend) {
-  SchemaRef s = lookupSchema(schema);
-  if (!s) return nullptr;
-  return GRef<GSettings>(g_settings_new_full(s.get(), backend, nullptr));
-}
-
-std::string fileUri(const std::filesystem::path& file) {
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
-}
-
-std::string printed(GVariant* value) {
-  gchar* text = g_variant_print(value, TRUE);
-  std::string result = text;
-  g_free(text);
-  return result;
-}
-
-// A key read afresh, through a settings object of its own: after a sync, what the store holds.
-VariantRef readAfresh(const char* schema, const char* key, GSettingsBackend* backend) {
-  GRef<GSettings> fresh = newSettings(schema, backend);
-  if (!fresh) return nullptr;
-  return VariantRef(g_settings_get_value(fresh.get(), key));
-}
-
-std::string backendTypeName(GSettingsBackend* backend) {
-  if (backend) return G_OBJECT_TYPE_NAME(backend);
-  GRef<GSettingsBackend> fallback(g_settings_backend_get_default());
-  return fallback ? G_OBJECT_TYPE_NAME(fallback.get()) : "";
-}
-
-}  // namespace
-
-std::optional<std::string> gsettingsUnreachable(GSettingsBackend* backend, bool sessionBus) {
-  const std::string type = backendTypeName(backend);
-  if (type == "GMemorySettingsBackend") {
-    return "GSettings has no storage here (no dconf), so the desktop would never see a change";
-  }
-  // dconf writes through its service on the session bus; without one every write is lost.
-  if (type == "DConfSettingsBackend" && !sessionBus) return "there is no session bus for dconf to write through";
-  return std::nullopt;
-}
 
 std::unique_ptr<GnomeWallpaper> GnomeWallpaper::open(OriginalValues& originals, GSettingsBackend* backend,
                                                      GDBusConnection* session, std::string* why) {
-  if (!lookupSchema(kBackgroundSchema)) {
-    if (why) *why = std::string("the GSettings schema ") + kBackgroundSchema + " is not installed";
+  if (!gsettingsSchemaInstalled(kGnomeBackgroundSchema)) {
+    if (why) *why = std::string("the GSettings schema ") + kGnomeBackgroundSchema + " is not installed";
     return nullptr;
   }
   if (auto unreachable = gsettingsUnreachable(backend, session != nullptr)) {
@@ -91,18 +20,11 @@ std::unique_ptr<GnomeWallpaper> GnomeWallpaper::open(OriginalValues& originals, 
 }
 
 GnomeWallpaper::GnomeWallpaper(OriginalValues& originals, GSettingsBackend* backend, GDBusConnection* session)
-    : originals_(originals),
-      backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr),
+    : keys_(originals, backend),
       session_(session ? G_DBUS_CONNECTION(g_object_ref(session)) : nullptr) {
   // Read while the shell is idle, before any lock.
   std::string why;
   showsLockScreenPicture(&why);
-}
-
-GSettings* GnomeWallpaper::settings(const char* schema) {
-  auto found = settings_.find(schema);
-  if (found == settings_.end()) found = settings_.emplace(schema, newSettings(schema, backend_.get())).first;
-  return found->second.get();
 }
 
 MonitorLayout GnomeWallpaper::monitors() { return mutterMonitors(session_.get()); }
@@ -125,85 +47,21 @@ bool GnomeWallpaper::showsLockScreenPicture(std::string* why) {
   return false;
 }
 
-DesktopOutcome GnomeWallpaper::write(const char* schema, const KeyValues& values) {
-  GSettings* s = settings(schema);
-  if (!s) return std::nullopt;  // a schema this desktop does not install (Cinnamon's)
-  std::vector<const char*> written;
-  for (const auto& [key, text] : values) {
-    if (!schemaHasKey(schema, key)) continue;
-    if (!originals_.has(kStore, schema, key)) {
-      VariantRef user(g_settings_get_user_value(s, key));
-      std::optional<std::string> saved;
-      if (user) saved = printed(user.get());
-      if (!originals_.remember({kStore, schema, key, saved})) {
-        return std::string("cannot save the desktop's ") + schema + " " + key + " in " + originals_.file().string() +
-               "; it is left unchanged";
-      }
-    }
-    if (!g_settings_set_string(s, key, text.c_str())) return std::string("GSettings refused ") + schema + " " + key;
-    written.push_back(key);
-  }
-  g_settings_sync();
-  for (const auto& [key, text] : values) {
-    if (!schemaHasKey(schema, key)) continue;
-    VariantRef now = readAfresh(schema, key, backend_.get());
-    if (!now || !g_variant_is_of_type(now.get(), G_VARIANT_TYPE_STRING) ||
-        text != g_variant_get_string(now.get(), nullptr)) {
-      return std::string("the desktop's ") + schema + " " + key + " did not keep the new value (" +
-             (now ? printed(now.get()) : std::string("unreadable")) + " read back)";
-    }
-  }
-  return std::nullopt;
-}
-
 DesktopOutcome GnomeWallpaper::showBackground(const MonitorLayout& layout,
                                               const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return "no wallpaper file";
   const std::string uri = fileUri(files.front());
   if (uri.empty()) return "the wallpaper file " + files.front().string() + " has no URI";
   const std::string options = layout.size() > 1 ? "spanned" : "zoom";
-  if (auto failed = write(kBackgroundSchema, {{"picture-uri", uri}, {"picture-uri-dark", uri},
-                                              {"picture-options", options}})) {
-    return failed;
-  }
-  return write(kCinnamonBackgroundSchema, {{"picture-uri", uri}, {"picture-options", options}});
+  // A GNOME session writes GNOME's keys only: another desktop's installed schemas are not its own.
+  return keys_.write(kGnomeBackgroundSchema,
+                     {{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", options}});
 }
 
 DesktopOutcome GnomeWallpaper::showLockScreen(const std::filesystem::path& file) {
   const std::string uri = fileUri(file);
   if (uri.empty()) return "the wallpaper file " + file.string() + " has no URI";
-  return write(kScreensaverSchema, {{"picture-uri", uri}, {"picture-options", "zoom"}});
-}
-
-bool restoreGSetting(const OriginalValue& original, GSettingsBackend* backend, std::string* why) {
-  auto fail = [&](const std::string& reason) {
-    if (why) *why = reason;
-    return false;
-  };
-  const char* schema = original.where.c_str();
-  const char* key = original.key.c_str();
-  if (!schemaHasKey(schema, key)) return fail("GSettings has no " + original.where + " " + original.key);
-  GRef<GSettings> s = newSettings(schema, backend);
-  VariantRef wanted;
-  if (original.value) {
-    wanted.reset(g_variant_parse(nullptr, original.value->c_str(), nullptr, nullptr, nullptr));
-    if (!wanted) return fail("the saved value of " + original.where + " " + original.key + " cannot be read");
-    if (!g_settings_set_value(s.get(), key, wanted.get())) {
-      return fail("GSettings refused the saved value of " + original.where + " " + original.key);
-    }
-  } else {
-    g_settings_reset(s.get(), key);
-  }
-  g_settings_sync();
-  // Read back afresh: a write the store did not keep (dconf unreachable) must not count as restored.
-  GRef<GSettings> fresh = newSettings(schema, backend);
-  VariantRef user(g_settings_get_user_value(fresh.get(), key));
-  const bool held = wanted ? (user && g_variant_equal(user.get(), wanted.get())) : !user;
-  if (!held) {
-    return fail("the desktop's " + original.where + " " + original.key + " did not take the saved value back (" +
-                (user ? printed(user.get()) : std::string("unset")) + " read back)");
-  }
-  return true;
+  return keys_.write(kGnomeScreensaverSchema, {{"picture-uri", uri}, {"picture-options", "zoom"}});
 }
 
 }  // namespace desktop

@@ -2,29 +2,61 @@
 
 #include <array>
 
+#include "desktop/budgie/budgie_wallpaper.h"
+#include "desktop/cinnamon/cinnamon_wallpaper.h"
+#include "desktop/common/randr_monitors.h"
 #include "desktop/gnome/gnome_wallpaper.h"
 #include "desktop/kde/kde_wallpaper.h"
+#include "desktop/mate/mate_wallpaper.h"
 
 namespace desktop {
 namespace {
 
-// Desktops that draw their background from GNOME's schemas (or, for Cinnamon, from its own as well).
-constexpr std::array<std::string_view, 6> kGnomeNames{"GNOME", "Unity", "Budgie", "X-Cinnamon", "Cinnamon", "Pantheon"};
+// The names XDG_CURRENT_DESKTOP gives each desktop. Unity and Pantheon draw from GNOME's schemas.
 constexpr std::array<std::string_view, 1> kKdeNames{"KDE"};
+constexpr std::array<std::string_view, 2> kCinnamonNames{"X-Cinnamon", "Cinnamon"};
+constexpr std::array<std::string_view, 1> kMateNames{"MATE"};
+constexpr std::array<std::string_view, 1> kBudgieNames{"Budgie"};
+constexpr std::array<std::string_view, 3> kGnomeNames{"GNOME", "Unity", "Pantheon"};
 
 std::unique_ptr<DesktopWallpaper> openGnome(const BackendPlaces& p, std::string* why) {
   return GnomeWallpaper::open(p.originals, p.places.gsettings, p.session, why);
 }
-
 std::unique_ptr<DesktopWallpaper> openKde(const BackendPlaces& p, std::string* why) {
   return KdeWallpaper::open(p.originals, p.session, p.places.screenLockerConfig, why);
 }
+std::unique_ptr<DesktopWallpaper> openCinnamon(const BackendPlaces& p, std::string* why) {
+  return CinnamonWallpaper::open(p.originals, p.places.gsettings, p.session, why);
+}
+std::unique_ptr<DesktopWallpaper> openMate(const BackendPlaces& p, std::string* why) {
+  return MateWallpaper::open(p.originals, p.places.gsettings, p.session != nullptr, why);
+}
+std::unique_ptr<DesktopWallpaper> openBudgie(const BackendPlaces& p, std::string* why) {
+  return BudgieWallpaper::open(p.originals, p.places.gsettings, p.session != nullptr, why);
+}
+MonitorLayout xMonitors(GDBusConnection*) { return randrMonitors(); }
 
-// Plasma first: a Plasma session may run GNOME programs, never the other way round.
+// In the order "auto" asks the bus: a desktop whose session also runs GNOME's programs (Cinnamon,
+// Budgie) before GNOME, Plasma first.
 constexpr DesktopBackend kBackends[] = {
-    {DesktopKind::Kde, DesktopChoice::Kde, kKdeNames, kPlasmaShellName, openKde, plasmaMonitors, nullptr},
-    {DesktopKind::Gnome, DesktopChoice::Gnome, kGnomeNames, "org.gnome.Shell", openGnome, mutterMonitors,
-     &kMutterDisplayConfig},
+    {DesktopKind::Kde, DesktopChoice::Kde, "kde", "KDE Plasma",
+     "a script through the Plasma shell gives each screen's desktop its own picture; the lock screen's in "
+     "kscreenlockerrc",
+     kKdeNames, kPlasmaShellName, openKde, plasmaMonitors, nullptr, false},
+    {DesktopKind::Cinnamon, DesktopChoice::Cinnamon, "cinnamon", "Cinnamon",
+     "one picture spanning the monitors in org.cinnamon.desktop.background (GSettings)", kCinnamonNames,
+     "org.Cinnamon", openCinnamon, muffinMonitors, &kMuffinDisplayConfig, false},
+    {DesktopKind::Mate, DesktopChoice::Mate, "mate", "MATE",
+     "one picture spanning the monitors in org.mate.background, the lock screen's in org.mate.screensaver "
+     "(GSettings)",
+     kMateNames, "org.mate.ScreenSaver", openMate, xMonitors, nullptr, true},
+    {DesktopKind::Budgie, DesktopChoice::Budgie, "budgie", "Budgie",
+     "one picture spanning the monitors in org.gnome.desktop.background (GSettings)", kBudgieNames,
+     "org.budgie_desktop.BudgieWM", openBudgie, xMonitors, nullptr, true},
+    {DesktopKind::Gnome, DesktopChoice::Gnome, "gnome", "GNOME",
+     "one picture spanning the monitors in org.gnome.desktop.background, the lock screen's in "
+     "org.gnome.desktop.screensaver where the shell shows it (GSettings)",
+     kGnomeNames, "org.gnome.Shell", openGnome, mutterMonitors, &kMutterDisplayConfig, false},
 };
 
 }  // namespace

@@ -29,6 +29,10 @@ struct BackendPlaces {
 struct DesktopBackend {
   DesktopKind kind;
   DesktopChoice choice;
+  const char* option;  // its name for --desktop
+  const char* title;   // its name in the log and the status
+  // How its wallpapers are set, for `lumiroll desktop status`.
+  const char* how;
   // XDG_CURRENT_DESKTOP entries that name this desktop (compared whole, case included).
   std::span<const std::string_view> sessionNames;
   // A name on the session bus that only this desktop owns; null when none tells it apart.
@@ -40,6 +44,8 @@ struct DesktopBackend {
   // Its compositor's display configuration on the session bus, whose MonitorsChanged and restarts
   // make the background again; null when the desktop's layout is not followed that way.
   const DisplayConfigService* displayConfig;
+  // Whether the X server's RandR is followed for its layout.
+  bool followsRandr;
 };
 
 // Every desktop, in the order "auto" tries their bus names.

@@ -7,10 +7,27 @@ namespace desktop {
 
 std::optional<DesktopChoice> parseDesktopChoice(std::string_view text) {
   if (text == "auto") return DesktopChoice::Auto;
-  if (text == "gnome") return DesktopChoice::Gnome;
-  if (text == "kde") return DesktopChoice::Kde;
   if (text == "files") return DesktopChoice::Files;
+  for (const DesktopBackend& backend : desktopBackends()) {
+    if (text == backend.option) return backend.choice;
+  }
   return std::nullopt;
+}
+
+std::string desktopChoiceNames(std::string_view separator) {
+  // GNOME and Plasma first, as they always came.
+  std::string names = "auto";
+  for (DesktopKind first : {DesktopKind::Gnome, DesktopKind::Kde}) {
+    names += separator;
+    names += backendOf(first)->option;
+  }
+  for (const DesktopBackend& backend : desktopBackends()) {
+    if (backend.kind == DesktopKind::Gnome || backend.kind == DesktopKind::Kde) continue;
+    names += separator;
+    names += backend.option;
+  }
+  names += separator;
+  return names + "files";
 }
 
 DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* session) {
@@ -32,16 +49,21 @@ DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* sess
   return DesktopKind::Files;
 }
 
-std::string_view desktopKindName(DesktopKind kind) {
-  switch (kind) {
-    case DesktopKind::Gnome:
-      return "GNOME";
-    case DesktopKind::Kde:
-      return "KDE Plasma";
-    case DesktopKind::Files:
-      break;
+std::string noDesktopFound(std::string_view currentDesktop) {
+  std::string names, bus;
+  for (const DesktopBackend& backend : desktopBackends()) {
+    for (std::string_view named : backend.sessionNames) {
+      names += (names.empty() ? "" : ", ") + std::string(named);
+    }
+    if (backend.busName) bus += (bus.empty() ? "" : ", ") + std::string(backend.busName);
   }
-  return "files";
+  return "XDG_CURRENT_DESKTOP is \"" + std::string(currentDesktop) + "\", none of " + names +
+         ", and none of " + bus + " is on the session bus";
+}
+
+std::string_view desktopKindName(DesktopKind kind) {
+  const DesktopBackend* backend = backendOf(kind);
+  return backend ? backend->title : "files";
 }
 
 }  // namespace desktop

@@ -4,20 +4,27 @@
 #include <gio/gio.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace desktop {
 
-enum class DesktopKind { Files, Gnome, Kde };
-enum class DesktopChoice { Auto, Gnome, Kde, Files };
+enum class DesktopKind { Files, Gnome, Kde, Cinnamon, Mate, Budgie, Xfce, Lxqt, Sway };
+enum class DesktopChoice { Auto, Files, Gnome, Kde, Cinnamon, Mate, Budgie, Xfce, Lxqt, Sway };
 
-// "auto", "gnome", "kde" or "files"; none for anything else.
+// "auto", "files" or a desktop's name ("gnome", "cinnamon", ...); none for anything else.
 std::optional<DesktopChoice> parseDesktopChoice(std::string_view text);
+// Every name --desktop takes, "auto" first and "files" last, separated by `separator`.
+std::string desktopChoiceNames(std::string_view separator);
 
 // The desktop named by XDG_CURRENT_DESKTOP (a colon-separated list: "ubuntu:GNOME", "KDE",
-// "X-Cinnamon"), else the shell found on the session bus, else files only.
+// "X-Cinnamon", "Budgie:GNOME"; the first entry a desktop claims decides), else the one whose own
+// name is on the session bus, else files only.
 DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* session);
+// Why "auto" found files only: what was looked for, and where.
+std::string noDesktopFound(std::string_view currentDesktop);
 
+// "GNOME", "KDE Plasma", "Cinnamon", ... or "files".
 std::string_view desktopKindName(DesktopKind kind);
 
 }  // namespace desktop

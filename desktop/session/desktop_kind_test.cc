@@ -4,6 +4,8 @@
 
 #include "desktop/common/display_config.h"
 #include "desktop/common/monitor_layout.h"
+#include "desktop/session/desktop_backends.h"
+#include "desktop/session/desktop_wallpapers.h"
 #include "desktop/testing/fake_services.h"
 
 namespace desktop {
@@ -13,13 +15,25 @@ TEST(DesktopKind, TheSessionsDesktopNameDecides) {
   const struct {
     const char* current;
     DesktopKind kind;
-  } cases[] = {{"GNOME", DesktopKind::Gnome},     {"ubuntu:GNOME", DesktopKind::Gnome},
-               {"Budgie:GNOME", DesktopKind::Gnome}, {"X-Cinnamon", DesktopKind::Gnome},
-               {"KDE", DesktopKind::Kde},         {"XFCE", DesktopKind::Files},
-               {"", DesktopKind::Files},          {"GNOMEX:KDEX", DesktopKind::Files}};
+  } cases[] = {{"GNOME", DesktopKind::Gnome},        {"ubuntu:GNOME", DesktopKind::Gnome},
+               {"Budgie:GNOME", DesktopKind::Budgie},  {"X-Cinnamon", DesktopKind::Cinnamon},
+               {"MATE", DesktopKind::Mate},            {"KDE", DesktopKind::Kde},
+               {"Unity:Unity7", DesktopKind::Gnome},   {"", DesktopKind::Files},
+               {"GNOMEX:KDEX", DesktopKind::Files},    {"Windows:X-Cinnamon", DesktopKind::Cinnamon}};
   for (const auto& c : cases) EXPECT_EQ(detectDesktop(c.current, nullptr), c.kind) << "'" << c.current << "'";
-  EXPECT_EQ(parseDesktopChoice("kde"), DesktopChoice::Kde);
+  for (const char* name : {"kde", "gnome", "cinnamon", "mate", "budgie"}) {
+    const auto choice = parseDesktopChoice(name);
+    ASSERT_TRUE(choice) << name;
+    const DesktopBackend* backend = backendOf(wantedDesktop(*choice, {}, nullptr));
+    ASSERT_TRUE(backend) << name;
+    EXPECT_STREQ(backend->option, name);
+  }
   EXPECT_EQ(parseDesktopChoice("KDE"), std::nullopt);
+  // What "auto" looked for is said when it finds nothing.
+  const std::string why = noDesktopFound("Windows");
+  for (const char* named : {"\"Windows\"", "X-Cinnamon", "MATE", "org.Cinnamon", "org.gnome.Shell"}) {
+    EXPECT_NE(why.find(named), std::string::npos) << named << " in " << why;
+  }
 }
 
 TEST(DesktopKind, WithoutANameTheShellOnTheBusDecides) {
@@ -31,6 +45,21 @@ TEST(DesktopKind, WithoutANameTheShellOnTheBusDecides) {
   testing::FakePlasmaShell shell(services, bus);
   EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Kde);
   EXPECT_EQ(detectDesktop("GNOME", client.get()), DesktopKind::Gnome);
+}
+
+// Cinnamon's session runs GNOME's programs too, but owns its own name: it is Cinnamon, never GNOME.
+TEST(DesktopKind, CinnamonOnTheBusIsNotGnome) {
+  testing::PrivateBus bus;
+  testing::ServiceThread services;
+  GRef<GDBusConnection> client = bus.connect();
+  ASSERT_TRUE(client) << "no private bus";
+  const auto own = [&](const char* name) {
+    return std::make_unique<testing::FakeService>(services, bus, name, "/", "<node/>",
+                                                  [](const std::string&, GVariant*) -> GVariant* { return nullptr; });
+  };
+  auto gnome = own("org.gnome.Shell.Screenshot");
+  auto cinnamon = own("org.Cinnamon");
+  EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Cinnamon);
 }
 
 TEST(MonitorSize, ThePrimaryMonitorsCurrentMode) {

@@ -5,7 +5,7 @@
 
 #include "desktop/common/original_values.h"
 #include "desktop/common/xdg_places.h"
-#include "desktop/gnome/gnome_wallpaper.h"
+#include "desktop/common/gsettings_keys.h"
 #include "desktop/kde/kde_wallpaper.h"
 
 namespace desktop {

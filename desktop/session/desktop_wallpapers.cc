@@ -4,6 +4,7 @@
 
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/photo_choice.h"
+#include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_backends.h"
 #include "platform/foundation/session_bus.h"
@@ -40,6 +41,10 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   const DesktopBackend* backend = backendOf(wanted);
   if (backend) desktop_ = backend->open({originals_, places, session}, &why);
   if (!desktop_) {
+    if (wanted == DesktopKind::Files && choice == DesktopChoice::Auto) {
+      log_.log("files only: no desktop found (" + noDesktopFound(places.currentDesktop) +
+               "); the wallpapers stay in the device's files only");
+    }
     if (wanted != DesktopKind::Files) {
       log_.log("the " + std::string(desktopKindName(wanted)) + " desktop is not reachable (" + why +
                "); the wallpapers stay in the device's files only");
@@ -47,9 +52,10 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
     return;
   }
   kind_ = wanted;
+  // A new layout, or a compositor started again, gets the background made for its monitors.
+  if (backend->followsRandr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
   const DisplayConfigService* displayConfig = backend->displayConfig;
   if (!displayConfig || !session) return;
-  // A new layout, or a compositor started again, gets the background made for its monitors.
   std::optional<foundation::ThreadDefaultContext> scope;
   if (context) scope.emplace(context);
   monitorsSignal_ = g_dbus_connection_signal_subscribe(

@@ -21,6 +21,7 @@
 #include "desktop/common/gio_ref.h"
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/original_values.h"
+#include "desktop/common/randr_monitors.h"
 #include "desktop/session/desktop_kind.h"
 #include "desktop/session/desktop_places.h"
 #include "platform/foundation/log.h"
@@ -99,6 +100,7 @@ class DesktopWallpapers {
   guint monitorsSignal_ = 0;
   guint compositorWatch_ = 0;
   std::string compositorOwner_;
+  std::unique_ptr<RandrWatch> randr_;
 };
 
 }  // namespace desktop

@@ -10,9 +10,15 @@ constexpr LockSource kSources[] = {
     {"org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", LockAsk::GetActive,
      LockBus::Session, {DesktopKind::Gnome}},
     {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", LockAsk::GetActive, LockBus::Session,
-     {DesktopKind::Gnome}},
+     {DesktopKind::Gnome, DesktopKind::Budgie}},
+    // Cinnamon's org.freedesktop.ScreenSaver is a proxy that never signals: its own comes first.
+    {"org.cinnamon.ScreenSaver", "/org/cinnamon/ScreenSaver", "org.cinnamon.ScreenSaver", LockAsk::GetActive,
+     LockBus::Session, {DesktopKind::Cinnamon}},
+    {"org.mate.ScreenSaver", "/org/mate/ScreenSaver", "org.mate.ScreenSaver", LockAsk::GetActive, LockBus::Session,
+     {DesktopKind::Mate}},
+    // KDE's locker, and light-locker where Xfce or LXQt lock through it.
     {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", LockAsk::GetActive,
-     LockBus::Session, {DesktopKind::Kde}},
+     LockBus::Session, {DesktopKind::Kde, DesktopKind::Xfce, DesktopKind::Lxqt}},
     {"org.freedesktop.login1", nullptr, "org.freedesktop.DBus.Properties", LockAsk::LockedHint, LockBus::System,
      DesktopSet::all()},
 };

@@ -1,5 +1,5 @@
-// Where a session's locks are heard: one row per source, in the order they are heard (the first
-// whose name has an owner). Adding a desktop's locker is a row here.
+// Where a session's locks are heard: one row per source, in the order they are heard (the first of
+// the desktop's own whose name has an owner). Adding a desktop's locker is a row here.
 #pragma once
 
 #include <initializer_list>
@@ -44,5 +44,11 @@ struct LockSource {
 
 // Every source, in the order heard.
 std::span<const LockSource> lockSources();
+
+// Whether a session of `desktop` hears `source`: its own sources and logind; every source where the
+// desktop is not known (files only).
+inline bool hears(DesktopKind desktop, const LockSource& source) {
+  return desktop == DesktopKind::Files || source.desktops.has(desktop);
+}
 
 }  // namespace desktop

@@ -42,11 +42,12 @@ struct SessionLockWatch::Source {
 };
 
 SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* system, GMainContext* context,
-                                   foundation::Log& log, Listener listener)
+                                   foundation::Log& log, Listener listener, DesktopKind desktop)
     : log_(log), listener_(std::move(listener)) {
   std::optional<foundation::ThreadDefaultContext> scope;
   if (context) scope.emplace(context);
   for (const LockSource& known : lockSources()) {
+    if (!hears(desktop, known)) continue;
     GDBusConnection* bus = known.bus == LockBus::System ? system : session;
     if (!bus) continue;
     auto source = std::make_unique<Source>();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "desktop/common/gio_ref.h"
+#include "desktop/session/desktop_kind.h"
 #include "platform/foundation/log.h"
 
 namespace desktop {
@@ -30,8 +31,9 @@ class SessionLockWatch {
   using Listener = std::function<void(bool locked)>;
 
   // Either bus may be null (not reachable). Which source is heard, and when none is, is said in the log.
+  // `desktop`: the desktop shown, whose own sources are heard (all of them for files only).
   SessionLockWatch(GDBusConnection* session, GDBusConnection* system, GMainContext* context, foundation::Log& log,
-                   Listener listener);
+                   Listener listener, DesktopKind desktop = DesktopKind::Files);
   ~SessionLockWatch();
   SessionLockWatch(const SessionLockWatch&) = delete;
   SessionLockWatch& operator=(const SessionLockWatch&) = delete;

@@ -70,11 +70,15 @@ void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
                             return std::nullopt;
                           }});
   line.options.push_back(
-      {"--desktop", "auto|gnome|kde|files",
+      {"--desktop", desktop::desktopChoiceNames("|"),
        "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
        [&desktop](const std::string& v) -> std::optional<std::string> {
          desktop.choice = desktop::parseDesktopChoice(v);
-         if (!desktop.choice) return "--desktop takes auto, gnome, kde or files, not '" + v + "'";
+         if (!desktop.choice) {
+           std::string names = desktop::desktopChoiceNames(", ");
+           names.replace(names.rfind(", "), 2, " or ");
+           return "--desktop takes " + names + ", not '" + v + "'";
+         }
          return std::nullopt;
        }});
 }
@@ -178,7 +182,8 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         } else {
           session.run(home_screen::Unlock{});
         }
-      });
+      },
+      wallpapers_->kind());
   session.onLockChange([this, &session](bool locked) {
     if (!locked || sessionLocked_ != false || backInStep_) return;
     // After the lock's own work (its switch, the copies, the command's answer): an idle below theirs.

@@ -288,6 +288,8 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
       {{"--root", "r", "--create-root", "--desktop", "gnome"}, desktop::DesktopChoice::Gnome, false},
       {{}, desktop::DesktopChoice::Auto, true},
       {{"--desktop", "files"}, desktop::DesktopChoice::Files, true},
+      {{"--desktop", "cinnamon"}, desktop::DesktopChoice::Cinnamon, true},
+      {{"--desktop", "mate"}, desktop::DesktopChoice::Mate, true},
   };
   for (const auto& c : cases) {
     home_screen::HomeScreenHostOptions options;
@@ -304,7 +306,8 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
   DesktopHostOptions desktop;
   CommandLine line{"springboard", "", home_screen::homeScreenOptions(options)};
   addDesktopOptions(line, desktop);
-  EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error, "--desktop takes auto, gnome, kde or files, not 'windows'");
+  EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error,
+            "--desktop takes auto, gnome, kde, cinnamon, mate, budgie or files, not 'windows'");
 }
 
 TEST(DesktopSettings, OnlyTheHostsListeningEventOpensTheBrowser) {

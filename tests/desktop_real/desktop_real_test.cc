@@ -15,11 +15,10 @@
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/display_config.h"
 #include "desktop/kde/kde_wallpaper.h"
-#include "hosts/common/device_install.h"
-#include "hosts/demo/sample_photos.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
+#include "real_host.h"
 #include "shell_session.h"
 
 namespace desktop_real {
@@ -27,120 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
-
-fs::path program() { return hosts::deliverablesFolder().parent_path() / "bin" / "lumiroll"; }
-
-std::string fileFromUri(const std::string& uri) {
-  gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-  std::string text = path ? path : "";
-  g_free(path);
-  return text;
-}
-
-imaging::Size sizeOf(const fs::path& file) {
-  const imaging::DecodeResult decoded = imaging::decodeFile(file);
-  return decoded.image ? decoded.image->size() : imaging::Size{};
-}
-
-// The mean of one band over a box of an image: what a person sees there, roughly.
-double meanLevel(const imaging::Image& image, int left, int top, int width, int height) {
-  double sum = 0;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.bands];
-  }
-  return sum / (static_cast<double>(width) * height);
-}
-
-// The name of the copy made of `photo` for a monitor of `size`: copies are named by their content.
-std::string copyName(const std::string& prefix, const fs::path& photo, imaging::Size size) {
-  std::string why;
-  const auto image = desktop::monitorImage(photo, size, std::nullopt, desktop::PhotoFit::Whole, &why);
-  const auto bytes = image ? desktop::wallpaperJpeg(*image, &why) : std::nullopt;
-  if (!bytes) return why;
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
-                                              bytes->size());
-  const std::string name = prefix + std::string(digest, 16) + ".jpg";
-  g_free(digest);
-  return name;
-}
-
-// The photo of the last wallpaper event of a screen (1 home, 2 lock) in the host's output.
-std::string lastPhoto(const std::string& out, int screen) {
-  std::string photo;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const auto event = nlohmann::json::parse(line, nullptr, false);
-    if (event.is_object() && event.value("event", "") == "wallpaper" && event.value("screen", 0) == screen) {
-      photo = event.value("asset", "");
-    }
-  }
-  return photo;
-}
-
-// The host on the session, its albums generated: landscape and portrait photos.
-class Host {
- public:
-  // `photo`: the album's photos all of that size, with detail down to single pixels; else the
-  // sample album's, landscape and portrait.
-  Host(ShellSession& shell, const std::string& desktop, std::optional<imaging::Size> photo = std::nullopt)
-      : shell_(shell) {
-    if (photo) {
-      const fs::path album = root() / "var/mobile/Media/Albums/Travel";
-      fs::create_directories(album);
-      for (std::uint32_t i = 0; i < 3; ++i) {
-        EXPECT_TRUE(imaging::writeJpeg(*imaging::patternImage(*photo, i), album / ("photo-" + std::to_string(i) + ".jpg"), 95));
-      }
-    } else {
-      EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
-    }
-    start(desktop);
-  }
-  void start(const std::string& desktop) {
-    child_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{program().string(), "springboard", "--root", root().string(), "--desktop", desktop,
-                                 "--seed", "1"},
-        ChildProcess::Options{.environment = shell_.environment()});
-    // The user's choice of albums, as the Settings app posts it. No "unlock": the session's state is
-    // the device's from the start.
-    child_->send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
-                 "post com.dervaki.lumiroll/reloadLumirollSettings\n");
-  }
-  fs::path root() const { return shell_.home() / "device"; }
-  ChildProcess& child() { return *child_; }
-  bool said(const std::string& text) { return child_->err.find(text) != std::string::npos; }
-  bool waitSaid(const std::string& text, std::size_t times = 1) {
-    return child_->readUntil([&] {
-      std::size_t n = 0;
-      for (auto at = child_->err.find(text); at != std::string::npos; at = child_->err.find(text, at + 1)) ++n;
-      return n >= times;
-    }, 60s);
-  }
-  bool waitWallpapers(std::size_t count) {
-    return child_->readUntil([&] { return child_->count("\"event\":\"wallpaper\"") >= count; }, 60s);
-  }
-  int quit() {
-    child_->send("quit\n");
-    const int status = child_->finish(30s).value_or(-1);
-    // Nothing but the host's own lines reaches standard error (the journal): no image library chatter.
-    std::istringstream lines(child_->err);
-    for (std::string line; std::getline(lines, line);) {
-      EXPECT_EQ(line.rfind("lumiroll springboard: ", 0), 0u) << line;
-    }
-    return status;
-  }
-
- private:
-  ShellSession& shell_;
-  std::unique_ptr<ChildProcess> child_;
-};
-
-int restore(ShellSession& shell, const fs::path& root, std::string* out) {
-  ChildProcess restore({program().string(), "desktop", "restore", "--root", root.string()},
-                       ChildProcess::Options{.environment = shell.environment()});
-  const int status = restore.finish(60s).value_or(-1);
-  *out = restore.out + restore.err;
-  return status;
-}
 
 nlohmann::json imageStats(ShellSession& shell, const fs::path& file);
 

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 namespace desktop_real {
@@ -90,6 +92,7 @@ ShellSession::ShellSession() {
 ShellSession::~ShellSession() {
   // The shells first, then what they talk to.
   locker_.reset();
+  desktopPrograms_.clear();
   plasma_.reset();
   kwin_.reset();
   shell_.reset();
@@ -149,8 +152,9 @@ bool ShellSession::waitFor(const std::function<bool()>& done, std::chrono::milli
 
 std::string ShellSession::shellLog() const {
   std::string log;
-  for (const char* name : {"gnome-shell.log", "kwin.log", "plasmashell.log", "ksmserver.log", "xvfb.log"}) {
-    if (fs::exists(home_ / name)) log += std::string("--- ") + name + "\n" + readFile(home_ / name);
+  for (const auto& e : fs::directory_iterator(home_.path())) {
+    if (e.path().extension() != ".log") continue;
+    log += "--- " + e.path().filename().string() + "\n" + readFile(e.path());
   }
   return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
 }
@@ -264,16 +268,7 @@ bool ShellSession::startPlasmaWayland(int outputs, imaging::Size logical, int sc
 
 bool ShellSession::startPlasmaShell() {
   // Services the bus starts for Plasma (the activity manager) need the display.
-  GVariantBuilder activation;
-  g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
-  for (const std::string& e : env_) {
-    const auto eq = e.find('=');
-    g_variant_builder_add(&activation, "{ss}", e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
-  }
-  if (!call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
-            g_variant_new("(a{ss})", &activation))) {
-    return false;
-  }
+  if (!shareEnvironment()) return false;
   plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
   const bool up = waitFor([&] {
     desktop::VariantRef reply(g_dbus_connection_call_sync(
@@ -292,7 +287,127 @@ bool ShellSession::startPlasmaShell() {
   return true;
 }
 
+bool ShellSession::shareEnvironment() {
+  GVariantBuilder activation;
+  g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
+  for (const std::string& e : env_) {
+    const auto eq = e.find('=');
+    g_variant_builder_add(&activation, "{ss}", e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
+  }
+  return call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
+              g_variant_new("(a{ss})", &activation)) != nullptr;
+}
+
+bool ShellSession::owned(const char* name) {
+  desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "NameHasOwner",
+                                                        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                                        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+  gboolean has = FALSE;
+  if (reply) g_variant_get(reply.get(), "(b)", &has);
+  return has;
+}
+
+bool ShellSession::startX11(const std::vector<imaging::Size>& monitors) {
+  if (!ready()) return false;
+  x11Session_ = true;
+  x11Monitors_ = monitors;
+  const fs::path config = home_ / "xorg.conf";
+  // Room for every layout the tests make; input devices none (the tests type nothing).
+  std::ofstream(config) << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
+                           "  Option \"AutoEnableDevices\" \"false\"\n  Option \"DontVTSwitch\" \"true\"\nEndSection\n"
+                           "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+                           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  DefaultDepth 24\n"
+                           "  SubSection \"Display\"\n    Depth 24\n    Virtual 4096 2160\n  EndSubSection\nEndSection\n";
+  xserver_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xorg", "-config", config.string(), "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                               "-novtswitch", "-sharevts", "-logfile", (home_ / "xorg.txt").string()},
+      ChildProcess::Options{.environment = env_, .ownGroup = true});
+  const std::string display = firstLine(*xserver_);
+  if (display.empty()) {
+    error_ = "Xorg with the dummy driver did not start (xserver-xorg-video-dummy installed? run as root?): " +
+             xserver_->err.substr(0, 2000);
+    return false;
+  }
+  env_.push_back("DISPLAY=:" + display);
+  for (const char* e : {"XDG_SESSION_TYPE=x11", "GDK_BACKEND=x11", "LIBGL_ALWAYS_SOFTWARE=1"}) env_.push_back(e);
+  // A mode of each size, as a modeline (the dummy driver shows any whose clock it allows).
+  std::set<std::pair<int, int>> sizes;
+  for (const auto& m : monitors) sizes.insert({m.width, m.height});
+  for (const auto& [w, h] : sizes) {
+    const int htotal = w + 160, vtotal = h + 30;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%.2f", htotal * vtotal * 60 / 1e6);
+    if (!run({"xrandr", "--newmode", std::to_string(w) + "x" + std::to_string(h), clock, std::to_string(w),
+              std::to_string(w + 48), std::to_string(w + 80), std::to_string(htotal), std::to_string(h),
+              std::to_string(h + 3), std::to_string(h + 8), std::to_string(vtotal)})) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::string mode = std::to_string(monitors[i].width) + "x" + std::to_string(monitors[i].height);
+    if (!run({"xrandr", "--addmode", "DUMMY" + std::to_string(i), mode})) return false;
+  }
+  return layOutMonitors();
+}
+
+bool ShellSession::layOutMonitors() {
+  std::vector<std::string> args{"xrandr"};
+  for (std::size_t i = 0; i < x11Monitors_.size(); ++i) {
+    args.insert(args.end(), {"--output", "DUMMY" + std::to_string(i), "--mode",
+                             std::to_string(x11Monitors_[i].width) + "x" + std::to_string(x11Monitors_[i].height)});
+    if (i == 0) {
+      args.insert(args.end(), {"--pos", "0x0", "--primary"});
+    } else {
+      args.insert(args.end(), {"--right-of", "DUMMY" + std::to_string(i - 1)});
+    }
+  }
+  return run(args).has_value();
+}
+
+bool ShellSession::startX11Desktop(const std::string& currentDesktop,
+                                   const std::vector<std::vector<std::string>>& programs,
+                                   const std::function<bool()>& ready) {
+  env_.push_back("XDG_CURRENT_DESKTOP=" + currentDesktop);
+  if (!shareEnvironment()) return false;
+  for (const auto& args : programs) {
+    desktopPrograms_.push_back(startLogged(args, (fs::path(args[0]).filename().string() + ".log").c_str()));
+    if (!desktopPrograms_.back()->started()) {
+      error_ = args[0] + " cannot be run (is its package installed? see scripts/setup.sh)";
+      return false;
+    }
+  }
+  if (!waitFor(ready, 60s)) {
+    error_ = currentDesktop + " did not come up:\n" + shellLog();
+    return false;
+  }
+  return true;
+}
+
+bool ShellSession::startLocker(const std::vector<std::string>& args, const char* name, const char* path,
+                               const char* interface) {
+  lockerCommand_ = Locker{args, name, path, interface};
+  return restartLocker();
+}
+
 bool ShellSession::restartLocker() {
+  if (lockerCommand_) {
+    const Locker& l = *lockerCommand_;
+    if (locker_) {
+      locker_.reset();
+    } else if (owned(l.name.c_str())) {
+      // The desktop's session started its locker: it ends as a person's would.
+      desktop::VariantRef pid(call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetConnectionUnixProcessID", g_variant_new("(s)", l.name.c_str())));
+      guint32 process = 0;
+      if (pid) g_variant_get(pid.get(), "(u)", &process);
+      if (process > 0) ::kill(static_cast<pid_t>(process), SIGTERM);
+    }
+    waitFor([&] { return !owned(l.name.c_str()); }, 20s);
+    locker_ = startLogged(l.args, "locker.log");
+    return answersGetActive(*locker_, l.name.c_str(), l.path.c_str(), l.interface.c_str(),
+                            l.args[0] + " did not come up");
+  }
   if (locker_) {
     locker_.reset();  // the whole group: ksmserver and its greeter
     waitFor([&] {
@@ -316,7 +431,7 @@ std::optional<fs::path> ShellSession::screenshot(const std::string& name) {
 
 std::optional<fs::path> ShellSession::takeScreenshot(const std::string& name) {
   const fs::path file = home_ / (name + ".png");
-  if (plasmaSession_) {
+  if (plasmaSession_ || x11Session_) {
     if (!run({"import", "-window", "root", file.string()})) return std::nullopt;
     return file;
   }

@@ -39,12 +39,26 @@ class ShellSession {
   // Qt's X11 screens are RandR outputs, and Xvfb has one (monitors added with `xrandr --setmonitor`
   // are no Qt screens; Xvfb's Xinerama heads all sit at the origin).
   bool startPlasma(imaging::Size screen);
-  // Ends the screen locker (ksmserver) and starts it again.
+  // Ends the screen locker (ksmserver, or the X11 desktop's locker) and starts it again.
   bool restartLocker();
   // Plasma on Wayland: kwin_wayland with `outputs` virtual outputs side by side, each `logical` in
   // layout pixels at `scale` (so logical times scale of its own), and plasmashell on it. kwin_wayland
   // runs from a copy without its file capability, which a container may refuse to run.
   bool startPlasmaWayland(int outputs, imaging::Size logical, int scale);
+
+  // Xorg on its dummy video driver (which, unlike Xvfb, has several RandR outputs), one output per
+  // size, left to right, the first the primary. Needs root, as Xorg with a configuration of its own does.
+  bool startX11(const std::vector<imaging::Size>& monitors);
+  // Lays the outputs out as startX11 was asked (a desktop starting may have laid them out its own way).
+  bool layOutMonitors();
+  // An X11 desktop on startX11's screen, with `XDG_CURRENT_DESKTOP`: its programs started (each a
+  // process group, logged under its own name), done once `ready` holds.
+  bool startX11Desktop(const std::string& currentDesktop, const std::vector<std::vector<std::string>>& programs,
+                       const std::function<bool()>& ready);
+  // Starts the session's locker, up once `name` answers GetActive at `path` (restartLocker starts it again).
+  bool startLocker(const std::vector<std::string>& args, const char* name, const char* path, const char* interface);
+  // Whether `name` has an owner on the session bus now.
+  bool owned(const char* name);
 
   bool ready() const { return session_ != nullptr; }
   const std::string& error() const { return error_; }
@@ -53,6 +67,9 @@ class ShellSession {
   const std::vector<std::string>& environment() const { return env_; }
   GDBusConnection* session() const { return session_.get(); }
 
+  // Makes the environment the bus's activation environment too, so the programs it starts (dconf,
+  // a desktop's services) see this session's display and home.
+  bool shareEnvironment();
   // A method call on the session bus; its reply, or null with the reason in `error()`.
   desktop::VariantRef call(const char* name, const char* path, const char* interface, const char* method,
                            GVariant* args, std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -89,6 +106,14 @@ class ShellSession {
   std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_, kwin_;
   bool startPlasmaShell();
   bool plasmaSession_ = false;
+  bool x11Session_ = false;
+  std::vector<imaging::Size> x11Monitors_;
+  std::vector<std::unique_ptr<test_support::ChildProcess>> desktopPrograms_;
+  struct Locker {
+    std::vector<std::string> args;
+    std::string name, path, interface;
+  };
+  std::optional<Locker> lockerCommand_;
 };
 
 }  // namespace desktop_real

@@ -1,0 +1,56 @@
+// The GSettings keys a desktop keeps its pictures in (GNOME, Cinnamon, MATE, Budgie): each change
+// recorded for restore first, synced, and read back afresh; a recorded value put back the same way.
+#pragma once
+
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/common/desktop_wallpaper.h"
+#include "desktop/common/gio_ref.h"
+#include "desktop/common/original_values.h"
+
+namespace desktop {
+
+// Why GSettings cannot store a change that reaches the desktop here, or none when it can: its
+// default backend keeps values in memory only (no dconf), or dconf has no session bus to write
+// through. `backend` null: GSettings' own default.
+std::optional<std::string> gsettingsUnreachable(GSettingsBackend* backend, bool sessionBus);
+
+bool gsettingsSchemaInstalled(const char* schema);
+
+// "file:///..." for an absolute path; empty when it has none.
+std::string fileUri(const std::filesystem::path& file);
+
+class GSettingsKeys {
+ public:
+  // `backend`: GSettings' own default when null (tests hand in a keyfile backend).
+  GSettingsKeys(OriginalValues& originals, GSettingsBackend* backend);
+
+  using KeyValues = std::vector<std::pair<const char*, std::string>>;
+  // Records the user's values, sets the string keys (those the schema has), syncs and reads them
+  // back. A schema that is not installed is a failure.
+  DesktopOutcome write(const char* schema, const KeyValues& values);
+
+ private:
+  // The settings of an installed schema; null when it is not installed.
+  GSettings* settings(const char* schema);
+
+  OriginalValues& originals_;
+  GRef<GSettingsBackend> backend_;
+  std::map<std::string, GRef<GSettings>> settings_;
+};
+
+// Puts one recorded GSettings value back (a value the user had not set is reset to the schema's
+// default) and reads it back afresh. False, with the reason in `why`, when the schema or key is
+// unknown, the value unreadable, or the value read back is not the one put.
+bool restoreGSetting(const OriginalValue& original, GSettingsBackend* backend, std::string* why);
+
+}  // namespace desktop
