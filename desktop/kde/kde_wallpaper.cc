@@ -13,6 +13,7 @@
 #include "desktop/kde/kconfig_text.h"
 #include "desktop/kde/kwin_scales.h"
 #include "platform/foundation/replace_file.h"
+#include "platform/foundation/session_bus.h"
 
 namespace desktop {
 namespace fs = std::filesystem;
@@ -243,6 +244,63 @@ DesktopOutcome KdeWallpaper::rememberDesktops() {
       if (!originals_.remember({kPlasmaStore, where, key, value})) {
         return "cannot save the Plasma desktops' wallpapers in " + originals_.file().string() +
                "; they are left unchanged";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+KdeWallpaper::~KdeWallpaper() {
+  if (shellConfigMonitor_) {
+    g_signal_handlers_disconnect_by_data(shellConfigMonitor_, this);
+    g_object_unref(shellConfigMonitor_);
+  }
+}
+
+void KdeWallpaper::watchBackground(GMainContext* context, std::function<void()> changed) {
+  if (shellConfigMonitor_) return;
+  // A file monitor signals on the context that was the thread's default when it was made.
+  std::optional<foundation::ThreadDefaultContext> scope;
+  if (context) scope.emplace(context);
+  GFile* file = g_file_new_for_path((screenLockerConfig_.parent_path() / "plasma-org.kde.plasma.desktop-appletsrc").c_str());
+  shellConfigMonitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  g_object_unref(file);
+  if (!shellConfigMonitor_) return;
+  shellConfigChanged_ = std::move(changed);
+  g_signal_connect(shellConfigMonitor_, "changed",
+                   G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer self) {
+                     // The shell writes a new file and renames it over the old one.
+                     if (event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT || event == G_FILE_MONITOR_EVENT_CREATED ||
+                         event == G_FILE_MONITOR_EVENT_RENAMED || event == G_FILE_MONITOR_EVENT_MOVED_IN) {
+                       static_cast<KdeWallpaper*>(self)->shellConfigChanged_();
+                     }
+                   }),
+                   this);
+}
+
+std::vector<std::string> KdeWallpaper::shownBackground() {
+  std::string why;
+  auto desktops = readDesktops(session_.get(), &why);
+  if (!desktops) return {};
+  std::vector<std::string> shown;
+  for (const auto& d : *desktops) {
+    if (d.screen < 0) continue;
+    auto picture = shownPicture(d.values);
+    shown.push_back(picture ? *picture : d.values.at(kPluginKey).value_or(""));
+  }
+  return shown;
+}
+
+DesktopOutcome KdeWallpaper::keepBackgroundAsUsersOwn() {
+  std::string why;
+  auto desktops = readDesktops(session_.get(), &why);
+  if (!desktops) return why;
+  for (const auto& d : *desktops) {
+    const std::string where = "desktop " + d.id;
+    for (const auto& [key, value] : d.values) {
+      if (!originals_.has(kPlasmaStore, where, key)) continue;
+      if (!originals_.replace({kPlasmaStore, where, key, value})) {
+        return "cannot keep the Plasma desktops' wallpapers in " + originals_.file().string();
       }
     }
   }

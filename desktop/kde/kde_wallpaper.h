@@ -46,10 +46,21 @@ class KdeWallpaper final : public DesktopWallpaper {
   bool readsLockPictureAsItLocks() const override { return true; }
   DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) override;
   DesktopOutcome showLockScreen(const std::filesystem::path& file) override;
+  // Heard as the shell writes its configuration (plasma-org.kde.plasma.desktop-appletsrc, beside
+  // kscreenlockerrc), which it does after any change of a desktop's wallpaper, whoever made it.
+  void watchBackground(GMainContext* context, std::function<void()> changed) override;
+  // The picture each screen's desktop shows, as its plugin picks it; a desktop of another plugin (a
+  // colour, a slideshow) by the plugin's name.
+  std::vector<std::string> shownBackground() override;
+  DesktopOutcome keepBackgroundAsUsersOwn() override;
+  ~KdeWallpaper() override;
 
  private:
   KdeWallpaper(OriginalValues& originals, GDBusConnection* session, std::filesystem::path screenLockerConfig);
   DesktopOutcome rememberDesktops();
+
+  GFileMonitor* shellConfigMonitor_ = nullptr;
+  std::function<void()> shellConfigChanged_;
 
   OriginalValues& originals_;
   GRef<GDBusConnection> session_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "desktop/common/monitor_copy.h"
+#include "desktop/common/paused_note.h"
 #include "desktop/common/photo_choice.h"
 #include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
@@ -13,6 +14,10 @@
 
 namespace desktop {
 namespace fs = std::filesystem;
+namespace {
+// A change of the background is looked at this long after it is heard, once every key has been set.
+constexpr guint kBackgroundSettleMs = 300;
+}  // namespace
 DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDBusConnection* session) {
   if (choice == DesktopChoice::Auto) return detectDesktop(places.currentDesktop, session);
   for (const DesktopBackend& backend : desktopBackends()) {
@@ -39,7 +44,13 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   const DesktopKind wanted = wantedDesktop(choice, places, session);
   std::string why;
   const DesktopBackend* backend = backendOf(wanted);
-  if (backend) desktop_ = backend->open({originals_, places, session}, &why);
+  if (backend) {
+    // What the desktop's own libraries start as it opens (GSettings' backend and its file monitor)
+    // runs on the host's loop.
+    std::optional<foundation::ThreadDefaultContext> scope;
+    if (context) scope.emplace(context);
+    desktop_ = backend->open({originals_, places, session}, &why);
+  }
   if (!desktop_) {
     if (wanted == DesktopKind::Files && choice == DesktopChoice::Auto) {
       log_.log("files only: no desktop found (" + noDesktopFound(places.currentDesktop) +
@@ -52,6 +63,25 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
     return;
   }
   kind_ = wanted;
+  root_ = root;
+  context_ = context;
+  wasPaused_ = paused();
+  desktop_->watchBackground(context, [this] { backgroundChanged(); });
+  {
+    // `lumiroll desktop resume` removes the note: heard at once.
+    std::optional<foundation::ThreadDefaultContext> scope;
+    if (context) scope.emplace(context);
+    GFile* note = g_file_new_for_path(pausedNoteFile(root).c_str());
+    noteMonitor_ = g_file_monitor_file(note, G_FILE_MONITOR_NONE, nullptr, nullptr);
+    g_object_unref(note);
+    if (noteMonitor_) {
+      g_signal_connect(noteMonitor_, "changed",
+                       G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self) {
+                         static_cast<DesktopWallpapers*>(self)->noteChanged();
+                       }),
+                       this);
+    }
+  }
   // A new layout, or a compositor started again, gets the background made for its monitors.
   if (backend->followsRandr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
   const DisplayConfigService* displayConfig = backend->displayConfig;
@@ -79,6 +109,14 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
 }
 
 DesktopWallpapers::~DesktopWallpapers() {
+  if (settle_) {
+    g_source_destroy(settle_);
+    g_source_unref(settle_);
+  }
+  if (noteMonitor_) {
+    g_signal_handlers_disconnect_by_data(noteMonitor_, this);
+    g_object_unref(noteMonitor_);
+  }
   if (compositorWatch_) g_bus_unwatch_name(compositorWatch_);
   if (monitorsSignal_) g_dbus_connection_signal_unsubscribe(session_.get(), monitorsSignal_);
 }
@@ -91,6 +129,72 @@ void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging
   Saved s{file, made, ahead, context.shuffled};
   if (screen == Screen::Home) home_ = s;
   show(screen, s);
+}
+
+bool DesktopWallpapers::paused() const { return !root_.empty() && readPausedNote(root_).has_value(); }
+
+void DesktopWallpapers::resume(const std::string& how) {
+  if (!desktop_ || !paused()) return;
+  if (!removePausedNote(root_)) {
+    log_.log("cannot remove " + pausedNoteFile(root_).string() + "; the desktop's wallpaper stays paused");
+    return;
+  }
+  wasPaused_ = false;
+  log_.log("the " + std::string(desktop_->name()) + " desktop's wallpaper is Lumiroll's again (" + how + ")");
+  if (home_) show(Screen::Home, *home_);
+}
+
+void DesktopWallpapers::noteChanged() {
+  const bool now = paused();
+  if (now == wasPaused_) return;
+  wasPaused_ = now;
+  if (now) return;
+  log_.log("the " + std::string(desktop_->name()) + " desktop's wallpaper is Lumiroll's again (resumed)");
+  if (home_) show(Screen::Home, *home_);
+}
+
+void DesktopWallpapers::backgroundChanged() {
+  if (settle_) return;
+  settle_ = g_timeout_source_new(kBackgroundSettleMs);
+  g_source_set_callback(
+      settle_,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<DesktopWallpapers*>(data);
+        g_source_unref(self->settle_);
+        self->settle_ = nullptr;
+        self->lookAtBackground();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_source_attach(settle_, context_);
+}
+
+void DesktopWallpapers::lookAtBackground() {
+  // Only a background of Lumiroll's that held can be replaced by someone else's: one never shown, or
+  // a write that did not hold, leaves the user's own in place anyway.
+  if (!desktop_ || !backgroundHeld_ || originals_.values().empty()) return;
+  const std::vector<std::string> shown = desktop_->shownBackground();
+  std::string theirs;
+  for (const auto& picture : shown) {
+    gchar* path = g_filename_from_uri(picture.c_str(), nullptr, nullptr);
+    const bool ours = path && fs::path(path).parent_path() == applied_.folder();
+    g_free(path);
+    if (!ours) theirs = picture;
+  }
+  if (theirs.empty()) return;
+  // Kept as the user's own whenever they choose again, paused or not: restore gives the latest back.
+  if (auto failed = desktop_->keepBackgroundAsUsersOwn()) log_.log(*failed);
+  if (paused()) return;
+  const std::string name(desktop_->name());
+  if (!writePausedNote(root_, {name, "the wallpaper was set to " + theirs + " by someone else"})) {
+    log_.log("cannot write " + pausedNoteFile(root_).string() + "; the " + name +
+             " desktop's wallpaper set by someone else is left in place until the next switch");
+    return;
+  }
+  wasPaused_ = true;
+  log_.log("the " + name + " desktop's wallpaper was set to " + theirs +
+           " by someone else: it is kept as yours (restore gives it back), and Lumiroll leaves the desktop's "
+           "wallpaper alone until `lumiroll desktop resume` or a switch from the device view");
 }
 
 void DesktopWallpapers::monitorsChanged() {
@@ -129,6 +233,8 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
 }
 
 void DesktopWallpapers::show(Screen screen, const Saved& saved) {
+  // The user's own pick stays until they say otherwise.
+  if (screen == Screen::Home && paused()) return;
   if (screen == Screen::Lock) {
     std::string why;
     if (!desktop_->showsLockScreenPicture(&why)) {
@@ -183,6 +289,7 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
   }
   const DesktopOutcome outcome =
       screen == Screen::Home ? desktop_->showBackground(layout, files) : desktop_->showLockScreen(files.front());
+  if (screen == Screen::Home) backgroundHeld_ = !outcome;
   if (outcome) {
     log_.log("the " + std::string(screen == Screen::Home ? "home" : "lock") + " screen's wallpaper is not shown on the " +
              std::string(desktop_->name()) + " desktop: " + *outcome);

@@ -71,6 +71,15 @@ class DesktopWallpapers {
   // The monitors changed (or the compositor restarted): the background is made again for them.
   void monitorsChanged();
 
+  // The user's pick wins: a background set by someone else (the desktop's own settings, another
+  // program) is kept as the user's own for restore, said once, and pauses the desktop's background
+  // (a note in the device folder, so a new host stays paused) until `resume`: the user running
+  // `lumiroll desktop resume`, which removes the note, or switching from the device view. The
+  // device's own wallpapers, and the lock screen's copies, go on switching.
+  bool paused() const;
+  // Resumes, `how` said in the log, and shows the device's home screen again at once.
+  void resume(const std::string& how);
+
   DesktopKind kind() const { return kind_; }
 
  private:
@@ -84,6 +93,13 @@ class DesktopWallpapers {
   // device's file.
   std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout);
   void show(Screen screen, const Saved& saved);
+  // The desktop said its background may have changed: looked at once the change has settled (a
+  // write of several keys, Lumiroll's own included, signals key by key).
+  void backgroundChanged();
+  // Someone else's pick pauses.
+  void lookAtBackground();
+  // The note went (`lumiroll desktop resume`): the background is Lumiroll's again.
+  void noteChanged();
 
   foundation::Log& log_;
   std::string originalsWarning_;  // filled while the saved settings are read
@@ -101,6 +117,12 @@ class DesktopWallpapers {
   guint compositorWatch_ = 0;
   std::string compositorOwner_;
   std::unique_ptr<RandrWatch> randr_;
+  std::filesystem::path root_;
+  bool wasPaused_ = false;  // as the note said when last looked at
+  bool backgroundHeld_ = false;  // the last background shown held: what the desktop shows is ours
+  GFileMonitor* noteMonitor_ = nullptr;
+  GMainContext* context_ = nullptr;
+  GSource* settle_ = nullptr;  // the look at the background, pending
 };
 
 }  // namespace desktop

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <streambuf>
 
+#include "desktop/common/paused_note.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_restore.h"
 #include "hosts/common/standard_options.h"
@@ -89,10 +90,13 @@ int desktopMain(const Args& args) {
   CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
-  line.positionals = {"restore|settings"};
+  line.positionals = {"restore|resume|settings"};
   line.details =
       "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
-      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change.\n"
+      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change,\n"
+      "or as you last set it yourself while Lumiroll ran.\n"
+      "resume: a wallpaper you set yourself on the desktop pauses Lumiroll's there (the device's own go on\n"
+      "switching); this gives the desktop back to Lumiroll, as a switch from the device view does.\n"
       "settings: serves the Settings page for the device (by default the user's, its albums the subfolders\n"
       "of the pictures folder) and opens it in the browser; Ctrl-C ends it.";
   std::vector<std::string> action;
@@ -100,6 +104,7 @@ int desktopMain(const Args& args) {
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
   if (action[0] == "settings") return settingsPage(device, !root.empty());
+  if (action[0] == "resume") return resumeDesktop(device, std::cout, std::cerr);
   std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
   return 2;
 }
@@ -152,6 +157,23 @@ int serviceMain(const Args& args) {
 }
 
 }  // namespace
+
+int resumeDesktop(const fs::path& root, std::ostream& out, std::ostream& err) {
+  const auto note = desktop::readPausedNote(root);
+  if (!note) {
+    out << "nothing to resume: the desktop's wallpaper is not paused for " << root.string() << '\n';
+    return 0;
+  }
+  if (!desktop::removePausedNote(root)) {
+    err << "lumiroll desktop: cannot remove " << desktop::pausedNoteFile(root).string() << '\n';
+    return 1;
+  }
+  // The running host hears the note go and shows its wallpaper at once; one started later shows it at
+  // its next switch.
+  out << "resumed: the " << note->desktop << " desktop's wallpaper is Lumiroll's again (it was paused: " << note->why
+      << ")\n";
+  return 0;
+}
 
 int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream& err) {
   if (!fs::exists(desktop::originalSettingsFile(root))) {
@@ -208,8 +230,8 @@ int runServiceAction(const std::string& action, std::ostream& err) {
 }
 
 const Subcommand kDesktop{"desktop",
-                          "desktop restore|settings: puts back the desktop settings Lumiroll changed; opens the "
-                          "Settings page",
+                          "desktop restore|resume|settings: puts back the desktop settings Lumiroll changed; "
+                          "gives a desktop paused by your own wallpaper back to Lumiroll; opens the Settings page",
                           desktopMain};
 const Subcommand kService{"service",
                           "service enable|disable|status: Lumiroll as a systemd user service; which host runs",

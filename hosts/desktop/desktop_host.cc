@@ -151,6 +151,11 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
                                                              desktop::sessionPlaces(), showing);
   if (wallpapers_->kind() == desktop::DesktopKind::Files) return;
 
+  // A switch the user asks for (the device view's buttons, `lumiroll activator`) is the user saying
+  // the desktop's wallpaper is Lumiroll's again.
+  session.onActivator([this](const std::string& listener) {
+    if (listener.find(".switch") != std::string::npos) wallpapers_->resume("a switch from the device view");
+  });
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
       [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {

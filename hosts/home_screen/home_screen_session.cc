@@ -173,6 +173,7 @@ std::optional<std::string> HomeScreenSession::apply(const Post& p) {
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const ActivatorEvent& a) {
+  if (activatorListener_) activatorListener_(a.listener);
   std::optional<bool> handled = activator::sendEvent(process_.runtime(), a.listener);
   events_.emit("activator", {{"listener", a.listener}, {"handled", handled.value_or(false)}});
   return std::nullopt;

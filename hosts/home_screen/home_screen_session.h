@@ -48,6 +48,10 @@ class HomeScreenSession {
   // Told after each `lock` and `unlock` the device has taken, whoever asked (a host's own input, the
   // control object, the session's locks): true locked.
   void onLockChange(std::function<void(bool locked)> listener) { lockListener_ = std::move(listener); }
+  // Told before each Activator event is sent (the device view's switch buttons, `lumiroll activator`).
+  void onActivator(std::function<void(const std::string& listener)> listener) {
+    activatorListener_ = std::move(listener);
+  }
   // What the `state` event reports: the tweak's snapshots and switchers.
   Json stateReport() const;
 
@@ -84,6 +88,7 @@ class HomeScreenSession {
   bool warnings_;
   std::function<void(const std::string&)> warningSink_;
   std::function<void(bool)> lockListener_;
+  std::function<void(const std::string&)> activatorListener_;
 };
 
 }  // namespace hosts::home_screen

@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using test_support::ChildProcess;
 
 nlohmann::json imageStats(ShellSession& shell, const fs::path& file);
+bool showsPicture(ShellSession& shell, const std::string& name, int r, int g, int b);
 
 struct GnomeCase {
   const char* name;
@@ -182,11 +183,52 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
   ASSERT_TRUE(host.waitWallpapers(6)) << host.child().out << host.child().err;
   ASSERT_TRUE(shell.waitFor([&] { return shell.gsetting("org.gnome.desktop.background", "picture-uri") != second; }));
+
+  // The user picks their own picture, as GNOME's Settings do: noticed at once and said, and the
+  // desktop's background pauses while the device goes on switching.
+  const fs::path own = shell.home() / "own.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::solidImage(c.span, 40, 170, 90), own));
+  const auto pick = [&](const fs::path& picture) {
+    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+      ASSERT_TRUE(shell.run({"gsettings", "set", "org.gnome.desktop.background", key, "file://" + picture.string()}))
+          << shell.error();
+    }
+  };
+  pick(own);
+  ASSERT_TRUE(host.waitSaid("wallpaper was set to file://" + own.string() + " by someone else")) << host.child().err;
+  const auto unlock = [&] {
+    if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
+                    g_variant_new("(b)", FALSE))) {
+      return false;
+    }
+    return shell.waitFor([&] {
+      auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                               "GetActive", nullptr);
+      gboolean on = TRUE;
+      if (active) g_variant_get(active.get(), "(b)", &on);
+      return !on;
+    });
+  };
+  ASSERT_TRUE(unlock()) << shell.error();
+  ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
+  ASSERT_TRUE(host.waitWallpapers(8)) << host.child().out << host.child().err;
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file://" + own.string());
+  ASSERT_TRUE(unlock()) << shell.error();
+  EXPECT_TRUE(showsPicture(shell, "gnome-" + std::string(c.name) + "-own-pick", 40, 170, 90));
+  // `lumiroll desktop resume`: Lumiroll's copy at once.
+  ASSERT_TRUE(shell.run({program().string(), "desktop", "resume", "--root", host.root().string()})) << shell.error();
+  ASSERT_TRUE(shell.waitFor([&] {
+    return shell.gsetting("org.gnome.desktop.background", "picture-uri").value_or("").rfind(
+               "file://" + (host.root() / "desktop/wallpapers/home-").string(), 0) == 0;
+  }, 20s)) << host.child().err;
+  // Picked again and left so: restore gives back this latest pick of the user's.
+  pick(own);
+  ASSERT_TRUE(host.waitSaid("by someone else", 2)) << host.child().err;
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
   std::string said;
   EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
-  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file:///home/u/mine.jpg");
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file://" + own.string());
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), "zoom");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
 }
