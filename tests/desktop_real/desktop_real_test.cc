@@ -420,6 +420,25 @@ TEST_P(PlasmaWaylandReal, EachScreensCopyHasTheScreensOwnPixels) {
     ++checked;
   }
   EXPECT_EQ(checked, 2);
+
+  // The user picks their own picture with Plasma's own tool: noticed as the shell writes its
+  // configuration, and both desktops keep it while the device goes on switching, until resumed.
+  const fs::path own = shell.home() / "own.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::solidImage(logical, 200, 60, 40), own));
+  ASSERT_TRUE(shell.run({"plasma-apply-wallpaperimage", own.string()})) << shell.error();
+  ASSERT_TRUE(host.waitSaid("by someone else")) << host.child().err;
+  host.child().send("lock\n");
+  ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
+  const auto showing = [&](const std::string& prefix) {
+    int n = 0;
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) >= 0 && d.value("image", "").rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(showing("file://" + own.string()), 2) << plasmaDesktops(shell).dump() << host.child().err;
+  ASSERT_TRUE(shell.run({program().string(), "desktop", "resume", "--root", host.root().string()})) << shell.error();
+  EXPECT_TRUE(shell.waitFor([&] { return showing(homePrefix) == 2; }, 20s)) << plasmaDesktops(shell).dump() << host.child().err;
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 }
 
