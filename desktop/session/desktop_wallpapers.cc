@@ -71,6 +71,9 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
     // `lumiroll desktop resume` removes the note: heard at once.
     std::optional<foundation::ThreadDefaultContext> scope;
     if (context) scope.emplace(context);
+    // Its folder made first: a monitor on a folder yet to be made hears nothing for seconds.
+    std::error_code ec;
+    fs::create_directories(pausedNoteFile(root).parent_path(), ec);
     GFile* note = g_file_new_for_path(pausedNoteFile(root).c_str());
     noteMonitor_ = g_file_monitor_file(note, G_FILE_MONITOR_NONE, nullptr, nullptr);
     g_object_unref(note);

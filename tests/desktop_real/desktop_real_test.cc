@@ -439,6 +439,7 @@ TEST_P(PlasmaWaylandReal, EachScreensCopyHasTheScreensOwnPixels) {
   EXPECT_EQ(showing("file://" + own.string()), 2) << plasmaDesktops(shell).dump() << host.child().err;
   ASSERT_TRUE(shell.run({program().string(), "desktop", "resume", "--root", host.root().string()})) << shell.error();
   EXPECT_TRUE(shell.waitFor([&] { return showing(homePrefix) == 2; }, 20s)) << plasmaDesktops(shell).dump() << host.child().err;
+
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 }
 
