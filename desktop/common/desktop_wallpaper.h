@@ -55,8 +55,13 @@ class DesktopWallpaper {
   // The pictures the background shows now (file URIs, or what the desktop names them by); empty when
   // it does not say.
   virtual std::vector<std::string> shownBackground() { return {}; }
-  // Takes the background's settings as they are now as the user's own, the values restore gives back.
-  virtual DesktopOutcome keepBackgroundAsUsersOwn() { return std::nullopt; }
+  // Takes the background's pictures as they are now as the user's own, the values restore gives back;
+  // a picture `ours` claims (Lumiroll's copy, still on another key) and the other settings (the fit,
+  // which Lumiroll set) keep the user's values from before.
+  virtual DesktopOutcome keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) {
+    (void)ours;
+    return std::nullopt;
+  }
 };
 
 }  // namespace desktop

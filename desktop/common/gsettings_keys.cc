@@ -152,9 +152,11 @@ void GSettingsKeys::watch(const char* schema, std::vector<std::string> keys, GMa
   watches_.push_back(std::move(w));
 }
 
-DesktopOutcome GSettingsKeys::keepAsUsersOwn(const char* schema, const std::vector<const char*>& keys) {
+DesktopOutcome GSettingsKeys::keepAsUsersOwn(const char* schema, const std::vector<const char*>& keys,
+                                             const std::function<bool(const std::string&)>& ours) {
   for (const char* key : keys) {
     if (!originals_.has(kStore, schema, key) || !schemaHasKey(schema, key)) continue;
+    if (auto now = read(schema, key); now && ours(*now)) continue;
     GRef<GSettings> fresh = newSettings(schema, backend_.get());
     VariantRef user(g_settings_get_user_value(fresh.get(), key));
     std::optional<std::string> value;

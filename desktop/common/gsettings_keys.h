@@ -47,7 +47,9 @@ class GSettingsKeys {
   void watch(const char* schema, std::vector<std::string> keys, GMainContext* context, std::function<void()> changed);
   // The keys' values as they are now kept as the user's own for restore (only those recorded
   // before: a key Lumiroll never changed needs none). Failure when the file cannot be written.
-  DesktopOutcome keepAsUsersOwn(const char* schema, const std::vector<const char*>& keys);
+  // A key whose value `ours` claims is passed over.
+  DesktopOutcome keepAsUsersOwn(const char* schema, const std::vector<const char*>& keys,
+                                const std::function<bool(const std::string&)>& ours);
 
   ~GSettingsKeys();
   GSettingsKeys(const GSettingsKeys&) = delete;

@@ -79,8 +79,8 @@ std::vector<std::string> GnomeWallpaper::shownBackground() {
   return shown;
 }
 
-DesktopOutcome GnomeWallpaper::keepBackgroundAsUsersOwn() {
-  return keys_.keepAsUsersOwn(kGnomeBackgroundSchema, {"picture-uri", "picture-uri-dark", "picture-options"});
+DesktopOutcome GnomeWallpaper::keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) {
+  return keys_.keepAsUsersOwn(kGnomeBackgroundSchema, {"picture-uri", "picture-uri-dark"}, ours);
 }
 
 }  // namespace desktop

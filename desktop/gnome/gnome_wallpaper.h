@@ -42,7 +42,7 @@ class GnomeWallpaper final : public DesktopWallpaper {
   // Heard through GSettings' `changed` on the background's picture keys.
   void watchBackground(GMainContext* context, std::function<void()> changed) override;
   std::vector<std::string> shownBackground() override;
-  DesktopOutcome keepBackgroundAsUsersOwn() override;
+  DesktopOutcome keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) override;
 
  private:
   GnomeWallpaper(OriginalValues& originals, GSettingsBackend* backend, GDBusConnection* session);

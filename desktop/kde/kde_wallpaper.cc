@@ -291,13 +291,16 @@ std::vector<std::string> KdeWallpaper::shownBackground() {
   return shown;
 }
 
-DesktopOutcome KdeWallpaper::keepBackgroundAsUsersOwn() {
+DesktopOutcome KdeWallpaper::keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) {
   std::string why;
   auto desktops = readDesktops(session_.get(), &why);
   if (!desktops) return why;
   for (const auto& d : *desktops) {
+    // A desktop still showing Lumiroll's copy keeps the user's values from before.
+    if (auto picture = shownPicture(d.values); picture && ours(*picture)) continue;
     const std::string where = "desktop " + d.id;
-    for (const auto& [key, value] : d.values) {
+    for (const char* key : {kPluginKey, kImageKey}) {
+      const auto& value = d.values.at(key);
       if (!originals_.has(kPlasmaStore, where, key)) continue;
       if (!originals_.replace({kPlasmaStore, where, key, value})) {
         return "cannot keep the Plasma desktops' wallpapers in " + originals_.file().string();

@@ -52,7 +52,7 @@ class KdeWallpaper final : public DesktopWallpaper {
   // The picture each screen's desktop shows, as its plugin picks it; a desktop of another plugin (a
   // colour, a slideshow) by the plugin's name.
   std::vector<std::string> shownBackground() override;
-  DesktopOutcome keepBackgroundAsUsersOwn() override;
+  DesktopOutcome keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) override;
   ~KdeWallpaper() override;
 
  private:

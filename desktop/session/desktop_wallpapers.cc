@@ -177,16 +177,19 @@ void DesktopWallpapers::lookAtBackground() {
   // a write that did not hold, leaves the user's own in place anyway.
   if (!desktop_ || !backgroundHeld_ || originals_.values().empty()) return;
   const std::vector<std::string> shown = desktop_->shownBackground();
+  const auto ours = [this](const std::string& picture) {
+    gchar* path = g_filename_from_uri(picture.c_str(), nullptr, nullptr);
+    const bool inFolder = path && fs::path(path).parent_path() == applied_.folder();
+    g_free(path);
+    return inFolder;
+  };
   std::string theirs;
   for (const auto& picture : shown) {
-    gchar* path = g_filename_from_uri(picture.c_str(), nullptr, nullptr);
-    const bool ours = path && fs::path(path).parent_path() == applied_.folder();
-    g_free(path);
-    if (!ours) theirs = picture;
+    if (!ours(picture)) theirs = picture;
   }
   if (theirs.empty()) return;
   // Kept as the user's own whenever they choose again, paused or not: restore gives the latest back.
-  if (auto failed = desktop_->keepBackgroundAsUsersOwn()) log_.log(*failed);
+  if (auto failed = desktop_->keepBackgroundAsUsersOwn(ours)) log_.log(*failed);
   if (paused()) return;
   const std::string name(desktop_->name());
   if (!writePausedNote(root_, {name, "the wallpaper was set to " + theirs + " by someone else"})) {
