@@ -61,8 +61,9 @@ def main():
         if ran.returncode != 0 or len(answers) != len(asks):
             failures.append("bash could not run the completion: " + ran.stderr)
         else:
-            want = {0: set(commands) | {"--help", "--version"}, 1: {"auto", "gnome", "kde", "files"},
-                    2: {"auto", "gnome", "kde", "files"}, 3: {"enable", "disable", "status"},
+            desktops = {"auto", "gnome", "kde", "cinnamon", "mate", "xfce", "sway", "budgie", "files"}
+            want = {0: set(commands) | {"--help", "--version"}, 1: desktops,
+                    2: desktops, 3: {"enable", "disable", "status"},
                     4: {"album one", "photo.jpg"}, 5: {"album one"}}
             for i, c in enumerate(commands):
                 want[6 + i] = set(options[c]) | {"--help"}

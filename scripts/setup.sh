@@ -20,7 +20,7 @@ packages=(
   caja marco mate-screensaver mate-settings-daemon-common
   xfdesktop4 xfwm4 xfconf xscreensaver
   pcmanfm-qt
-  sway swaybg swaylock
+  sway swaybg swaylock grim
   budgie-core gnome-session
   # The package and install tests.
   lintian appstream desktop-file-utils dpkg-dev man-db bash-completion librsvg2-bin systemd

@@ -8,6 +8,8 @@
 #include "desktop/gnome/gnome_wallpaper.h"
 #include "desktop/kde/kde_wallpaper.h"
 #include "desktop/mate/mate_wallpaper.h"
+#include "desktop/sway/sway_wallpaper.h"
+#include "desktop/xfce/xfce_wallpaper.h"
 
 namespace desktop {
 namespace {
@@ -17,6 +19,8 @@ constexpr std::array<std::string_view, 1> kKdeNames{"KDE"};
 constexpr std::array<std::string_view, 2> kCinnamonNames{"X-Cinnamon", "Cinnamon"};
 constexpr std::array<std::string_view, 1> kMateNames{"MATE"};
 constexpr std::array<std::string_view, 1> kBudgieNames{"Budgie"};
+constexpr std::array<std::string_view, 1> kXfceNames{"XFCE"};
+constexpr std::array<std::string_view, 1> kSwayNames{"sway"};
 constexpr std::array<std::string_view, 3> kGnomeNames{"GNOME", "Unity", "Pantheon"};
 
 std::unique_ptr<DesktopWallpaper> openGnome(const BackendPlaces& p, std::string* why) {
@@ -34,7 +38,17 @@ std::unique_ptr<DesktopWallpaper> openMate(const BackendPlaces& p, std::string* 
 std::unique_ptr<DesktopWallpaper> openBudgie(const BackendPlaces& p, std::string* why) {
   return BudgieWallpaper::open(p.originals, p.places.gsettings, p.session != nullptr, why);
 }
-MonitorLayout xMonitors(GDBusConnection*) { return randrMonitors(); }
+std::unique_ptr<DesktopWallpaper> openXfce(const BackendPlaces& p, std::string* why) {
+  return XfceWallpaper::open(p.originals, p.session, why);
+}
+MonitorLayout xMonitors(const DesktopPlaces&, GDBusConnection*) { return randrMonitors(); }
+MonitorLayout onMutter(const DesktopPlaces&, GDBusConnection* session) { return mutterMonitors(session); }
+MonitorLayout onMuffin(const DesktopPlaces&, GDBusConnection* session) { return muffinMonitors(session); }
+MonitorLayout onPlasma(const DesktopPlaces&, GDBusConnection* session) { return plasmaMonitors(session); }
+MonitorLayout onSway(const DesktopPlaces& places, GDBusConnection*) { return swayMonitors(places.swaySocket); }
+std::unique_ptr<DesktopWallpaper> openSway(const BackendPlaces& p, std::string* why) {
+  return SwayWallpaper::open(p.originals, p.places.swaySocket, why);
+}
 
 // In the order "auto" asks the bus: a desktop whose session also runs GNOME's programs (Cinnamon,
 // Budgie) before GNOME, Plasma first.
@@ -42,21 +56,27 @@ constexpr DesktopBackend kBackends[] = {
     {DesktopKind::Kde, DesktopChoice::Kde, "kde", "KDE Plasma",
      "a script through the Plasma shell gives each screen's desktop its own picture; the lock screen's in "
      "kscreenlockerrc",
-     kKdeNames, kPlasmaShellName, openKde, plasmaMonitors, nullptr, false},
+     kKdeNames, kPlasmaShellName, openKde, onPlasma, nullptr, false},
     {DesktopKind::Cinnamon, DesktopChoice::Cinnamon, "cinnamon", "Cinnamon",
      "one picture spanning the monitors in org.cinnamon.desktop.background (GSettings)", kCinnamonNames,
-     "org.Cinnamon", openCinnamon, muffinMonitors, &kMuffinDisplayConfig, false},
+     "org.Cinnamon", openCinnamon, onMuffin, &kMuffinDisplayConfig, false},
     {DesktopKind::Mate, DesktopChoice::Mate, "mate", "MATE",
      "one picture spanning the monitors in org.mate.background, the lock screen's in org.mate.screensaver "
      "(GSettings)",
      kMateNames, "org.mate.ScreenSaver", openMate, xMonitors, nullptr, true},
+    {DesktopKind::Xfce, DesktopChoice::Xfce, "xfce", "Xfce",
+     "a picture per monitor and workspace in xfdesktop's xfce4-desktop channel (xfconf)", kXfceNames,
+     "org.xfce.xfdesktop", openXfce, xMonitors, nullptr, true},
+    {DesktopKind::Sway, DesktopChoice::Sway, "sway", "sway",
+     "a picture per output through sway's IPC (output NAME bg FILE fill), drawn by swaybg", kSwayNames, nullptr,
+     openSway, onSway, nullptr, false},
     {DesktopKind::Budgie, DesktopChoice::Budgie, "budgie", "Budgie",
      "one picture spanning the monitors in org.gnome.desktop.background (GSettings)", kBudgieNames,
      "org.budgie_desktop.BudgieWM", openBudgie, xMonitors, nullptr, true},
     {DesktopKind::Gnome, DesktopChoice::Gnome, "gnome", "GNOME",
      "one picture spanning the monitors in org.gnome.desktop.background, the lock screen's in "
      "org.gnome.desktop.screensaver where the shell shows it (GSettings)",
-     kGnomeNames, "org.gnome.Shell", openGnome, mutterMonitors, &kMutterDisplayConfig, false},
+     kGnomeNames, "org.gnome.Shell", openGnome, onMutter, &kMutterDisplayConfig, false},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ struct DesktopBackend {
   // The backend; none, with the reason in `why`, when the desktop cannot be reached.
   std::unique_ptr<DesktopWallpaper> (*open)(const BackendPlaces& places, std::string* why);
   // The monitors as the desktop lays them out now, primary first; empty when it does not say.
-  MonitorLayout (*monitors)(GDBusConnection* session);
+  MonitorLayout (*monitors)(const DesktopPlaces& places, GDBusConnection* session);
   // Its compositor's display configuration on the session bus, whose MonitorsChanged and restarts
   // make the background again; null when the desktop's layout is not followed that way.
   const DisplayConfigService* displayConfig;

@@ -2,6 +2,7 @@
 
 #include "desktop/common/bus_names.h"
 #include "desktop/session/desktop_backends.h"
+#include "desktop/sway/sway_wallpaper.h"
 
 namespace desktop {
 
@@ -30,7 +31,8 @@ std::string desktopChoiceNames(std::string_view separator) {
   return names + "files";
 }
 
-DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* session) {
+DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* session,
+                          const std::filesystem::path& swaySocket) {
   std::size_t start = 0;
   while (start <= currentDesktop.size()) {
     auto end = currentDesktop.find(':', start);
@@ -46,6 +48,7 @@ DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* sess
   for (const DesktopBackend& backend : desktopBackends()) {
     if (backend.busName && nameHasOwner(session, backend.busName)) return backend.kind;
   }
+  if (!swaySocket.empty() && !swayMonitors(swaySocket).empty()) return DesktopKind::Sway;
   return DesktopKind::Files;
 }
 
@@ -57,8 +60,8 @@ std::string noDesktopFound(std::string_view currentDesktop) {
     }
     if (backend.busName) bus += (bus.empty() ? "" : ", ") + std::string(backend.busName);
   }
-  return "XDG_CURRENT_DESKTOP is \"" + std::string(currentDesktop) + "\", none of " + names +
-         ", and none of " + bus + " is on the session bus";
+  return "XDG_CURRENT_DESKTOP is \"" + std::string(currentDesktop) + "\", none of " + names + "; none of " + bus +
+         " is on the session bus; no sway answers on SWAYSOCK";
 }
 
 std::string_view desktopKindName(DesktopKind kind) {

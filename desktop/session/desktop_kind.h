@@ -3,6 +3,8 @@
 
 #include <gio/gio.h>
 
+#include <filesystem>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,9 @@ std::string desktopChoiceNames(std::string_view separator);
 // The desktop named by XDG_CURRENT_DESKTOP (a colon-separated list: "ubuntu:GNOME", "KDE",
 // "X-Cinnamon", "Budgie:GNOME"; the first entry a desktop claims decides), else the one whose own
 // name is on the session bus, else files only.
-DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* session);
+// A compositor answering on `swaySocket` (SWAYSOCK) is sway, after the bus.
+DesktopKind detectDesktop(std::string_view currentDesktop, GDBusConnection* session,
+                          const std::filesystem::path& swaySocket = {});
 // Why "auto" found files only: what was looked for, and where.
 std::string noDesktopFound(std::string_view currentDesktop);
 

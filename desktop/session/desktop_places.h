@@ -14,6 +14,7 @@ struct DesktopPlaces {
   std::string currentDesktop;                // XDG_CURRENT_DESKTOP
   GSettingsBackend* gsettings = nullptr;     // GSettings' own default when null
   std::filesystem::path screenLockerConfig;  // kscreenlockerrc
+  std::filesystem::path swaySocket;          // SWAYSOCK
 };
 
 // The places of this user's session: the environment's XDG_CURRENT_DESKTOP and config folder.

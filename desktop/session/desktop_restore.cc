@@ -7,6 +7,9 @@
 #include "desktop/common/xdg_places.h"
 #include "desktop/common/gsettings_keys.h"
 #include "desktop/kde/kde_wallpaper.h"
+#include "desktop/session/desktop_places.h"
+#include "desktop/sway/sway_wallpaper.h"
+#include "desktop/xfce/xfce_wallpaper.h"
 
 namespace desktop {
 
@@ -19,6 +22,7 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
   RestoreResult result;
   std::vector<OriginalValue> kept;
   std::vector<OriginalValue> plasma;
+  std::vector<OriginalValue> sway;
   // A store that keeps nothing (no dconf) or cannot be written (no session bus) must not count as
   // restored: the saved values are kept for a try from the desktop session.
   const std::optional<std::string> gsettingsDown = gsettingsUnreachable(gsettings, session != nullptr);
@@ -32,8 +36,13 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
       toldGsettingsDown = true;
     } else if (v.store == "gsettings") {
       done = restoreGSetting(v, gsettings, &why);
+    } else if (v.store == kXfconfStore) {
+      done = restoreXfconfProperty(v, session, &why);
     } else if (v.store == "kconfig") {
       done = restoreKconfigEntry(v, &why);
+    } else if (v.store == kSwayStore) {
+      sway.push_back(v);
+      continue;
     } else if (v.store == "plasma") {
       plasma.push_back(v);
       continue;
@@ -57,6 +66,16 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
       result.failed += static_cast<int>(plasma.size());
       kept.insert(kept.end(), plasma.begin(), plasma.end());
       log.log("the Plasma desktops' wallpapers are not restored: " + why);
+    }
+  }
+  if (!sway.empty()) {
+    std::string why;
+    if (restoreSwayBackgrounds(sessionPlaces().swaySocket, &why)) {
+      result.restored += static_cast<int>(sway.size());
+    } else {
+      result.failed += static_cast<int>(sway.size());
+      kept.insert(kept.end(), sway.begin(), sway.end());
+      log.log("sway's backgrounds are not restored: " + why);
     }
   }
   // The saved file goes only once every value is back.

@@ -19,16 +19,16 @@ namespace {
 constexpr guint kBackgroundSettleMs = 300;
 }  // namespace
 DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDBusConnection* session) {
-  if (choice == DesktopChoice::Auto) return detectDesktop(places.currentDesktop, session);
+  if (choice == DesktopChoice::Auto) return detectDesktop(places.currentDesktop, session, places.swaySocket);
   for (const DesktopBackend& backend : desktopBackends()) {
     if (backend.choice == choice) return backend.kind;
   }
   return DesktopKind::Files;
 }
 
-MonitorLayout desktopMonitors(DesktopKind kind, GDBusConnection* session) {
+MonitorLayout desktopMonitors(DesktopKind kind, const DesktopPlaces& places, GDBusConnection* session) {
   const DesktopBackend* backend = backendOf(kind);
-  return backend ? backend->monitors(session) : MonitorLayout{};
+  return backend ? backend->monitors(places, session) : MonitorLayout{};
 }
 
 DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root, GDBusConnection* session,

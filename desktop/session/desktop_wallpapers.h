@@ -43,7 +43,7 @@ DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDB
 
 // The monitors of a desktop of that kind as it lays them out now, primary first; empty when it does
 // not say.
-MonitorLayout desktopMonitors(DesktopKind kind, GDBusConnection* session);
+MonitorLayout desktopMonitors(DesktopKind kind, const DesktopPlaces& places, GDBusConnection* session);
 
 struct SaveContext {
   // The device is locked as it saves (a lock switched it). A lock screen that reads its picture as

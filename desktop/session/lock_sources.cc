@@ -19,6 +19,9 @@ constexpr LockSource kSources[] = {
     // KDE's locker, and light-locker where Xfce or LXQt lock through it.
     {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", LockAsk::GetActive,
      LockBus::Session, {DesktopKind::Kde, DesktopKind::Xfce, DesktopKind::Lxqt}},
+    // Where only xscreensaver runs (Xfce's and LXQt's xflock4 and lxqt-leave lock through it).
+    {"xscreensaver", nullptr, nullptr, LockAsk::XscreensaverWatch, LockBus::None,
+     {DesktopKind::Xfce, DesktopKind::Lxqt}},
     {"org.freedesktop.login1", nullptr, "org.freedesktop.DBus.Properties", LockAsk::LockedHint, LockBus::System,
      DesktopSet::all()},
 };

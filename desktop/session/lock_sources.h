@@ -9,12 +9,15 @@
 
 namespace desktop {
 
-enum class LockBus { Session, System };
+enum class LockBus { Session, System, None };
 
 // How a source's state is asked, and how its changes come.
 enum class LockAsk {
   GetActive,   // GetActive() -> (b) at the path; changes as ActiveChanged(b)
   LockedHint,  // logind's session property LockedHint; changes as PropertiesChanged of the session
+  // xscreensaver, which is on no bus: `xscreensaver-command -time` says whether the screen is locked,
+  // `-watch` prints LOCK and UNBLANK as they come (and ends with the daemon).
+  XscreensaverWatch,
 };
 
 // The desktops a source serves, as a set.
@@ -34,7 +37,7 @@ class DesktopSet {
 };
 
 struct LockSource {
-  const char* busName;
+  const char* busName;  // for xscreensaver, its program's name
   const char* path;       // of the object asked; signals are heard from any path of the owner
   const char* interface;  // of the method and the signal
   LockAsk ask;

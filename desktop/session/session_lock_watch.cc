@@ -4,6 +4,7 @@
 
 #include "desktop/common/bus_names.h"
 #include "desktop/session/lock_sources.h"
+#include "desktop/session/xscreensaver_watch.h"
 #include "platform/foundation/session_bus.h"
 
 namespace desktop {
@@ -39,6 +40,7 @@ struct SessionLockWatch::Source {
   std::string sessionPath;  // logind only, found when it appears
   guint subscription = 0;
   guint ownerWatch = 0;
+  std::unique_ptr<XscreensaverWatch> xscreensaver;  // xscreensaver only
 };
 
 SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* system, GMainContext* context,
@@ -48,11 +50,27 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
   if (context) scope.emplace(context);
   for (const LockSource& known : lockSources()) {
     if (!hears(desktop, known)) continue;
-    GDBusConnection* bus = known.bus == LockBus::System ? system : session;
-    if (!bus) continue;
     auto source = std::make_unique<Source>();
     source->known = known;
     source->watch = this;
+    if (known.ask == LockAsk::XscreensaverWatch) {
+      Source* s = source.get();
+      sources_.push_back(std::move(source));
+      s->xscreensaver = std::make_unique<XscreensaverWatch>(
+          context ? context : g_main_context_default(),
+          [s](bool running) {
+            const std::string owner = running ? s->known.busName : "";
+            if (s->owner == owner) return;
+            s->owner = owner;
+            if (s->watch->started_) s->watch->reconsider();
+          },
+          [s](bool locked) {
+            if (s->watch->heard() == s) s->watch->listener_(locked);
+          });
+      continue;
+    }
+    GDBusConnection* bus = known.bus == LockBus::System ? system : session;
+    if (!bus) continue;
     source->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
     source->owner = nameOwner(bus, known.busName);
     if (known.ask == LockAsk::LockedHint && !source->owner.empty()) source->sessionPath = logindSessionPath(bus);
@@ -78,13 +96,14 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
         source.get(), nullptr);
     sources_.push_back(std::move(source));
   }
+  started_ = true;
   reconsider();
 }
 
 SessionLockWatch::~SessionLockWatch() {
   for (auto& s : sources_) {
-    g_bus_unwatch_name(s->ownerWatch);
-    g_dbus_connection_signal_unsubscribe(s->bus.get(), s->subscription);
+    if (s->ownerWatch) g_bus_unwatch_name(s->ownerWatch);
+    if (s->subscription) g_dbus_connection_signal_unsubscribe(s->bus.get(), s->subscription);
   }
 }
 
@@ -115,12 +134,15 @@ void SessionLockWatch::reconsider() {
     return;
   }
   toldNone_ = false;
+  // Asked before it is said, so what follows the line in the log is heard against the state taken.
+  const std::optional<bool> locked = askState(const_cast<Source&>(*now));
   if (now != told_) log_.log("session locks come from " + source());
   told_ = now;
-  if (auto locked = askState(const_cast<Source&>(*now))) listener_(*locked);
+  if (locked) listener_(*locked);
 }
 
 std::optional<bool> SessionLockWatch::askState(Source& source) {
+  if (source.known.ask == LockAsk::XscreensaverWatch) return XscreensaverWatch::locked();
   if (source.known.ask == LockAsk::GetActive) {
     VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), source.known.busName, source.known.path,
                                                  source.known.interface, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),

@@ -59,6 +59,7 @@ class SessionLockWatch {
   std::vector<std::unique_ptr<Source>> sources_;
   const Source* told_ = nullptr;  // the source last said in the log
   bool toldNone_ = false;
+  bool started_ = false;  // every source made: a source found meanwhile waits for the first reconsider
 };
 
 }  // namespace desktop

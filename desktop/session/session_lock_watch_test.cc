@@ -119,14 +119,15 @@ TEST_F(SessionLockWatchTest, WithoutAScreensaverLogindsLockedHintIsHeard) {
   EXPECT_EQ(w->source(), "logind");
   logind.setLocked(true);
   logind.setLocked(false);
-  ASSERT_TRUE(waitFor(2));
-  EXPECT_EQ(changes_, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(waitFor(3));
+  // The session's LockedHint asked at start, then each change.
+  EXPECT_EQ(changes_, (std::vector<bool>{false, true, false}));
   // A screensaver on the session bus is heard before logind.
   FakeScreenSaver saver(services_, bus_, "org.freedesktop.ScreenSaver");
   ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.freedesktop.ScreenSaver"; }));
   logind.setLocked(true);
   settle();
-  EXPECT_EQ(changes_, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(changes_, (std::vector<bool>{false, true, false, false}));
 }
 
 TEST_F(SessionLockWatchTest, NothingToHearIsSaidAndHarmless) {

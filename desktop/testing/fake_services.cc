@@ -37,8 +37,23 @@ FakeService::FakeService(ServiceThread& thread, const PrivateBus& bus, const std
   });
 }
 
+void FakeService::addObject(const std::string& path, const std::string& introspection, Property property) {
+  extra_ = std::make_unique<FakeService>(thread_, std::move(property));
+  extra_->handler_ = [](const std::string&, GVariant*) -> GVariant* { return nullptr; };
+  thread_.run([&] {
+    if (!connection_) return;
+    std::unique_ptr<GDBusNodeInfo, NodeUnref> info(g_dbus_node_info_new_for_xml(introspection.c_str(), nullptr));
+    if (info && info->interfaces && info->interfaces[0]) {
+      static const GDBusInterfaceVTable vtable{&FakeService::onCall, &FakeService::onGet, nullptr, {}};
+      extraRegistration_ = g_dbus_connection_register_object(connection_.get(), path.c_str(), info->interfaces[0],
+                                                             &vtable, extra_.get(), nullptr, nullptr);
+    }
+  });
+}
+
 FakeService::~FakeService() {
   thread_.run([this] {
+    if (extraRegistration_) g_dbus_connection_unregister_object(connection_.get(), extraRegistration_);
     if (registration_) g_dbus_connection_unregister_object(connection_.get(), registration_);
     if (connection_) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
     connection_.reset();
@@ -159,9 +174,17 @@ FakeLogind::FakeLogind(ServiceThread& thread, const PrivateBus& bus)
                [](const std::string& method, GVariant*) -> GVariant* {
                  if (method != "GetSession") return nullptr;
                  return g_variant_new("(o)", kSessionPath);
-               }) {}
+               }) {
+  manager_.addObject(kSessionPath,
+                     node("<interface name='org.freedesktop.login1.Session'>"
+                          "<property name='LockedHint' type='b' access='read'/></interface>"),
+                     [this](const std::string& name) -> GVariant* {
+                       return name == "LockedHint" ? g_variant_new_boolean(locked_.load()) : nullptr;
+                     });
+}
 
 void FakeLogind::setLocked(bool locked) {
+  locked_ = locked;
   GVariantBuilder changed;
   g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&changed, "{sv}", "LockedHint", g_variant_new_boolean(locked));

@@ -30,8 +30,13 @@ class FakeService {
               const std::string& introspection, Handler handler, Property property = {});
   ~FakeService();
   FakeService(const FakeService&) = delete;
+  // An object of another service's connection (addObject).
+  FakeService(ServiceThread& thread, Property property) : thread_(thread), property_(std::move(property)) {}
   FakeService& operator=(const FakeService&) = delete;
 
+  // Serves another object of the service at `path`, with the first interface of `introspection`,
+  // whose properties `property` answers.
+  void addObject(const std::string& path, const std::string& introspection, Property property);
   // Broadcasts a signal from this service's object (or another path of its own).
   void emit(const char* interface, const char* signal, GVariant* parameters, const char* path = nullptr);
   bool owned() const { return owned_; }
@@ -49,6 +54,8 @@ class FakeService {
   Property property_;
   guint registration_ = 0;
   bool owned_ = false;
+  std::unique_ptr<FakeService> extra_;  // addObject's, answering through its own handlers
+  guint extraRegistration_ = 0;
 };
 
 class FakeScreenSaver {
@@ -93,9 +100,11 @@ class FakeLogind {
  public:
   static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_3";
   FakeLogind(ServiceThread& thread, const PrivateBus& bus);
+  // Signals the session's LockedHint, which its Get then answers (it starts unlocked).
   void setLocked(bool locked);
 
  private:
+  std::atomic<bool> locked_{false};
   FakeService manager_;
 };
 

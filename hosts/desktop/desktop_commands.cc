@@ -15,7 +15,9 @@
 #include "desktop/common/paused_note.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_restore.h"
+#include "desktop/session/desktop_status.h"
 #include "hosts/common/standard_options.h"
+#include "hosts/desktop/desktop_host.h"
 #include "hosts/desktop/running_host.h"
 #include "hosts/settings_web/settings_web.h"
 #include "platform/foundation/log.h"
@@ -85,26 +87,40 @@ int settingsPage(const fs::path& root, bool rootGiven) {
   return web::runSettingsWeb(options, out, std::cerr);
 }
 
+int printStatus(const fs::path& root, std::ostream& out) {
+  foundation::CallbackLog log([&out](const std::string& text) { out << text << '\n'; });
+  auto session = connectBus(G_BUS_TYPE_SESSION, g_main_context_default(), &log);
+  auto system = connectBus(G_BUS_TYPE_SYSTEM, g_main_context_default(), nullptr);
+  desktop::printDesktopStatus(desktop::desktopStatus(desktop::sessionPlaces(), session ? session->connection() : nullptr,
+                                                     system ? system->connection() : nullptr, root),
+                              out);
+  return 0;
+}
+
 int desktopMain(const Args& args) {
   fs::path root;
   CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
-  line.positionals = {"restore|resume|settings"};
+  line.positionals = {"restore|resume|settings|status"};
   line.details =
-      "restore: puts back each desktop setting Lumiroll changed (GNOME's background and screensaver\n"
-      "pictures, Plasma's desktop wallpapers, the screen locker's image) as it was before the first change,\n"
-      "or as you last set it yourself while Lumiroll ran.\n"
+      "restore: puts back each desktop setting Lumiroll changed (the background and lock-screen pictures in\n"
+      "GSettings for GNOME, Cinnamon, MATE and Budgie, Xfce's xfconf properties, Plasma's desktop wallpapers,\n"
+      "the screen locker's image) as it was before the first change, or as you last set it yourself while\n"
+      "Lumiroll ran.\n"
       "resume: a wallpaper you set yourself on the desktop pauses Lumiroll's there (the device's own go on\n"
       "switching); this gives the desktop back to Lumiroll, as a switch from the device view does.\n"
       "settings: serves the Settings page for the device (by default the user's, its albums the subfolders\n"
-      "of the pictures folder) and opens it in the browser; Ctrl-C ends it.";
+      "of the pictures folder) and opens it in the browser; Ctrl-C ends it.\n"
+      "status: the desktop found, how wallpapers are set there, each monitor with its size, the lock source\n"
+      "heard, and what this desktop cannot show.";
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
   if (action[0] == "settings") return settingsPage(device, !root.empty());
   if (action[0] == "resume") return resumeDesktop(device, std::cout, std::cerr);
+  if (action[0] == "status") return printStatus(device, std::cout);
   std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
   return 2;
 }
@@ -182,7 +198,8 @@ int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream
   }
   foundation::CallbackLog log([&err](const std::string& text) { err << "lumiroll desktop: " << text << '\n'; });
   std::string error;
-  // Plasma's desktops are restored through its shell; the other settings need no bus.
+  // Plasma's desktops (through its shell) and Xfce's properties (through xfconf) are restored over the
+  // session bus; GSettings and the screen locker's file need none of their own.
   auto bus = foundation::SessionBus::connect(g_main_context_default(), "", &error);
   const desktop::RestoreResult result = desktop::restoreDesktop(root, bus ? bus->connection() : nullptr, nullptr, log);
   out << "restored " << result.restored << " desktop setting" << (result.restored == 1 ? "" : "s");
@@ -230,8 +247,9 @@ int runServiceAction(const std::string& action, std::ostream& err) {
 }
 
 const Subcommand kDesktop{"desktop",
-                          "desktop restore|resume|settings: puts back the desktop settings Lumiroll changed; "
-                          "gives a desktop paused by your own wallpaper back to Lumiroll; opens the Settings page",
+                          "desktop restore|resume|settings|status: puts back the desktop settings Lumiroll "
+                          "changed; gives a desktop paused by your own wallpaper back to Lumiroll; opens the "
+                          "Settings page; says what Lumiroll finds of the desktop",
                           desktopMain};
 const Subcommand kService{"service",
                           "service enable|disable|status: Lumiroll as a systemd user service; which host runs",

@@ -12,9 +12,7 @@
 #include "platform/imaging/image_origins.h"
 
 namespace hosts::desktop_host {
-namespace {
 
-// `log` null: a bus whose absence is no news (the system bus, only asked when no screensaver answers).
 std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* context, foundation::Log* log) {
   GError* failure = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(type, nullptr, &failure);
@@ -30,8 +28,6 @@ std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* 
   if (!bus && log) log->log(std::string("the ") + which + " bus does not answer: " + error);
   return bus;
 }
-
-}  // namespace
 
 void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
   for (Option& row : line.options) {
@@ -128,8 +124,9 @@ void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& opti
     return;
   }
   if (!session_) return;
-  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, desktop::sessionPlaces(), session_->connection());
-  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, session_->connection());
+  const desktop::DesktopPlaces places = desktop::sessionPlaces();
+  const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, places, session_->connection());
+  const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, places, session_->connection());
   if (monitors.empty()) return;
   // In its own pixels: the device's screen is a panel's, not its scaled layout's.
   const imaging::Size size = desktop::pixelSize(monitors.front());

@@ -24,6 +24,10 @@
 
 namespace hosts::desktop_host {
 
+// A bus of that type on `context`; null when there is none, said on `log` (null: a bus whose absence
+// is no news, as the system bus, only asked when no screensaver answers).
+std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* context, foundation::Log* log);
+
 struct DesktopHostOptions {
   // None: the desktop found ("auto") for a user's install (no --root), files only for a given root.
   std::optional<desktop::DesktopChoice> choice;

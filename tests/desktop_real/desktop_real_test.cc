@@ -196,6 +196,11 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   };
   pick(own);
   ASSERT_TRUE(host.waitSaid("wallpaper was set to file://" + own.string() + " by someone else")) << host.child().err;
+  const auto status = shell.run({program().string(), "desktop", "status", "--root", host.root().string()});
+  EXPECT_NE(status.value_or("").find("paused: the GNOME desktop's wallpaper is yours (the wallpaper was set to file://" +
+                                     own.string()),
+            std::string::npos)
+      << status.value_or(shell.error());
   const auto unlock = [&] {
     if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
                     g_variant_new("(b)", FALSE))) {

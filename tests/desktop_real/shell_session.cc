@@ -1,13 +1,16 @@
 #include "shell_session.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace desktop_real {
@@ -38,6 +41,26 @@ std::string firstLine(ChildProcess& child, std::chrono::milliseconds limit = 20s
   child.readUntil([&] { return child.out.find('\n') != std::string::npos; }, limit);
   const auto end = child.out.find('\n');
   return end == std::string::npos ? std::string() : child.out.substr(0, end);
+}
+
+// Ends the children of `parent` that left its process group (xscreensaver's drawing process makes a
+// session of its own, and would outlive its daemon holding the screen).
+void endChildrenOf(pid_t parent) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...: the name may hold spaces, so read after its last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) ::kill(static_cast<pid_t>(std::stoi(name)), SIGKILL);
+  }
 }
 
 std::string readFile(const fs::path& file) {
@@ -91,8 +114,10 @@ ShellSession::ShellSession() {
 
 ShellSession::~ShellSession() {
   // The shells first, then what they talk to.
+  if (locker_ && lockerCommand_) endChildrenOf(locker_->pid());
   locker_.reset();
   desktopPrograms_.clear();
+  logind_.reset();
   plasma_.reset();
   kwin_.reset();
   shell_.reset();
@@ -308,6 +333,88 @@ bool ShellSession::owned(const char* name) {
   return has;
 }
 
+fs::path ShellSession::unprivilegedHome() {
+  const fs::path home = home_ / "unprivileged";
+  if (!fs::exists(home)) {
+    fs::create_directories(home);
+    // The test's home is root's: the user must reach its own folder through it.
+    ::chmod(home_.path().c_str(), 0755);
+    if (struct passwd* nobody = ::getpwnam("nobody")) {
+      if (::chown(home.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) error_ = "cannot give " + home.string() + " away";
+    }
+  }
+  return home;
+}
+
+std::vector<std::string> ShellSession::unprivileged(const std::vector<std::string>& args) {
+  std::vector<std::string> wrapped{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                   "env", "HOME=" + unprivilegedHome().string()};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return wrapped;
+}
+
+bool ShellSession::startSway(const std::vector<imaging::Size>& outputs, const std::string& config) {
+  if (!ready()) return false;
+  swaySession_ = true;
+  const fs::path runtime = unprivilegedHome() / "runtime";
+  fs::create_directories(runtime);
+  std::ofstream(unprivilegedHome() / "sway.conf") << config;
+  if (struct passwd* nobody = ::getpwnam("nobody")) {
+    for (const fs::path& p : {runtime, unprivilegedHome() / "sway.conf"}) {
+      if (::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) error_ = "cannot give " + p.string() + " away";
+    }
+  }
+  ::chmod(runtime.c_str(), 0700);
+  shell_ = startLogged(unprivileged({"env", "XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless",
+                                     "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                                     "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs.size()), "sway", "-c",
+                                     (unprivilegedHome() / "sway.conf").string()}),
+                       "sway.log");
+  fs::path socket;
+  const bool up = waitFor([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(runtime, ec)) {
+      if (e.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = e.path();
+    }
+    return !socket.empty() || !shell_->running();
+  }, 30s);
+  if (!up || socket.empty()) {
+    error_ = "sway did not come up (is the sway package installed?):\n" + shellLog();
+    return false;
+  }
+  env_.push_back("SWAYSOCK=" + socket.string());
+  env_.push_back("XDG_CURRENT_DESKTOP=sway");
+  std::string layout;
+  int x = 0;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    layout += "output HEADLESS-" + std::to_string(i + 1) + " mode " + std::to_string(outputs[i].width) + "x" +
+              std::to_string(outputs[i].height) + " position " + std::to_string(x) + " 0; ";
+    x += outputs[i].width;
+  }
+  if (!run({"swaymsg", "-s", socket.string(), layout})) return false;
+  logind_ = std::make_unique<desktop::testing::FakeLogind>(*services_, *systemBusRef_);
+  return true;
+}
+
+bool ShellSession::lockSession(bool locked) {
+  if (!logind_) return false;
+  logind_->setLocked(locked);
+  return true;
+}
+
+std::vector<std::string> ShellSession::swayClient(const std::vector<std::string>& args) {
+  const fs::path runtime = unprivilegedHome() / "runtime";
+  std::string display = "wayland-1";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(runtime, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("wayland-", 0) == 0 && e.path().extension() != ".lock") display = name;
+  }
+  std::vector<std::string> wrapped{"env", "XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=" + display};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return unprivileged(wrapped);
+}
+
 bool ShellSession::startX11(const std::vector<imaging::Size>& monitors) {
   if (!ready()) return false;
   x11Session_ = true;
@@ -384,29 +491,43 @@ bool ShellSession::startX11Desktop(const std::string& currentDesktop,
   return true;
 }
 
-bool ShellSession::startLocker(const std::vector<std::string>& args, const char* name, const char* path,
-                               const char* interface) {
-  lockerCommand_ = Locker{args, name, path, interface};
+bool ShellSession::startLocker(const std::vector<std::string>& args, const std::function<bool()>& up,
+                               const char* busName) {
+  lockerCommand_ = Locker{args, up, busName ? busName : ""};
   return restartLocker();
+}
+
+std::optional<bool> ShellSession::active(const char* name, const char* path) {
+  desktop::VariantRef reply(g_dbus_connection_call_sync(session_.get(), name, path, name, "GetActive", nullptr,
+                                                        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000,
+                                                        nullptr, nullptr));
+  if (!reply) return std::nullopt;
+  gboolean on = FALSE;
+  g_variant_get(reply.get(), "(b)", &on);
+  return on;
 }
 
 bool ShellSession::restartLocker() {
   if (lockerCommand_) {
     const Locker& l = *lockerCommand_;
     if (locker_) {
+      endChildrenOf(locker_->pid());
       locker_.reset();
-    } else if (owned(l.name.c_str())) {
+    } else if (!l.busName.empty() && owned(l.busName.c_str())) {
       // The desktop's session started its locker: it ends as a person's would.
       desktop::VariantRef pid(call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "GetConnectionUnixProcessID", g_variant_new("(s)", l.name.c_str())));
+                                   "GetConnectionUnixProcessID", g_variant_new("(s)", l.busName.c_str())));
       guint32 process = 0;
       if (pid) g_variant_get(pid.get(), "(u)", &process);
       if (process > 0) ::kill(static_cast<pid_t>(process), SIGTERM);
     }
-    waitFor([&] { return !owned(l.name.c_str()); }, 20s);
+    if (!l.busName.empty()) waitFor([&] { return !owned(l.busName.c_str()); }, 20s);
     locker_ = startLogged(l.args, "locker.log");
-    return answersGetActive(*locker_, l.name.c_str(), l.path.c_str(), l.interface.c_str(),
-                            l.args[0] + " did not come up");
+    if (!waitFor([&] { return l.up() || !locker_->running(); }, 60s) || !locker_->running()) {
+      error_ = l.args[0] + " did not come up:\n" + shellLog();
+      return false;
+    }
+    return true;
   }
   if (locker_) {
     locker_.reset();  // the whole group: ksmserver and its greeter
@@ -431,6 +552,13 @@ std::optional<fs::path> ShellSession::screenshot(const std::string& name) {
 
 std::optional<fs::path> ShellSession::takeScreenshot(const std::string& name) {
   const fs::path file = home_ / (name + ".png");
+  if (swaySession_) {
+    // grim, as the compositor's own user, writes where that user may.
+    const fs::path own = unprivilegedHome() / (name + ".png");
+    if (!run(swayClient({"grim", own.string()}))) return std::nullopt;
+    fs::copy_file(own, file, fs::copy_options::overwrite_existing);
+    return file;
+  }
   if (plasmaSession_ || x11Session_) {
     if (!run({"import", "-window", "root", file.string()})) return std::nullopt;
     return file;

@@ -55,8 +55,23 @@ class ShellSession {
   // process group, logged under its own name), done once `ready` holds.
   bool startX11Desktop(const std::string& currentDesktop, const std::vector<std::vector<std::string>>& programs,
                        const std::function<bool()>& ready);
-  // Starts the session's locker, up once `name` answers GetActive at `path` (restartLocker starts it again).
-  bool startLocker(const std::vector<std::string>& args, const char* name, const char* path, const char* interface);
+  // Starts the session's locker, up once `up` holds (restartLocker starts it again). `busName`: the
+  // name it owns on the session bus, if any: a locker the desktop's session started ends through it.
+  bool startLocker(const std::vector<std::string>& args, const std::function<bool()>& up, const char* busName);
+  // Whether `name` answers GetActive at `path` (interface `name`) as not active / active.
+  std::optional<bool> active(const char* name, const char* path);
+  // sway on its headless backend with software rendering, as the unprivileged user (sway refuses
+  // root), one output per size, left to right, with `config` as its configuration; a stand-in for
+  // logind on the private system bus, whose session locks as `lockSession` says. SWAYSOCK and
+  // XDG_CURRENT_DESKTOP join the environment.
+  bool startSway(const std::vector<imaging::Size>& outputs, const std::string& config);
+  bool lockSession(bool locked);
+  // A program of the sway session (its Wayland display) run as the unprivileged user.
+  std::vector<std::string> swayClient(const std::vector<std::string>& args);
+  // `args` run as an unprivileged user (nobody), as a program that refuses root needs (sway;
+  // xscreensaver, which locks for no root), its home `unprivilegedHome()`, made for it.
+  std::vector<std::string> unprivileged(const std::vector<std::string>& args);
+  std::filesystem::path unprivilegedHome();
   // Whether `name` has an owner on the session bus now.
   bool owned(const char* name);
 
@@ -107,11 +122,14 @@ class ShellSession {
   bool startPlasmaShell();
   bool plasmaSession_ = false;
   bool x11Session_ = false;
+  bool swaySession_ = false;
+  std::unique_ptr<desktop::testing::FakeLogind> logind_;
   std::vector<imaging::Size> x11Monitors_;
   std::vector<std::unique_ptr<test_support::ChildProcess>> desktopPrograms_;
   struct Locker {
     std::vector<std::string> args;
-    std::string name, path, interface;
+    std::function<bool()> up;
+    std::string busName;
   };
   std::optional<Locker> lockerCommand_;
 };

@@ -1,0 +1,60 @@
+#include "desktop/session/desktop_status.h"
+
+#include "desktop/common/original_values.h"
+#include "desktop/common/xdg_places.h"
+#include "desktop/session/desktop_backends.h"
+#include "desktop/session/session_lock_watch.h"
+#include "platform/foundation/log.h"
+
+namespace desktop {
+
+DesktopStatus desktopStatus(const DesktopPlaces& places, GDBusConnection* session, GDBusConnection* system,
+                            const std::filesystem::path& root) {
+  DesktopStatus status;
+  status.paused = readPausedNote(root);
+  status.kind = detectDesktop(places.currentDesktop, session, places.swaySocket);
+  const DesktopBackend* backend = backendOf(status.kind);
+  foundation::CallbackLog quiet([](const std::string&) {});
+  {
+    SessionLockWatch locks(session, system, nullptr, quiet, [](bool) {}, status.kind);
+    status.lockSource = locks.source();
+  }
+  if (!backend) {
+    status.name = "files only";
+    status.how = "in the device's files only: no desktop found (" + noDesktopFound(places.currentDesktop) + ")";
+    return status;
+  }
+  status.name = backend->title;
+  status.how = backend->how;
+  status.monitors = backend->monitors(places, session);
+  OriginalValues originals(originalSettingsFile(root));
+  std::string why;
+  auto shown = backend->open({originals, places, session}, &why);
+  if (!shown) {
+    status.cannotShow.push_back("the " + status.name + " desktop is not reachable: " + why);
+    return status;
+  }
+  if (!shown->showsLockScreenPicture(&why)) status.cannotShow.push_back(why);
+  if (status.monitors.empty()) status.cannotShow.push_back("the desktop does not say its monitors");
+  return status;
+}
+
+void printDesktopStatus(const DesktopStatus& status, std::ostream& out) {
+  out << "desktop: " << status.name << '\n';
+  out << "wallpapers: " << status.how << '\n';
+  for (const Monitor& m : status.monitors) {
+    out << "monitor " << (m.id.empty() ? "?" : m.id) << ": " << m.size.width << "x" << m.size.height << " at " << m.x
+        << "," << m.y << (m.primary ? " (primary)" : "");
+    // A scaled monitor: the copies have its own pixels.
+    if (pixelSize(m) != m.size) out << ", " << pixelSize(m).width << "x" << pixelSize(m).height << " pixels";
+    out << '\n';
+  }
+  out << "locks: " << (status.lockSource.empty() ? "none heard" : "from " + status.lockSource) << '\n';
+  for (const auto& text : status.cannotShow) out << "cannot show: " << text << '\n';
+  if (status.paused) {
+    out << "paused: the " << status.paused->desktop << " desktop's wallpaper is yours (" << status.paused->why
+        << "); `lumiroll desktop resume` or a switch from the device view gives it back to Lumiroll\n";
+  }
+}
+
+}  // namespace desktop
