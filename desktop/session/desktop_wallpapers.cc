@@ -134,6 +134,17 @@ void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging
   show(screen, s);
 }
 
+void DesktopWallpapers::lockAhead(const std::string& album, std::int64_t index) {
+  if (!desktop_ || !desktop_->readsLockPictureAsItLocks() || album.empty() || index < 0 || showing_.photos.empty()) return;
+  const photos::FolderScan scan = photos::scanPhotosFolder(showing_.photos);
+  for (const auto& a : scan.albums) {
+    if (a.name != album || static_cast<std::size_t>(index) >= a.photos.size()) continue;
+    const auto& photo = a.photos[static_cast<std::size_t>(index)];
+    show(Screen::Lock, Saved{a.pathOf(photo), {album, index, photo.fileName, std::nullopt}});
+    return;
+  }
+}
+
 bool DesktopWallpapers::paused() const { return !root_.empty() && readPausedNote(root_).has_value(); }
 
 void DesktopWallpapers::resume(const std::string& how) {

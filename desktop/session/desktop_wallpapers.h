@@ -70,6 +70,10 @@ class DesktopWallpapers {
              SaveContext context = {});
   // The monitors changed (or the compositor restarted): the background is made again for them.
   void monitorsChanged();
+  // At start, for a lock screen that reads its picture as it locks: the copy of the photo the first
+  // lock switches to (`album`'s photo at `index`, unblurred) is written ahead, so that lock already
+  // shows Lumiroll's photo rather than the one left from before.
+  void lockAhead(const std::string& album, std::int64_t index);
 
   // The user's pick wins: a background set by someone else (the desktop's own settings, another
   // program) is kept as the user's own for restore, said once, and pauses the desktop's background
@@ -81,6 +85,7 @@ class DesktopWallpapers {
   void resume(const std::string& how);
 
   DesktopKind kind() const { return kind_; }
+  bool readsLockPictureAsItLocks() const { return desktop_ && desktop_->readsLockPictureAsItLocks(); }
 
  private:
   struct Saved {

@@ -168,6 +168,36 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
       });
 }
 
+void DesktopAttachment::writeLockAhead(home_screen::HomeScreenSession& session) {
+  // The first lock switches the lock screen to the lock album's photo at its index, when Lumiroll
+  // mode switches it at every lock. A blur, or a cycle window the lock may fall outside, is the
+  // tweak's to apply: then nothing is written ahead and the first lock shows the copy after it.
+  if (!wallpapers_->readsLockPictureAsItLocks()) return;
+  const auto state = session.stateReport();
+  const auto field = [](const auto& object, const char* key) -> const hosts::Json* {
+    if (!object.is_object()) return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+  };
+  const hosts::Json* lumiroll = field(state, "lumiroll");
+  const hosts::Json* switchers = field(state, "switchers");
+  const hosts::Json* switcher = switchers ? field(*switchers, "lumiroll") : nullptr;
+  if (!lumiroll || !switcher) return;
+  const auto flag = [&](const char* key) {
+    const hosts::Json* v = field(*lumiroll, key);
+    return v && v->is_boolean() && v->template get<bool>();
+  };
+  const hosts::Json* mode = field(*lumiroll, "wallpaperModeLumiroll");
+  const hosts::Json* album = field(*lumiroll, "albumNameLockscreenLumiroll");
+  const hosts::Json* index = field(*switcher, "lockIndex");
+  if (!flag("lumirollGeneralEnabled") || !flag("lumirollEnabled") || flag("blurEnabledLumiroll") ||
+      flag("cycleEnabledLumiroll") || (mode && mode->is_number_integer() && mode->template get<int>() == 1) ||
+      !album || !album->is_string() || !index || !index->is_number_integer()) {
+    return;
+  }
+  wallpapers_->lockAhead(album->template get<std::string>(), index->template get<std::int64_t>());
+}
+
 void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {
   if (!wallpapers_ || wallpapers_->kind() == desktop::DesktopKind::Files) return;
   GDBusConnection* bus = session_ ? session_->connection() : nullptr;
@@ -186,6 +216,7 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         }
       },
       wallpapers_->kind());
+  writeLockAhead(session);
   session.onLockChange([this, &session](bool locked) {
     if (!locked || sessionLocked_ != false || backInStep_) return;
     // After the lock's own work (its switch, the copies, the command's answer): an idle below theirs.

@@ -75,6 +75,7 @@ class DesktopAttachment {
   bool outlivesInput() const { return choice_ != desktop::DesktopChoice::Files; }
 
  private:
+  void writeLockAhead(home_screen::HomeScreenSession& session);
   desktop::DesktopChoice choice_;
   foundation::GlibRunLoop& loop_;
   foundation::CallbackLog log_;
