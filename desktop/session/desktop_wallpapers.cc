@@ -1,6 +1,9 @@
 #include "desktop/session/desktop_wallpapers.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/paused_note.h"
@@ -8,6 +11,7 @@
 #include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_backends.h"
+#include "platform/foundation/replace_file.h"
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
 #include "platform/photos/folder_scan.h"
@@ -65,6 +69,7 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   kind_ = wanted;
   root_ = root;
   context_ = context;
+  loadPicks();
   wasPaused_ = paused();
   desktop_->watchBackground(context, [this] { backgroundChanged(); });
   {
@@ -143,6 +148,24 @@ void DesktopWallpapers::lockAhead(const std::string& album, std::int64_t index) 
     show(Screen::Lock, Saved{a.pathOf(photo), {album, index, photo.fileName, std::nullopt}});
     return;
   }
+}
+
+void DesktopWallpapers::loadPicks() {
+  std::ifstream in(monitorPicksFile(root_), std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object() || !json.contains("monitors") || !json["monitors"].is_object()) return;
+  for (const auto& [id, photo] : json["monitors"].items()) {
+    if (photo.is_string()) lastPicks_[id] = photo.get<std::string>();
+  }
+}
+
+void DesktopWallpapers::keepPicks() {
+  nlohmann::json monitors = nlohmann::json::object();
+  for (const auto& [id, photo] : lastPicks_) monitors[id] = photo.string();
+  // A failure only loses the memory of the last picks: the next host may show one of them again.
+  (void)foundation::replaceFile(monitorPicksFile(root_), nlohmann::json{{"monitors", monitors}}.dump(2) + "\n");
 }
 
 bool DesktopWallpapers::paused() const { return !root_.empty() && readPausedNote(root_).has_value(); }
@@ -241,9 +264,19 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
     if (saved.shuffled) {
       draw = [this](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); };
     }
+    // What each monitor showed last (kept in the device folder, so a new host goes on from it).
+    std::vector<fs::path> previous;
+    for (const Monitor& m : layout) {
+      auto found = lastPicks_.find(m.id);
+      previous.push_back(found == lastPicks_.end() ? fs::path() : found->second);
+    }
     auto chosen = photosForMonitors(paths, *shown, layout, showing_.samePhotoOnEveryMonitor,
-                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw);
-    if (chosen.size() == layout.size()) return chosen;
+                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw, previous);
+    if (chosen.size() == layout.size()) {
+      for (std::size_t i = 0; i < layout.size(); ++i) lastPicks_[layout[i].id] = chosen[i];
+      keepPicks();
+      return chosen;
+    }
     break;
   }
   return deviceFile;

@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -105,6 +106,9 @@ class DesktopWallpapers {
   void lookAtBackground();
   // The note went (`lumiroll desktop resume`): the background is Lumiroll's again.
   void noteChanged();
+  // What each monitor showed last, by its id: read at start, written after each choice.
+  void loadPicks();
+  void keepPicks();
 
   foundation::Log& log_;
   std::string originalsWarning_;  // filled while the saved settings are read
@@ -128,6 +132,7 @@ class DesktopWallpapers {
   GFileMonitor* noteMonitor_ = nullptr;
   GMainContext* context_ = nullptr;
   GSource* settle_ = nullptr;  // the look at the background, pending
+  std::map<std::string, std::filesystem::path> lastPicks_;
 };
 
 }  // namespace desktop
