@@ -56,27 +56,27 @@ constexpr DesktopBackend kBackends[] = {
     {DesktopKind::Kde, DesktopChoice::Kde, "kde", "KDE Plasma",
      "a script through the Plasma shell gives each screen's desktop its own picture; the lock screen's in "
      "kscreenlockerrc",
-     kKdeNames, kPlasmaShellName, openKde, onPlasma, nullptr, false},
+     kKdeNames, kPlasmaShellName, openKde, onPlasma, nullptr, LayoutEvents::None},
     {DesktopKind::Cinnamon, DesktopChoice::Cinnamon, "cinnamon", "Cinnamon",
      "one picture spanning the monitors in org.cinnamon.desktop.background (GSettings)", kCinnamonNames,
-     "org.Cinnamon", openCinnamon, onMuffin, &kMuffinDisplayConfig, false},
+     "org.Cinnamon", openCinnamon, onMuffin, &kMuffinDisplayConfig, LayoutEvents::None},
     {DesktopKind::Mate, DesktopChoice::Mate, "mate", "MATE",
      "one picture spanning the monitors in org.mate.background, the lock screen's in org.mate.screensaver "
      "(GSettings)",
-     kMateNames, "org.mate.ScreenSaver", openMate, xMonitors, nullptr, true},
+     kMateNames, "org.mate.ScreenSaver", openMate, xMonitors, nullptr, LayoutEvents::Randr},
     {DesktopKind::Xfce, DesktopChoice::Xfce, "xfce", "Xfce",
      "a picture per monitor and workspace in xfdesktop's xfce4-desktop channel (xfconf)", kXfceNames,
-     "org.xfce.xfdesktop", openXfce, xMonitors, nullptr, true},
+     "org.xfce.xfdesktop", openXfce, xMonitors, nullptr, LayoutEvents::Randr},
     {DesktopKind::Sway, DesktopChoice::Sway, "sway", "sway",
      "a picture per output through sway's IPC (output NAME bg FILE fill), drawn by swaybg", kSwayNames, nullptr,
-     openSway, onSway, nullptr, false},
+     openSway, onSway, nullptr, LayoutEvents::SwayIpc},
     {DesktopKind::Budgie, DesktopChoice::Budgie, "budgie", "Budgie",
      "one picture spanning the monitors in org.gnome.desktop.background (GSettings)", kBudgieNames,
-     "org.budgie_desktop.BudgieWM", openBudgie, xMonitors, nullptr, true},
+     "org.budgie_desktop.BudgieWM", openBudgie, xMonitors, nullptr, LayoutEvents::Randr},
     {DesktopKind::Gnome, DesktopChoice::Gnome, "gnome", "GNOME",
      "one picture spanning the monitors in org.gnome.desktop.background, the lock screen's in "
      "org.gnome.desktop.screensaver where the shell shows it (GSettings)",
-     kGnomeNames, "org.gnome.Shell", openGnome, onMutter, &kMutterDisplayConfig, false},
+     kGnomeNames, "org.gnome.Shell", openGnome, onMutter, &kMutterDisplayConfig, LayoutEvents::None},
 };
 
 }  // namespace

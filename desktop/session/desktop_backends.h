@@ -26,6 +26,12 @@ struct BackendPlaces {
   GDBusConnection* session;  // may be null
 };
 
+enum class LayoutEvents {
+  None,     // the display configuration above, or nothing
+  Randr,    // the X server's RandR
+  SwayIpc,  // sway's output events
+};
+
 struct DesktopBackend {
   DesktopKind kind;
   DesktopChoice choice;
@@ -44,8 +50,8 @@ struct DesktopBackend {
   // Its compositor's display configuration on the session bus, whose MonitorsChanged and restarts
   // make the background again; null when the desktop's layout is not followed that way.
   const DisplayConfigService* displayConfig;
-  // Whether the X server's RandR is followed for its layout.
-  bool followsRandr;
+  // What else tells of a new layout.
+  LayoutEvents layoutEvents;
 };
 
 // Every desktop, in the order "auto" tries their bus names.

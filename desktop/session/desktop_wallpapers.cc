@@ -11,6 +11,7 @@
 #include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_backends.h"
+#include "desktop/sway/sway_wallpaper.h"
 #include "platform/foundation/replace_file.h"
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
@@ -91,7 +92,10 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
     }
   }
   // A new layout, or a compositor started again, gets the background made for its monitors.
-  if (backend->followsRandr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
+  if (backend->layoutEvents == LayoutEvents::Randr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
+  if (backend->layoutEvents == LayoutEvents::SwayIpc) {
+    sway_ = std::make_unique<SwayOutputWatch>(places.swaySocket, context, [this] { monitorsChanged(); });
+  }
   const DisplayConfigService* displayConfig = backend->displayConfig;
   if (!displayConfig || !session) return;
   std::optional<foundation::ThreadDefaultContext> scope;

@@ -31,6 +31,8 @@
 
 namespace desktop {
 
+class SwayOutputWatch;
+
 struct DesktopShowing {
   std::filesystem::path photos;  // the photos folder the device's albums are read from
   bool samePhotoOnEveryMonitor = false;
@@ -133,6 +135,7 @@ class DesktopWallpapers {
   GMainContext* context_ = nullptr;
   GSource* settle_ = nullptr;  // the look at the background, pending
   std::map<std::string, std::filesystem::path> lastPicks_;
+  std::unique_ptr<SwayOutputWatch> sway_;
 };
 
 }  // namespace desktop

@@ -16,9 +16,10 @@ constexpr LockSource kSources[] = {
      LockBus::Session, {DesktopKind::Cinnamon}},
     {"org.mate.ScreenSaver", "/org/mate/ScreenSaver", "org.mate.ScreenSaver", LockAsk::GetActive, LockBus::Session,
      {DesktopKind::Mate}},
-    // KDE's locker, and light-locker where Xfce or LXQt lock through it.
+    // KDE's locker, light-locker where Xfce or LXQt lock through it, and the lockers of the desktops
+    // that draw from GNOME's schemas (Unity, Pantheon), heard after GNOME's own as they always were.
     {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", LockAsk::GetActive,
-     LockBus::Session, {DesktopKind::Kde, DesktopKind::Xfce, DesktopKind::Lxqt}},
+     LockBus::Session, {DesktopKind::Kde, DesktopKind::Xfce, DesktopKind::Lxqt, DesktopKind::Gnome}},
     // Where only xscreensaver runs (Xfce's and LXQt's xflock4 and lxqt-leave lock through it).
     {"xscreensaver", nullptr, nullptr, LockAsk::XscreensaverWatch, LockBus::None,
      {DesktopKind::Xfce, DesktopKind::Lxqt}},

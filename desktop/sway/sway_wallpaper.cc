@@ -52,6 +52,29 @@ MonitorLayout swayMonitors(const std::filesystem::path& socket) {
   return layout;
 }
 
+SwayOutputWatch::SwayOutputWatch(std::filesystem::path socket, GMainContext* context, std::function<void()> changed)
+    : socket_(std::move(socket)), changed_(std::move(changed)), last_(swayMonitors(socket_)) {
+  timer_ = g_timeout_source_new_seconds(2);
+  g_source_set_callback(
+      timer_,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<SwayOutputWatch*>(data);
+        MonitorLayout now = swayMonitors(self->socket_);
+        if (!now.empty() && now != self->last_) {
+          self->last_ = std::move(now);
+          self->changed_();
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      this, nullptr);
+  g_source_attach(timer_, context);
+}
+
+SwayOutputWatch::~SwayOutputWatch() {
+  g_source_destroy(timer_);
+  g_source_unref(timer_);
+}
+
 std::unique_ptr<SwayWallpaper> SwayWallpaper::open(OriginalValues& originals, std::filesystem::path socket,
                                                    std::string* why) {
   if (!swayRequest(socket, SwayMessage::GetOutputs, "", why)) return nullptr;

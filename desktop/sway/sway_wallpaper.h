@@ -6,7 +6,10 @@
 // lock screen is swaylock's, whose picture is the user's own configuration: none is written.
 #pragma once
 
+#include <glib.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,22 @@ inline constexpr const char* kSwayStore = "sway";
 
 // The active outputs, the top-left one first; empty when no compositor answers.
 MonitorLayout swayMonitors(const std::filesystem::path& socket);
+
+// The outputs followed: sway 1.7 sends no output events, so they are asked every two seconds and
+// `changed` is called on `context` (the host's main loop) when their layout differs.
+class SwayOutputWatch {
+ public:
+  SwayOutputWatch(std::filesystem::path socket, GMainContext* context, std::function<void()> changed);
+  ~SwayOutputWatch();
+  SwayOutputWatch(const SwayOutputWatch&) = delete;
+  SwayOutputWatch& operator=(const SwayOutputWatch&) = delete;
+
+ private:
+  std::filesystem::path socket_;
+  std::function<void()> changed_;
+  MonitorLayout last_;
+  GSource* timer_ = nullptr;
+};
 
 class SwayWallpaper final : public DesktopWallpaper {
  public:

@@ -395,11 +395,62 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   EXPECT_TRUE(showsPicture(shell, "plasma-restored", 40, 170, 90));
 }
 
+// Plasma on Wayland: kwin_wayland's virtual outputs, two screens, found by "auto", the first lock of
+// kwin's own screen locker switches, each screen's desktop its own copy at its size, the shell
+// restarted keeps them, and restore gives every desktop back.
+TEST(PlasmaWaylandReal, EachScreensDesktopShowsItsOwnCopyKeptByTheShellRestartedAndRestoreGivesAllBack) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size screen{1280, 720};
+  ASSERT_TRUE(shell.startPlasmaWayland(2, screen)) << shell.error();
+  const nlohmann::json before = plasmaDesktops(shell);
+  Host host(shell, "auto");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+  const std::string homePrefix = "file://" + (host.root() / "desktop/wallpapers/home-").string();
+  const auto shown = [&] {
+    std::set<std::string> images;
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) < 0) continue;
+      const std::string image = d.value("image", "");
+      if (image.rfind(homePrefix, 0) != 0) return std::set<std::string>{};
+      EXPECT_EQ(sizeOf(fileFromUri(image)), (imaging::Size{d.value("width", 0), d.value("height", 0)})) << d.dump();
+      images.insert(image);
+    }
+    return images;
+  };
+  const auto lockNow = [&] {
+    return shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock", nullptr) !=
+           nullptr;
+  };
+  ASSERT_TRUE(lockNow()) << shell.error();
+  ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
+  ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+  std::set<std::string> first;
+  // A copy of its own on each screen.
+  ASSERT_TRUE(shell.waitFor([&] { return (first = shown()).size() == 2; })) << plasmaDesktops(shell).dump();
+
+  // The shell restarted keeps what was written (its own configuration holds it), and restore reaches
+  // the new shell. (kwin's locker unlocks only for a password or logind, so no later lock here.)
+  ASSERT_TRUE(shell.restartPlasmaShell()) << shell.error();
+  EXPECT_EQ(shown(), first) << plasmaDesktops(shell).dump();
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+  const nlohmann::json after = plasmaDesktops(shell);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    for (const char* key : {"image", "plugin"}) {
+      EXPECT_EQ(after[i].value(key, ""), before[i].value(key, "")) << key << " of " << before[i].dump();
+    }
+  }
+}
+
 // Plasma on Wayland, two screens of 1920x1080 layout pixels at 100% and at 200%: each screen's
 // desktop shows a copy with the screen's own pixels (3840x2160 at 200%), as sharp as the photo.
-class PlasmaWaylandReal : public ::testing::TestWithParam<int> {};
+class PlasmaWaylandScaledReal : public ::testing::TestWithParam<int> {};
 
-TEST_P(PlasmaWaylandReal, EachScreensCopyHasTheScreensOwnPixels) {
+TEST_P(PlasmaWaylandScaledReal, EachScreensCopyHasTheScreensOwnPixels) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
   const int scale = GetParam();
   ShellSession shell;
@@ -460,7 +511,7 @@ TEST_P(PlasmaWaylandReal, EachScreensCopyHasTheScreensOwnPixels) {
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, PlasmaWaylandReal, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Scale, PlasmaWaylandScaledReal, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 
 }  // namespace

@@ -116,10 +116,11 @@ ShellSession::~ShellSession() {
   // The shells first, then what they talk to.
   if (locker_ && lockerCommand_) endChildrenOf(locker_->pid());
   locker_.reset();
+  plasma_.reset();
+  activities_.reset();
   desktopPrograms_.clear();
   logind_.reset();
   plasma_.reset();
-  kwin_.reset();
   shell_.reset();
   xserver_.reset();
   displayManager_.reset();
@@ -260,38 +261,6 @@ bool ShellSession::startPlasma(imaging::Size screen) {
                         "QT_QPA_PLATFORM=xcb", "XDG_SESSION_TYPE=x11"}) {
     env_.push_back(e);
   }
-  if (!startPlasmaShell()) return false;
-  return restartLocker();
-}
-
-bool ShellSession::startPlasmaWayland(int outputs, imaging::Size logical, int scale) {
-  if (!ready()) return false;
-  plasmaSession_ = true;
-  const fs::path kwin = home_ / "kwin_wayland";
-  std::error_code ec;
-  fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
-  if (ec) {
-    error_ = "kwin_wayland cannot be run (is the kwin-wayland package installed?): " + ec.message();
-    return false;
-  }
-  const std::string socket = "wayland-lumiroll";
-  kwin_ = startLogged({kwin.string(), "--virtual", "--output-count", std::to_string(outputs), "--width",
-                       std::to_string(logical.width), "--height", std::to_string(logical.height), "--scale",
-                       std::to_string(scale), "--socket", socket},
-                      "kwin.log");
-  if (!waitFor([&] { return fs::exists(home_ / "runtime" / socket) || !kwin_->running(); }, 30s) || !kwin_->running()) {
-    error_ = "kwin_wayland did not come up:\n" + shellLog();
-    return false;
-  }
-  for (const std::string& e : {"WAYLAND_DISPLAY=" + socket, std::string("XDG_CURRENT_DESKTOP=KDE"),
-                              std::string("KDE_FULL_SESSION=true"), std::string("KDE_SESSION_VERSION=5"),
-                              std::string("QT_QPA_PLATFORM=wayland"), std::string("XDG_SESSION_TYPE=wayland")}) {
-    env_.push_back(e);
-  }
-  return startPlasmaShell();
-}
-
-bool ShellSession::startPlasmaShell() {
   // Services the bus starts for Plasma (the activity manager) need the display.
   if (!shareEnvironment()) return false;
   plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
@@ -309,7 +278,15 @@ bool ShellSession::startPlasmaShell() {
     error_ = "plasmashell did not come up with its desktops:\n" + shellLog();
     return false;
   }
-  return true;
+  return restartLocker();
+}
+
+std::string ShellSession::environmentValue(const std::string& name) const {
+  std::string value;
+  for (const auto& e : env_) {
+    if (e.rfind(name + "=", 0) == 0) value = e.substr(name.size() + 1);
+  }
+  return value;
 }
 
 bool ShellSession::shareEnvironment() {
@@ -505,6 +482,53 @@ std::optional<bool> ShellSession::active(const char* name, const char* path) {
   gboolean on = FALSE;
   g_variant_get(reply.get(), "(b)", &on);
   return on;
+}
+
+bool ShellSession::startPlasmaWayland(int outputs, imaging::Size size, int scale) {
+  if (!ready()) return false;
+  const fs::path kwin = home_ / "kwin_wayland";
+  std::error_code ec;
+  fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
+  if (ec) {
+    error_ = "kwin_wayland is not installed: " + ec.message();
+    return false;
+  }
+  for (const char* e : {"XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
+                        "QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-lumiroll"}) {
+    env_.push_back(e);
+  }
+  if (!shareEnvironment()) return false;
+  shell_ = startLogged({kwin.string(), "--virtual", "--output-count", std::to_string(outputs), "--width",
+                        std::to_string(size.width), "--height", std::to_string(size.height), "--scale",
+                        std::to_string(scale), "--socket", "wayland-lumiroll"},
+                       "kwin.log");
+  if (!answersGetActive(*shell_, "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver",
+                        "kwin_wayland did not come up with its screen locker")) {
+    return false;
+  }
+  activities_ = startLogged({"/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"}, "kactivitymanagerd.log");
+  plasmaScreens_ = outputs;
+  return restartPlasmaShell();
+}
+
+bool ShellSession::restartPlasmaShell() {
+  plasma_.reset();
+  plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
+  const bool up = waitFor([&] {
+    desktop::VariantRef reply(g_dbus_connection_call_sync(
+        session_.get(), "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+        g_variant_new("(s)", "print(desktops().filter(function (d) { return d.screen >= 0; }).length)"),
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
+    if (!reply) return !plasma_->running();
+    const gchar* count = nullptr;
+    g_variant_get(reply.get(), "(&s)", &count);
+    return std::atoi(count) >= plasmaScreens_;
+  }, 90s);
+  if (!up || !plasma_->running()) {
+    error_ = "plasmashell did not come up with a desktop on each screen:\n" + shellLog();
+    return false;
+  }
+  return true;
 }
 
 bool ShellSession::restartLocker() {

@@ -39,12 +39,15 @@ class ShellSession {
   // Qt's X11 screens are RandR outputs, and Xvfb has one (monitors added with `xrandr --setmonitor`
   // are no Qt screens; Xvfb's Xinerama heads all sit at the origin).
   bool startPlasma(imaging::Size screen);
+  // Plasma on Wayland: kwin_wayland's virtual backend with `outputs` outputs of `size` side by side
+  // (a copy of kwin_wayland without the file capability a container may refuse), its own screen
+  // locker, the activity manager and plasmashell. True once the shell has a desktop on each output.
+  // At `scale` each output has `size` in layout pixels and size times scale of its own.
+  bool startPlasmaWayland(int outputs, imaging::Size size, int scale = 1);
+  // Ends plasmashell and starts it again, as a shell crash or update does.
+  bool restartPlasmaShell();
   // Ends the screen locker (ksmserver, or the X11 desktop's locker) and starts it again.
   bool restartLocker();
-  // Plasma on Wayland: kwin_wayland with `outputs` virtual outputs side by side, each `logical` in
-  // layout pixels at `scale` (so logical times scale of its own), and plasmashell on it. kwin_wayland
-  // runs from a copy without its file capability, which a container may refuse to run.
-  bool startPlasmaWayland(int outputs, imaging::Size logical, int scale);
 
   // Xorg on its dummy video driver (which, unlike Xvfb, has several RandR outputs), one output per
   // size, left to right, the first the primary. Needs root, as Xorg with a configuration of its own does.
@@ -78,6 +81,8 @@ class ShellSession {
   bool ready() const { return session_ != nullptr; }
   const std::string& error() const { return error_; }
   const std::filesystem::path& home() const { return home_.path(); }
+  // One variable of that environment; empty when it is not set.
+  std::string environmentValue(const std::string& name) const;
   // The environment a program of this session gets.
   const std::vector<std::string>& environment() const { return env_; }
   GDBusConnection* session() const { return session_.get(); }
@@ -118,8 +123,8 @@ class ShellSession {
   std::unique_ptr<desktop::testing::ServiceThread> services_;
   std::unique_ptr<desktop::testing::FakeService> displayManager_;
   std::vector<imaging::Size> gnomeMonitors_;
-  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_, kwin_;
-  bool startPlasmaShell();
+  std::unique_ptr<test_support::ChildProcess> shell_, xserver_, plasma_, locker_, activities_;
+  int plasmaScreens_ = 1;
   bool plasmaSession_ = false;
   bool x11Session_ = false;
   bool swaySession_ = false;

@@ -113,6 +113,14 @@ TEST(SwayReal, FirstLockSwitchesEachOutputShowsItsPhotoAndRestoreGivesTheUsersBa
   }
   EXPECT_TRUE(matched) << seen;
 
+  // The second output turned a quarter: its copy is made again for its new shape.
+  ASSERT_TRUE(shell.run({"swaymsg", "-s", shell.environmentValue("SWAYSOCK"), "output HEADLESS-2 transform 90"}))
+      << shell.error();
+  ASSERT_TRUE(shell.waitFor([&] {
+    const auto now = shownCopies();
+    return !now.empty() && sizeOf(now[1]) == imaging::Size{720, 1280};
+  }, 20s)) << ::testing::PrintToString(swaybgFiles(shell, names)) << host.child().err;
+
   ASSERT_TRUE(shell.lockSession(true));
   ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
   ASSERT_TRUE(shell.waitFor([&] {

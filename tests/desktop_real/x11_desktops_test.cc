@@ -3,7 +3,8 @@
 // its screensaver), MATE (caja drawing the desktop under marco, mate-screensaver), Xfce (xfdesktop
 // under xfwm4, xfconf, xscreensaver). As a person's run goes: the host starts, the locker's own
 // command locks (the first lock switches), the desktop's settings name the copies made for the
-// monitors, a screenshot shows each monitor its own photo, a later lock switches again, the locker
+// monitors, a screenshot shows each monitor its own photo, a monitor's new mode is followed, a later
+// lock switches again, the locker
 // restarts and is heard again, and the user's restore gives every setting back exactly as it was.
 #include <gtest/gtest.h>
 
@@ -215,7 +216,12 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   const std::optional<std::string> lockBefore = d.lockPicture(shell);
 
   // What `lumiroll desktop status` finds of this desktop, by itself ("auto").
-  const std::string status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+  // (The desktop takes the layout in a moment of its own, as a person would wait for.)
+  std::string status;
+  shell.waitFor([&] {
+    status = shell.run({program().string(), "desktop", "status"}).value_or(shell.error());
+    return status.find("monitor DUMMY1") != std::string::npos;
+  }, 20s);
   for (const std::string& line :
        {std::string("desktop: ") + d.title + "\n", std::string("monitor DUMMY0: 1920x1080 at 0,0 (primary)\n"),
         std::string("monitor DUMMY1: 1280x720 at 1920,0\n"), std::string("locks: from ") + d.lockSource + "\n"}) {
@@ -307,6 +313,22 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
     if (!matched) std::this_thread::sleep_for(300ms);
   }
   EXPECT_TRUE(matched) << seen << " screenshot in " << shell.home();
+
+  // The second monitor changes its mode (1024x768, the dummy driver's own): the background is made
+  // again for the new layout, without a lock.
+  ASSERT_TRUE(shell.run({"xrandr", "--output", "DUMMY1", "--mode", "1024x768"})) << shell.error();
+  const auto madeForNewLayout = [&] {
+    const std::vector<std::string> files = d.shown(shell);
+    if (files.empty() || files.front().rfind(homePrefix, 0) != 0) return false;
+    return d.spans ? sizeOf(files.front()) == imaging::Size{2944, 1080}
+                   : files.size() == 2 && sizeOf(files[1]) == imaging::Size{1024, 768};
+  };
+  EXPECT_TRUE(shell.waitFor(madeForNewLayout, 20s)) << ::testing::PrintToString(d.shown(shell)) << host.child().err;
+  ASSERT_TRUE(shell.layOutMonitors()) << shell.error();
+  EXPECT_TRUE(shell.waitFor([&] {
+    const std::vector<std::string> files = d.shown(shell);
+    return !files.empty() && sizeOf(files.back()) == (d.spans ? kSpan : kMonitors.back());
+  }, 20s)) << ::testing::PrintToString(d.shown(shell));
 
   // A later lock switches again.
   ASSERT_TRUE(shell.run(d.lockCommand)) << shell.error();
