@@ -11,7 +11,7 @@ packages=(
   gsettings-desktop-schemas xdg-utils
   # The real desktops the desktop-real tests run headless: GNOME Shell on Wayland, Plasma under Xvfb.
   gnome-shell mutter gjs dconf-cli dconf-gsettings-backend libglib2.0-bin
-  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb
+  plasma-desktop plasma-workspace kactivitymanagerd libkscreenlocker5 xvfb kwin-wayland qtwayland5
   imagemagick
   # Real photographs for the imaging reference test (Debian's MATE desktop backgrounds).
   mate-backgrounds

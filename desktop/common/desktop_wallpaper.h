@@ -6,7 +6,10 @@
 // one that did not hold comes back as its reason.
 #pragma once
 
+#include <gio/gio.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +44,24 @@ class DesktopWallpaper {
   // the desktop records the setting's value for `lumiroll desktop restore`.
   virtual DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) = 0;
   virtual DesktopOutcome showLockScreen(const std::filesystem::path& file) = 0;
+
+  // Someone else's pick: a desktop that can tell calls `changed` on `context` (the host's main loop)
+  // whenever its background may have changed, whoever changed it (Lumiroll's own writes included),
+  // for as long as it lives. One that cannot tell never calls it.
+  virtual void watchBackground(GMainContext* context, std::function<void()> changed) {
+    (void)context;
+    (void)changed;
+  }
+  // The pictures the background shows now (file URIs, or what the desktop names them by); empty when
+  // it does not say.
+  virtual std::vector<std::string> shownBackground() { return {}; }
+  // Takes the background's pictures as they are now as the user's own, the values restore gives back;
+  // a picture `ours` claims (Lumiroll's copy, still on another key) and the other settings (the fit,
+  // which Lumiroll set) keep the user's values from before.
+  virtual DesktopOutcome keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) {
+    (void)ours;
+    return std::nullopt;
+  }
 };
 
 }  // namespace desktop

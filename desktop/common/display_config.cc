@@ -42,6 +42,12 @@ MonitorLayout displayConfigMonitors(GDBusConnection* session, const DisplayConfi
   VariantRef monitors(g_variant_get_child_value(state.get(), 1));
   VariantRef logical(g_variant_get_child_value(state.get(), 2));
   const auto modes = currentModes(monitors.get());
+  // "layout-mode" 1: the layout is in logical pixels (a monitor at scale 2 covers half its mode); 2,
+  // or none said (older compositors): in the monitors' own pixels, the scale enlarging only the UI.
+  VariantRef properties(g_variant_get_child_value(state.get(), 3));
+  guint32 layoutMode = 2;
+  g_variant_lookup(properties.get(), "layout-mode", "u", &layoutMode);
+  const bool logicalLayout = layoutMode == 1;
   MonitorLayout layout;
   // logical monitors: a(iiduba(ssss)a{sv}): x, y, scale, transform, primary, monitors, properties.
   for (gsize i = 0; i < g_variant_n_children(logical.get()); ++i) {
@@ -62,14 +68,15 @@ MonitorLayout displayConfigMonitors(GDBusConnection* session, const DisplayConfi
     const std::string id = g_variant_get_string(connector.get(), nullptr);
     auto mode = modes.find(id);
     if (mode == modes.end()) continue;
-    imaging::Size size = mode->second;
+    imaging::Size pixels = mode->second;
     // Transforms 1, 3, 5 and 7 turn the monitor a quarter.
-    if (transform % 2 == 1) std::swap(size.width, size.height);
-    // The layout is in logical pixels: a scaled monitor covers fewer of them.
-    if (scale > 0 && std::abs(scale - 1.0) > 1e-6) {
-      size = {static_cast<int>(std::lround(size.width / scale)), static_cast<int>(std::lround(size.height / scale))};
+    if (transform % 2 == 1) std::swap(pixels.width, pixels.height);
+    imaging::Size size = pixels;
+    // A layout in logical pixels: a scaled monitor covers fewer of them than it has.
+    if (logicalLayout && scale > 0 && std::abs(scale - 1.0) > 1e-6) {
+      size = {static_cast<int>(std::lround(pixels.width / scale)), static_cast<int>(std::lround(pixels.height / scale))};
     }
-    layout.push_back({id, x, y, size, static_cast<bool>(primary)});
+    layout.push_back({id, x, y, size, static_cast<bool>(primary), pixels});
   }
   std::stable_partition(layout.begin(), layout.end(), [](const Monitor& m) { return m.primary; });
   return layout;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/foundation/session_bus.h"
+
 namespace desktop {
 namespace {
 
@@ -107,6 +109,60 @@ DesktopOutcome GSettingsKeys::write(const char* schema, const KeyValues& values)
         text != g_variant_get_string(now.get(), nullptr)) {
       return std::string("the desktop's ") + schema + " " + key + " did not keep the new value (" +
              (now ? printed(now.get()) : std::string("unreadable")) + " read back)";
+    }
+  }
+  return std::nullopt;
+}
+
+GSettingsKeys::~GSettingsKeys() {
+  for (auto& w : watches_) {
+    if (w->handler) g_signal_handler_disconnect(w->settings.get(), w->handler);
+  }
+}
+
+std::optional<std::string> GSettingsKeys::read(const char* schema, const char* key) const {
+  if (!schemaHasKey(schema, key)) return std::nullopt;
+  VariantRef now = readAfresh(schema, key, backend_.get());
+  if (!now || !g_variant_is_of_type(now.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;
+  return std::string(g_variant_get_string(now.get(), nullptr));
+}
+
+void GSettingsKeys::watch(const char* schema, std::vector<std::string> keys, GMainContext* context,
+                          std::function<void()> changed) {
+  // A settings object signals on the context that was the thread's default when it was made.
+  std::optional<foundation::ThreadDefaultContext> scope;
+  if (context) scope.emplace(context);
+  auto w = std::make_unique<Watch>();
+  w->settings = newSettings(schema, backend_.get());
+  if (!w->settings) return;
+  w->keys = std::move(keys);
+  w->changed = std::move(changed);
+  w->handler = g_signal_connect(w->settings.get(), "changed",
+                                G_CALLBACK(+[](GSettings*, const gchar* key, gpointer data) {
+                                  auto* self = static_cast<Watch*>(data);
+                                  for (const auto& k : self->keys) {
+                                    if (k == key) return self->changed();
+                                  }
+                                }),
+                                w.get());
+  // Values are only signalled once read: read each key once.
+  for (const auto& k : w->keys) {
+    if (schemaHasKey(schema, k.c_str())) VariantRef(g_settings_get_value(w->settings.get(), k.c_str()));
+  }
+  watches_.push_back(std::move(w));
+}
+
+DesktopOutcome GSettingsKeys::keepAsUsersOwn(const char* schema, const std::vector<const char*>& keys,
+                                             const std::function<bool(const std::string&)>& ours) {
+  for (const char* key : keys) {
+    if (!originals_.has(kStore, schema, key) || !schemaHasKey(schema, key)) continue;
+    if (auto now = read(schema, key); now && ours(*now)) continue;
+    GRef<GSettings> fresh = newSettings(schema, backend_.get());
+    VariantRef user(g_settings_get_user_value(fresh.get(), key));
+    std::optional<std::string> value;
+    if (user) value = printed(user.get());
+    if (!originals_.replace({kStore, schema, key, value})) {
+      return std::string("cannot keep the desktop's ") + schema + " " + key + " in " + originals_.file().string();
     }
   }
   return std::nullopt;

@@ -7,7 +7,9 @@
 #include <gio/gsettingsbackend.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,14 +40,35 @@ class GSettingsKeys {
   // Records the user's values, sets the string keys (those the schema has), syncs and reads them
   // back. A schema that is not installed is a failure.
   DesktopOutcome write(const char* schema, const KeyValues& values);
+  // A string key read afresh; none when the schema or key is not there.
+  std::optional<std::string> read(const char* schema, const char* key) const;
+  // Calls `changed` on `context` whenever one of `keys` of `schema` changes, whoever changes it, for
+  // as long as this object lives.
+  void watch(const char* schema, std::vector<std::string> keys, GMainContext* context, std::function<void()> changed);
+  // The keys' values as they are now kept as the user's own for restore (only those recorded
+  // before: a key Lumiroll never changed needs none). Failure when the file cannot be written.
+  // A key whose value `ours` claims is passed over.
+  DesktopOutcome keepAsUsersOwn(const char* schema, const std::vector<const char*>& keys,
+                                const std::function<bool(const std::string&)>& ours);
+
+  ~GSettingsKeys();
+  GSettingsKeys(const GSettingsKeys&) = delete;
+  GSettingsKeys& operator=(const GSettingsKeys&) = delete;
 
  private:
+  struct Watch {
+    GRef<GSettings> settings;
+    std::vector<std::string> keys;
+    std::function<void()> changed;
+    gulong handler = 0;
+  };
   // The settings of an installed schema; null when it is not installed.
   GSettings* settings(const char* schema);
 
   OriginalValues& originals_;
   GRef<GSettingsBackend> backend_;
   std::map<std::string, GRef<GSettings>> settings_;
+  std::vector<std::unique_ptr<Watch>> watches_;
 };
 
 // Puts one recorded GSettings value back (a value the user had not set is reset to the schema's

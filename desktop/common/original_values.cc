@@ -80,6 +80,21 @@ bool OriginalValues::remember(const OriginalValue& value) {
   return false;
 }
 
+bool OriginalValues::replace(const OriginalValue& value) {
+  const std::vector<OriginalValue> before = values_;
+  bool found = false;
+  for (auto& v : values_) {
+    if (v.store == value.store && v.where == value.where && v.key == value.key) {
+      v.value = value.value;
+      found = true;
+    }
+  }
+  if (!found) values_.push_back(value);
+  if (write()) return true;
+  values_ = before;
+  return false;
+}
+
 bool OriginalValues::forget() {
   values_.clear();
   std::error_code ec;

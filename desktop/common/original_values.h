@@ -31,6 +31,9 @@ class OriginalValues {
   // Keeps the value unless one is kept already for that setting (the first one is the user's), and
   // writes the file. False when the file cannot be written: the caller must not change the setting.
   bool remember(const OriginalValue& value);
+  // Keeps `value` as the user's own in place of the one kept for that setting (the user chose anew
+  // while Lumiroll ran), and writes the file. False when the file cannot be written.
+  bool replace(const OriginalValue& value);
   const std::vector<OriginalValue>& values() const {
     refresh();
     return values_;

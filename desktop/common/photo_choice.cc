@@ -7,7 +7,8 @@ namespace desktop {
 
 std::vector<std::filesystem::path> photosForMonitors(const std::vector<std::filesystem::path>& album, std::size_t shown,
                                                      const MonitorLayout& layout, bool sameForAll,
-                                                     const PhotoSizeOf& sizeOf, const Draw& draw) {
+                                                     const PhotoSizeOf& sizeOf, const Draw& draw,
+                                                     const std::vector<std::filesystem::path>& previous) {
   if (shown >= album.size() || layout.empty()) return {};
   // The photos after the device's, in the order they are offered to the other monitors.
   std::vector<std::size_t> order;
@@ -31,13 +32,21 @@ std::vector<std::filesystem::path> photosForMonitors(const std::vector<std::file
       chosen.push_back(album[shown]);
       continue;
     }
-    std::optional<std::size_t> pick, firstUnused;
+    const auto again = [&](std::size_t index) { return m < previous.size() && album[index] == previous[m]; };
+    // A fitting photo it did not show last, else a fitting one, else the first unused one.
+    std::optional<std::size_t> pick, fittingAgain, firstUnused;
     for (std::size_t step = 0; step < order.size() && !pick; ++step) {
       const std::size_t index = order[step];
       if (used[index]) continue;
       if (!firstUnused) firstUnused = index;
-      if (step < kOrientationLookahead && fits(index, layout[m])) pick = index;
+      if (step >= kOrientationLookahead || !fits(index, layout[m])) continue;
+      if (!again(index)) {
+        pick = index;
+      } else if (!fittingAgain) {
+        fittingAgain = index;
+      }
     }
+    if (!pick) pick = fittingAgain;
     if (!pick) pick = firstUnused;
     // Every photo shown already: the album goes round again.
     if (!pick) pick = order.empty() ? shown : order[(m - 1) % order.size()];

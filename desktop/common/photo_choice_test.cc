@@ -57,6 +57,26 @@ TEST(PhotoChoice, ThePrimaryShowsTheDevicesPhotoEachOtherTheAlbumsNextOfItsOrien
   }
 }
 
+// Portrait and landscape photos in turn: the portrait monitor took P3 after both P1 and L2, P5 after
+// both P3 and L4. Told what it showed last, it takes another portrait.
+TEST(PhotoChoice, AMonitorNeverShowsTheSamePhotoTwiceInARowWhileAnotherFits) {
+  const auto photos = album({"P1", "L2", "P3", "L4", "P5", "L6"});
+  const MonitorLayout layout{kLandscape, kPortrait};
+  std::vector<fs::path> previous;
+  for (std::size_t shown = 0; shown < photos.size(); ++shown) {
+    const auto chosen = photosForMonitors(photos, shown, layout, false, sizeFromName, {}, previous);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[1].string()[0], 'P') << shown;
+    if (!previous.empty()) {
+      EXPECT_NE(chosen[1], previous[1]) << "switch " << shown;
+    }
+    previous = chosen;
+  }
+  // One portrait photo only: it is shown again rather than a landscape one.
+  EXPECT_EQ(photosForMonitors(album({"L1", "P2", "L3"}), 2, layout, false, sizeFromName, {}, album({"L1", "P2"})),
+            album({"L3", "P2"}));
+}
+
 TEST(PhotoChoice, UnderShuffleTheOtherMonitorsPhotosAreDrawn) {
   // Draws of 0 turn the photos after the device's, [L2 L3 P4], into [L3 P4 L2].
   const auto first = [](std::size_t) { return std::size_t{0}; };

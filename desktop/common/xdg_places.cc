@@ -17,5 +17,7 @@ fs::path screenLockerConfigFile() { return fs::path(g_get_user_config_dir()) / "
 fs::path appliedWallpapersFolder(const fs::path& root) { return root / "desktop" / "wallpapers"; }
 
 fs::path originalSettingsFile(const fs::path& root) { return root / "desktop" / "original-settings.json"; }
+fs::path monitorPicksFile(const fs::path& root) { return root / "desktop" / "monitor-picks.json"; }
+fs::path pausedNoteFile(const fs::path& root) { return root / "desktop" / "paused.json"; }
 
 }  // namespace desktop

@@ -1,5 +1,7 @@
 #include "desktop/gnome/gnome_wallpaper.h"
 
+#include <algorithm>
+
 #include "desktop/common/bus_names.h"
 #include "desktop/common/display_config.h"
 #include "desktop/gnome/gnome_shell.h"
@@ -62,6 +64,23 @@ DesktopOutcome GnomeWallpaper::showLockScreen(const std::filesystem::path& file)
   const std::string uri = fileUri(file);
   if (uri.empty()) return "the wallpaper file " + file.string() + " has no URI";
   return keys_.write(kGnomeScreensaverSchema, {{"picture-uri", uri}, {"picture-options", "zoom"}});
+}
+
+void GnomeWallpaper::watchBackground(GMainContext* context, std::function<void()> changed) {
+  keys_.watch(kGnomeBackgroundSchema, {"picture-uri", "picture-uri-dark"}, context, std::move(changed));
+}
+
+std::vector<std::string> GnomeWallpaper::shownBackground() {
+  std::vector<std::string> shown;
+  for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+    auto uri = keys_.read(kGnomeBackgroundSchema, key);
+    if (uri && !uri->empty() && std::find(shown.begin(), shown.end(), *uri) == shown.end()) shown.push_back(*uri);
+  }
+  return shown;
+}
+
+DesktopOutcome GnomeWallpaper::keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) {
+  return keys_.keepAsUsersOwn(kGnomeBackgroundSchema, {"picture-uri", "picture-uri-dark"}, ours);
 }
 
 }  // namespace desktop

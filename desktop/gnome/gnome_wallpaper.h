@@ -39,6 +39,10 @@ class GnomeWallpaper final : public DesktopWallpaper {
   bool readsLockPictureAsItLocks() const override { return false; }
   DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) override;
   DesktopOutcome showLockScreen(const std::filesystem::path& file) override;
+  // Heard through GSettings' `changed` on the background's picture keys.
+  void watchBackground(GMainContext* context, std::function<void()> changed) override;
+  std::vector<std::string> shownBackground() override;
+  DesktopOutcome keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) override;
 
  private:
   GnomeWallpaper(OriginalValues& originals, GSettingsBackend* backend, GDBusConnection* session);

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,7 +11,9 @@
 
 #include "desktop/common/bus_names.h"
 #include "desktop/kde/kconfig_text.h"
+#include "desktop/kde/kwin_scales.h"
 #include "platform/foundation/replace_file.h"
+#include "platform/foundation/session_bus.h"
 
 namespace desktop {
 namespace fs = std::filesystem;
@@ -23,6 +26,11 @@ constexpr const char* kPluginKey = "wallpaperPlugin";
 constexpr const char* kImageKey = "Image";
 constexpr const char* kPreviewKey = "PreviewImage";
 constexpr const char* kFillModeKey = "FillMode";
+constexpr const char* kImagePlugin = "org.kde.image";
+// The image plugin's own defaults (its main.xml): what an entry the user never had stands for. Its
+// desktop shows PreviewImage unless that is "null", else Image.
+constexpr const char* kNoPreview = "null";
+constexpr const char* kDefaultFillMode = "2";
 // A hung shell must not hold the home screen for long.
 constexpr int kScriptTimeoutMs = 5000;
 
@@ -84,7 +92,7 @@ std::string plasmaShowScript(const std::map<std::string, std::string>& uriByDesk
          "  d.wallpaperPlugin = \"org.kde.image\";\n"
          "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
          "  d.writeConfig(\"Image\", image);\n"
-         "  d.writeConfig(\"PreviewImage\", image);\n"
+         "  d.writeConfig(\"PreviewImage\", \"null\");\n"
          "  d.writeConfig(\"FillMode\", 2);\n"
          "  d.reloadConfig();\n"
          "});\n";
@@ -173,11 +181,26 @@ std::optional<std::vector<PlasmaDesktop>> readDesktops(GDBusConnection* session,
                        desktop.screen == 0};
     desktop.values[kPluginKey] = text(d, "plugin");
     desktop.values[kImageKey] = text(d, "image");
-    desktop.values[kPreviewKey] = text(d, "preview");
+    // An entry never written reads as empty here and as the plugin's "null" in the shell: no preview.
+    auto preview = text(d, "preview");
+    if (preview == std::string(kNoPreview)) preview.reset();
+    desktop.values[kPreviewKey] = preview;
     desktop.values[kFillModeKey] = text(d, "fillMode");
     found.push_back(std::move(desktop));
   }
   return found;
+}
+
+// The picture the desktop shows, as its image plugin picks it: the preview image while there is one,
+// else the image; none for another plugin (a colour, a slideshow), which shows its own.
+std::optional<std::string> shownPicture(const std::map<std::string, std::optional<std::string>>& values) {
+  const auto value = [&](const char* key) {
+    auto found = values.find(key);
+    return found == values.end() ? std::nullopt : found->second;
+  };
+  if (value(kPluginKey).value_or(kImagePlugin) != kImagePlugin) return std::nullopt;
+  if (auto preview = value(kPreviewKey)) return preview;
+  return value(kImageKey);
 }
 
 }  // namespace
@@ -194,8 +217,18 @@ MonitorLayout plasmaMonitors(GDBusConnection* session) {
     if (d.screen >= 0 && d.monitor.size.width > 0 && d.monitor.size.height > 0) shown.push_back(d);
   }
   std::sort(shown.begin(), shown.end(), [](const PlasmaDesktop& a, const PlasmaDesktop& b) { return a.screen < b.screen; });
+  // The scripting's geometry is in logical pixels; a scaled screen has more of its own.
+  const ScreenScales scales = shown.empty() ? ScreenScales{} : kwinScreenScales(session);
   MonitorLayout layout;
-  for (const auto& d : shown) layout.push_back(d.monitor);
+  for (const auto& d : shown) {
+    Monitor m = d.monitor;
+    auto scale = scales.find({m.x, m.y});
+    if (scale != scales.end() && std::abs(scale->second - 1.0) > 1e-6) {
+      m.pixels = {static_cast<int>(std::lround(m.size.width * scale->second)),
+                  static_cast<int>(std::lround(m.size.height * scale->second))};
+    }
+    layout.push_back(m);
+  }
   return layout;
 }
 
@@ -217,6 +250,66 @@ DesktopOutcome KdeWallpaper::rememberDesktops() {
   return std::nullopt;
 }
 
+KdeWallpaper::~KdeWallpaper() {
+  if (shellConfigMonitor_) {
+    g_signal_handlers_disconnect_by_data(shellConfigMonitor_, this);
+    g_object_unref(shellConfigMonitor_);
+  }
+}
+
+void KdeWallpaper::watchBackground(GMainContext* context, std::function<void()> changed) {
+  if (shellConfigMonitor_) return;
+  // A file monitor signals on the context that was the thread's default when it was made.
+  std::optional<foundation::ThreadDefaultContext> scope;
+  if (context) scope.emplace(context);
+  GFile* file = g_file_new_for_path((screenLockerConfig_.parent_path() / "plasma-org.kde.plasma.desktop-appletsrc").c_str());
+  shellConfigMonitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  g_object_unref(file);
+  if (!shellConfigMonitor_) return;
+  shellConfigChanged_ = std::move(changed);
+  g_signal_connect(shellConfigMonitor_, "changed",
+                   G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer self) {
+                     // The shell writes a new file and renames it over the old one.
+                     if (event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT || event == G_FILE_MONITOR_EVENT_CREATED ||
+                         event == G_FILE_MONITOR_EVENT_RENAMED || event == G_FILE_MONITOR_EVENT_MOVED_IN) {
+                       static_cast<KdeWallpaper*>(self)->shellConfigChanged_();
+                     }
+                   }),
+                   this);
+}
+
+std::vector<std::string> KdeWallpaper::shownBackground() {
+  std::string why;
+  auto desktops = readDesktops(session_.get(), &why);
+  if (!desktops) return {};
+  std::vector<std::string> shown;
+  for (const auto& d : *desktops) {
+    if (d.screen < 0) continue;
+    auto picture = shownPicture(d.values);
+    shown.push_back(picture ? *picture : d.values.at(kPluginKey).value_or(""));
+  }
+  return shown;
+}
+
+DesktopOutcome KdeWallpaper::keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) {
+  std::string why;
+  auto desktops = readDesktops(session_.get(), &why);
+  if (!desktops) return why;
+  for (const auto& d : *desktops) {
+    // A desktop still showing Lumiroll's copy keeps the user's values from before.
+    if (auto picture = shownPicture(d.values); picture && ours(*picture)) continue;
+    const std::string where = "desktop " + d.id;
+    for (const char* key : {kPluginKey, kImageKey}) {
+      const auto& value = d.values.at(key);
+      if (!originals_.has(kPlasmaStore, where, key)) continue;
+      if (!originals_.replace({kPlasmaStore, where, key, value})) {
+        return "cannot keep the Plasma desktops' wallpapers in " + originals_.file().string();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 DesktopOutcome KdeWallpaper::showBackground(const MonitorLayout& layout, const std::vector<fs::path>& files) {
   if (files.empty()) return "no wallpaper file";
   if (auto failed = rememberDesktops()) return failed;
@@ -229,9 +322,7 @@ DesktopOutcome KdeWallpaper::showBackground(const MonitorLayout& layout, const s
   if (!now) return why;
   for (const auto& d : *now) {
     const auto wanted = uris.count(d.id) ? uris[d.id] : other;
-    if (d.values.at(kImageKey) != wanted || d.values.at(kPluginKey) != std::string("org.kde.image")) {
-      return "the Plasma desktop " + d.id + " did not keep the new wallpaper";
-    }
+    if (shownPicture(d.values) != wanted) return "the Plasma desktop " + d.id + " did not keep the new wallpaper";
   }
   return std::nullopt;
 }
@@ -266,37 +357,47 @@ bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusCon
     desktops[v.where.substr(8)][v.key] = v.value;
   }
   if (desktops.empty()) return true;
-  Json saved = Json::object();
+  // A value the user never had goes back to the plugin's default, so the desktop shows what it
+  // showed: the shell's scripting writes entries but removes none.
+  const std::map<std::string, std::string> defaults{
+      {kPluginKey, kImagePlugin}, {kImageKey, ""}, {kPreviewKey, kNoPreview}, {kFillModeKey, kDefaultFillMode}};
+  Json put = Json::object();
   for (const auto& [id, values] : desktops) {
     Json entry = Json::object();
-    for (const auto& [key, value] : values) entry[key] = value ? Json(*value) : Json(nullptr);
-    saved[id] = entry;
+    for (const auto& [key, value] : values) {
+      auto fallback = defaults.find(key);
+      if (fallback == defaults.end()) continue;
+      entry[key] = value.value_or(fallback->second);
+    }
+    put[id] = entry;
   }
-  // A value the user had not set goes back to the plugin's default: no image, fill mode 2.
   const std::string script =
-      "var saved = " + saved.dump(-1, ' ', true) +
+      "var saved = " + put.dump(-1, ' ', true) +
       ";\n"
       "desktops().forEach(function (d) {\n"
       "  var s = saved[String(d.id)];\n"
       "  if (!s) return;\n"
       "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-      "  if (\"Image\" in s) d.writeConfig(\"Image\", s.Image === null ? \"\" : s.Image);\n"
-      "  if (\"PreviewImage\" in s) d.writeConfig(\"PreviewImage\", s.PreviewImage === null ? \"\" : s.PreviewImage);\n"
-      "  if (\"FillMode\" in s) d.writeConfig(\"FillMode\", s.FillMode === null ? 2 : Number(s.FillMode));\n"
-      "  d.wallpaperPlugin = s.wallpaperPlugin ? s.wallpaperPlugin : \"org.kde.image\";\n"
+      "  if (\"Image\" in s) d.writeConfig(\"Image\", s.Image);\n"
+      "  if (\"PreviewImage\" in s) d.writeConfig(\"PreviewImage\", s.PreviewImage);\n"
+      "  if (\"FillMode\" in s) d.writeConfig(\"FillMode\", Number(s.FillMode));\n"
+      "  if (\"wallpaperPlugin\" in s) d.wallpaperPlugin = s.wallpaperPlugin;\n"
       "  d.reloadConfig();\n"
       "});\n";
   if (!evaluatePlasmaScript(session, script, why)) return false;
+  // Read back: each value as it was, the plugin's default for one never had.
   auto now = readDesktops(session, why);
   if (!now) return false;
   for (const auto& d : *now) {
     auto found = desktops.find(d.id);
     if (found == desktops.end()) continue;
-    for (const char* key : {kImageKey, kPreviewKey, kPluginKey}) {
-      auto saved = found->second.find(key);
-      if (saved == found->second.end()) continue;
-      const std::optional<std::string> want =
-          saved->second ? saved->second : (std::string(key) == kPluginKey ? std::optional<std::string>("org.kde.image") : std::nullopt);
+    for (const auto& [key, value] : found->second) {
+      if (!defaults.count(key)) continue;
+      // As readDesktops gives them: an empty text and the "null" preview are none.
+      std::optional<std::string> want = value;
+      if (!want && key != kPreviewKey) want = defaults.at(key);
+      if (want && want->empty()) want.reset();
+      if (key == kPreviewKey && want == std::string(kNoPreview)) want.reset();
       if (d.values.at(key) != want) {
         if (why) *why = "the Plasma desktop " + d.id + " did not take its " + key + " back";
         return false;

@@ -1,9 +1,11 @@
 // KDE Plasma. Background: a script through org.kde.PlasmaShell evaluateScript that shows each
 // screen's desktop (containment) its own image with the org.kde.image plugin, "scaled and cropped"
-// (FillMode 2), its PreviewImage along; the monitors are the screens the shell's desktops are on, as
-// its scripting reports their geometry. Lock screen: the screen locker's
+// (FillMode 2), its PreviewImage "null" (the plugin shows a preview image over the image; with
+// none, whoever sets the image next is seen); the monitors are the screens the shell's desktops are
+// on, as its scripting reports their geometry. Lock screen: the screen locker's
 // [Greeter][Wallpaper][org.kde.image][General] Image and PreviewImage in kscreenlockerrc, which the
-// greeter reads when it starts, on each lock. Each write is read back (the shell's desktops, the file).
+// greeter reads when it starts, on each lock. Each write is read back (the picture each desktop
+// shows, as its plugin picks it; the file).
 #pragma once
 
 #include <gio/gio.h>
@@ -44,10 +46,21 @@ class KdeWallpaper final : public DesktopWallpaper {
   bool readsLockPictureAsItLocks() const override { return true; }
   DesktopOutcome showBackground(const MonitorLayout& layout, const std::vector<std::filesystem::path>& files) override;
   DesktopOutcome showLockScreen(const std::filesystem::path& file) override;
+  // Heard as the shell writes its configuration (plasma-org.kde.plasma.desktop-appletsrc, beside
+  // kscreenlockerrc), which it does after any change of a desktop's wallpaper, whoever made it.
+  void watchBackground(GMainContext* context, std::function<void()> changed) override;
+  // The picture each screen's desktop shows, as its plugin picks it; a desktop of another plugin (a
+  // colour, a slideshow) by the plugin's name.
+  std::vector<std::string> shownBackground() override;
+  DesktopOutcome keepBackgroundAsUsersOwn(const std::function<bool(const std::string&)>& ours) override;
+  ~KdeWallpaper() override;
 
  private:
   KdeWallpaper(OriginalValues& originals, GDBusConnection* session, std::filesystem::path screenLockerConfig);
   DesktopOutcome rememberDesktops();
+
+  GFileMonitor* shellConfigMonitor_ = nullptr;
+  std::function<void()> shellConfigChanged_;
 
   OriginalValues& originals_;
   GRef<GDBusConnection> session_;
@@ -63,7 +76,8 @@ std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const 
                                                 std::string* why);
 
 // Puts back the recorded "plasma" values (the desktops' plugins, images, preview images and fill
-// modes) in one script, and reads them back.
+// modes) in one script, and reads them back; a value the user never had goes back to the plugin's
+// default ("null" for the preview image, 2 for the fill mode), which the desktop shows as unset.
 bool restorePlasmaDesktops(const std::vector<OriginalValue>& originals, GDBusConnection* session, std::string* why);
 // Puts back one recorded "kconfig" entry (removing it when the user had none).
 bool restoreKconfigEntry(const OriginalValue& original, std::string* why);

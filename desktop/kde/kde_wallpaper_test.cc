@@ -66,7 +66,8 @@ TEST_F(KdeWallpaperTest, EachScreensDesktopShowsItsOwnFileScaledAndCroppedAndRes
   // A file name is data in the script, never code.
   EXPECT_NE(show.find(R"("file:///tmp/it's%20%22quoted%22.jpg")"), std::string::npos) << show;
   EXPECT_NE(show.find("writeConfig(\"FillMode\", 2)"), std::string::npos) << show;
-  EXPECT_NE(show.find("writeConfig(\"PreviewImage\", image)"), std::string::npos) << show;
+  // No preview image of ours: the plugin shows the image, whoever sets it next.
+  EXPECT_NE(show.find("writeConfig(\"PreviewImage\", \"null\")"), std::string::npos) << show;
 
   auto result = restoreDesktop(dir_.path(), client_.get(), nullptr, log_);
   EXPECT_EQ(result.failed, 0) << ::testing::PrintToString(log_.lines);
@@ -79,6 +80,11 @@ TEST_F(KdeWallpaperTest, EachScreensDesktopShowsItsOwnFileScaledAndCroppedAndRes
   EXPECT_EQ(now[1]["preview"], "file:///mine.png");
   EXPECT_EQ(now[1]["fillMode"], "1");
   EXPECT_EQ(now[0]["plugin"], "org.kde.color");
+  // Values desktop 1 never had are back at the plugin's defaults, not empty texts: an empty preview
+  // image would show nothing where the user's own picture belongs.
+  EXPECT_EQ(now[0]["preview"], "null");
+  EXPECT_EQ(now[0]["fillMode"], "2");
+  EXPECT_EQ(now[0]["image"], "");
   EXPECT_FALSE(fs::exists(originalSettingsFile(dir_.path())));
 }
 

@@ -71,8 +71,32 @@ TEST(MonitorSize, ThePrimaryMonitorsCurrentMode) {
   testing::FakeDisplayConfig display(services, bus, {1280, 800}, {1920, 1080});
   // The primary first, whatever the compositor's order; each at its place in the layout.
   EXPECT_EQ(mutterMonitors(client.get()),
-            (MonitorLayout{{"eDP-1", 0, 0, {1280, 800}, true}, {"HDMI-1", 1280, 0, {1920, 1080}, false}}));
+            (MonitorLayout{{"eDP-1", 0, 0, {1280, 800}, true, {1280, 800}},
+                           {"HDMI-1", 1280, 0, {1920, 1080}, false, {1920, 1080}}}));
   EXPECT_EQ(spanningSize(mutterMonitors(client.get())), (imaging::Size{3200, 1080}));
+
+  // The primary at 200%: a logical layout gives it half its mode to cover, a physical one all of it;
+  // either way its copies have the mode's pixels.
+  display.setScale(2, true);
+  EXPECT_EQ(mutterMonitors(client.get()),
+            (MonitorLayout{{"eDP-1", 0, 0, {640, 400}, true, {1280, 800}},
+                           {"HDMI-1", 640, 0, {1920, 1080}, false, {1920, 1080}}}));
+  display.setScale(2, false);
+  EXPECT_EQ(mutterMonitors(client.get()),
+            (MonitorLayout{{"eDP-1", 0, 0, {1280, 800}, true, {1280, 800}},
+                           {"HDMI-1", 1280, 0, {1920, 1080}, false, {1920, 1080}}}));
+}
+
+// A spanned picture at the most scaled monitor's pixels: two logical 960x540 monitors, the left at
+// 200%, the right at 100% and lower down.
+TEST(MonitorSize, ASpannedPictureIsLaidOutAtTheMostScaledMonitorsPixels) {
+  const MonitorLayout logical{{"A", 0, 0, {960, 540}, true, {1920, 1080}}, {"B", 960, 100, {960, 540}, false, {960, 540}}};
+  const MonitorLayout drawn = spanningPixels(logical);
+  EXPECT_EQ(drawn, (MonitorLayout{{"A", 0, 0, {1920, 1080}, true, {1920, 1080}},
+                                  {"B", 1920, 200, {1920, 1080}, false, {1920, 1080}}}));
+  EXPECT_EQ(spanningSize(drawn), (imaging::Size{3840, 1280}));
+  const MonitorLayout plain{{"A", 0, 0, {800, 600}, true}};
+  EXPECT_EQ(pixelSize(spanningPixels(plain)[0]), (imaging::Size{800, 600}));
 }
 
 }  // namespace

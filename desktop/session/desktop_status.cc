@@ -11,6 +11,7 @@ namespace desktop {
 DesktopStatus desktopStatus(const DesktopPlaces& places, GDBusConnection* session, GDBusConnection* system,
                             const std::filesystem::path& root) {
   DesktopStatus status;
+  status.paused = readPausedNote(root);
   status.kind = detectDesktop(places.currentDesktop, session, places.swaySocket);
   const DesktopBackend* backend = backendOf(status.kind);
   foundation::CallbackLog quiet([](const std::string&) {});
@@ -43,10 +44,17 @@ void printDesktopStatus(const DesktopStatus& status, std::ostream& out) {
   out << "wallpapers: " << status.how << '\n';
   for (const Monitor& m : status.monitors) {
     out << "monitor " << (m.id.empty() ? "?" : m.id) << ": " << m.size.width << "x" << m.size.height << " at " << m.x
-        << "," << m.y << (m.primary ? " (primary)" : "") << '\n';
+        << "," << m.y << (m.primary ? " (primary)" : "");
+    // A scaled monitor: the copies have its own pixels.
+    if (pixelSize(m) != m.size) out << ", " << pixelSize(m).width << "x" << pixelSize(m).height << " pixels";
+    out << '\n';
   }
   out << "locks: " << (status.lockSource.empty() ? "none heard" : "from " + status.lockSource) << '\n';
   for (const auto& text : status.cannotShow) out << "cannot show: " << text << '\n';
+  if (status.paused) {
+    out << "paused: the " << status.paused->desktop << " desktop's wallpaper is yours (" << status.paused->why
+        << "); `lumiroll desktop resume` or a switch from the device view gives it back to Lumiroll\n";
+  }
 }
 
 }  // namespace desktop

@@ -5,11 +5,13 @@
 #include <gio/gio.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "desktop/common/monitor_layout.h"
+#include "desktop/common/paused_note.h"
 #include "desktop/session/desktop_kind.h"
 #include "desktop/session/desktop_places.h"
 
@@ -22,6 +24,7 @@ struct DesktopStatus {
   MonitorLayout monitors;
   std::string lockSource;              // empty: none heard
   std::vector<std::string> cannotShow;  // what this desktop cannot show, each said as the log says it
+  std::optional<PausedNote> paused;     // the user's own pick holds the desktop's background
 };
 
 // Asks the session (either bus may be null). `root`: the device root whose saved settings a backend

@@ -1,11 +1,18 @@
 #include "desktop/session/desktop_wallpapers.h"
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
 #include "desktop/common/monitor_copy.h"
+#include "desktop/common/paused_note.h"
 #include "desktop/common/photo_choice.h"
 #include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_backends.h"
 #include "desktop/sway/sway_wallpaper.h"
+#include "platform/foundation/replace_file.h"
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
 #include "platform/imaging/worker_pool.h"
@@ -13,6 +20,10 @@
 
 namespace desktop {
 namespace fs = std::filesystem;
+namespace {
+// A change of the background is looked at this long after it is heard, once every key has been set.
+constexpr guint kBackgroundSettleMs = 300;
+}  // namespace
 DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDBusConnection* session) {
   if (choice == DesktopChoice::Auto) return detectDesktop(places.currentDesktop, session, places.swaySocket);
   for (const DesktopBackend& backend : desktopBackends()) {
@@ -39,7 +50,13 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   const DesktopKind wanted = wantedDesktop(choice, places, session);
   std::string why;
   const DesktopBackend* backend = backendOf(wanted);
-  if (backend) desktop_ = backend->open({originals_, places, session}, &why);
+  if (backend) {
+    // What the desktop's own libraries start as it opens (GSettings' backend and its file monitor)
+    // runs on the host's loop.
+    std::optional<foundation::ThreadDefaultContext> scope;
+    if (context) scope.emplace(context);
+    desktop_ = backend->open({originals_, places, session}, &why);
+  }
   if (!desktop_) {
     if (wanted == DesktopKind::Files && choice == DesktopChoice::Auto) {
       log_.log("files only: no desktop found (" + noDesktopFound(places.currentDesktop) +
@@ -52,6 +69,29 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
     return;
   }
   kind_ = wanted;
+  root_ = root;
+  context_ = context;
+  loadPicks();
+  wasPaused_ = paused();
+  desktop_->watchBackground(context, [this] { backgroundChanged(); });
+  {
+    // `lumiroll desktop resume` removes the note: heard at once.
+    std::optional<foundation::ThreadDefaultContext> scope;
+    if (context) scope.emplace(context);
+    // Its folder made first: a monitor on a folder yet to be made hears nothing for seconds.
+    std::error_code ec;
+    fs::create_directories(pausedNoteFile(root).parent_path(), ec);
+    GFile* note = g_file_new_for_path(pausedNoteFile(root).c_str());
+    noteMonitor_ = g_file_monitor_file(note, G_FILE_MONITOR_NONE, nullptr, nullptr);
+    g_object_unref(note);
+    if (noteMonitor_) {
+      g_signal_connect(noteMonitor_, "changed",
+                       G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self) {
+                         static_cast<DesktopWallpapers*>(self)->noteChanged();
+                       }),
+                       this);
+    }
+  }
   // A new layout, or a compositor started again, gets the background made for its monitors.
   if (backend->layoutEvents == LayoutEvents::Randr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
   if (backend->layoutEvents == LayoutEvents::SwayIpc) {
@@ -82,6 +122,14 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
 }
 
 DesktopWallpapers::~DesktopWallpapers() {
+  if (settle_) {
+    g_source_destroy(settle_);
+    g_source_unref(settle_);
+  }
+  if (noteMonitor_) {
+    g_signal_handlers_disconnect_by_data(noteMonitor_, this);
+    g_object_unref(noteMonitor_);
+  }
   if (compositorWatch_) g_bus_unwatch_name(compositorWatch_);
   if (monitorsSignal_) g_dbus_connection_signal_unsubscribe(session_.get(), monitorsSignal_);
 }
@@ -94,6 +142,104 @@ void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging
   Saved s{file, made, ahead, context.shuffled};
   if (screen == Screen::Home) home_ = s;
   show(screen, s);
+}
+
+void DesktopWallpapers::lockAhead(const std::string& album, std::int64_t index) {
+  if (!desktop_ || !desktop_->readsLockPictureAsItLocks() || album.empty() || index < 0 || showing_.photos.empty()) return;
+  const photos::FolderScan scan = photos::scanPhotosFolder(showing_.photos);
+  for (const auto& a : scan.albums) {
+    if (a.name != album || static_cast<std::size_t>(index) >= a.photos.size()) continue;
+    const auto& photo = a.photos[static_cast<std::size_t>(index)];
+    show(Screen::Lock, Saved{a.pathOf(photo), {album, index, photo.fileName, std::nullopt}});
+    return;
+  }
+}
+
+void DesktopWallpapers::loadPicks() {
+  std::ifstream in(monitorPicksFile(root_), std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object() || !json.contains("monitors") || !json["monitors"].is_object()) return;
+  for (const auto& [id, photo] : json["monitors"].items()) {
+    if (photo.is_string()) lastPicks_[id] = photo.get<std::string>();
+  }
+}
+
+void DesktopWallpapers::keepPicks() {
+  nlohmann::json monitors = nlohmann::json::object();
+  for (const auto& [id, photo] : lastPicks_) monitors[id] = photo.string();
+  // A failure only loses the memory of the last picks: the next host may show one of them again.
+  (void)foundation::replaceFile(monitorPicksFile(root_), nlohmann::json{{"monitors", monitors}}.dump(2) + "\n");
+}
+
+bool DesktopWallpapers::paused() const { return !root_.empty() && readPausedNote(root_).has_value(); }
+
+void DesktopWallpapers::resume(const std::string& how) {
+  if (!desktop_ || !paused()) return;
+  if (!removePausedNote(root_)) {
+    log_.log("cannot remove " + pausedNoteFile(root_).string() + "; the desktop's wallpaper stays paused");
+    return;
+  }
+  wasPaused_ = false;
+  log_.log("the " + std::string(desktop_->name()) + " desktop's wallpaper is Lumiroll's again (" + how + ")");
+  if (home_) show(Screen::Home, *home_);
+}
+
+void DesktopWallpapers::noteChanged() {
+  const bool now = paused();
+  if (now == wasPaused_) return;
+  wasPaused_ = now;
+  if (now) return;
+  log_.log("the " + std::string(desktop_->name()) + " desktop's wallpaper is Lumiroll's again (resumed)");
+  if (home_) show(Screen::Home, *home_);
+}
+
+void DesktopWallpapers::backgroundChanged() {
+  if (settle_) return;
+  settle_ = g_timeout_source_new(kBackgroundSettleMs);
+  g_source_set_callback(
+      settle_,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<DesktopWallpapers*>(data);
+        g_source_unref(self->settle_);
+        self->settle_ = nullptr;
+        self->lookAtBackground();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_source_attach(settle_, context_);
+}
+
+void DesktopWallpapers::lookAtBackground() {
+  // Only a background of Lumiroll's that held can be replaced by someone else's: one never shown, or
+  // a write that did not hold, leaves the user's own in place anyway.
+  if (!desktop_ || !backgroundHeld_ || originals_.values().empty()) return;
+  const std::vector<std::string> shown = desktop_->shownBackground();
+  const auto ours = [this](const std::string& picture) {
+    gchar* path = g_filename_from_uri(picture.c_str(), nullptr, nullptr);
+    const bool inFolder = path && fs::path(path).parent_path() == applied_.folder();
+    g_free(path);
+    return inFolder;
+  };
+  std::string theirs;
+  for (const auto& picture : shown) {
+    if (!ours(picture)) theirs = picture;
+  }
+  if (theirs.empty()) return;
+  // Kept as the user's own whenever they choose again, paused or not: restore gives the latest back.
+  if (auto failed = desktop_->keepBackgroundAsUsersOwn(ours)) log_.log(*failed);
+  if (paused()) return;
+  const std::string name(desktop_->name());
+  if (!writePausedNote(root_, {name, "the wallpaper was set to " + theirs + " by someone else"})) {
+    log_.log("cannot write " + pausedNoteFile(root_).string() + "; the " + name +
+             " desktop's wallpaper set by someone else is left in place until the next switch");
+    return;
+  }
+  wasPaused_ = true;
+  log_.log("the " + name + " desktop's wallpaper was set to " + theirs +
+           " by someone else: it is kept as yours (restore gives it back), and Lumiroll leaves the desktop's "
+           "wallpaper alone until `lumiroll desktop resume` or a switch from the device view");
 }
 
 void DesktopWallpapers::monitorsChanged() {
@@ -123,15 +269,27 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
     if (saved.shuffled) {
       draw = [this](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); };
     }
+    // What each monitor showed last (kept in the device folder, so a new host goes on from it).
+    std::vector<fs::path> previous;
+    for (const Monitor& m : layout) {
+      auto found = lastPicks_.find(m.id);
+      previous.push_back(found == lastPicks_.end() ? fs::path() : found->second);
+    }
     auto chosen = photosForMonitors(paths, *shown, layout, showing_.samePhotoOnEveryMonitor,
-                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw);
-    if (chosen.size() == layout.size()) return chosen;
+                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw, previous);
+    if (chosen.size() == layout.size()) {
+      for (std::size_t i = 0; i < layout.size(); ++i) lastPicks_[layout[i].id] = chosen[i];
+      keepPicks();
+      return chosen;
+    }
     break;
   }
   return deviceFile;
 }
 
 void DesktopWallpapers::show(Screen screen, const Saved& saved) {
+  // The user's own pick stays until they say otherwise.
+  if (screen == Screen::Home && paused()) return;
   if (screen == Screen::Lock) {
     std::string why;
     if (!desktop_->showsLockScreenPicture(&why)) {
@@ -146,15 +304,24 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
   if (screen == Screen::Lock) layout.resize(1);  // one picture for the locker, at the primary's size
 
   const std::vector<fs::path> sources = sourcesFor(saved, layout);
+  // Each copy at the pixels it is shown at: a monitor's own, or its part of one spanned picture.
+  const bool spans = desktop_->spansOnePicture() && layout.size() > 1;
+  const MonitorLayout drawn = spans ? spanningPixels(layout) : layout;
   // Each monitor's copy made on a worker of its own: they share nothing.
   const int count = static_cast<int>(layout.size());
   std::vector<std::optional<imaging::Image>> made(layout.size());
   std::vector<std::string> whys(layout.size());
   imaging::parallelFor(count, count, [&](int i) {
-    // The device's own file is blurred already; a photo gets the blur it was given.
-    const auto blurOf = [&](const fs::path& source) { return source == saved.file ? std::nullopt : saved.made.blurRadius; };
-    auto image = monitorImage(sources[i], layout[i].size, blurOf(sources[i]), &whys[i]);
-    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, layout[i].size, std::nullopt, &whys[i]);
+    const imaging::Size pixels = pixelSize(drawn[i]);
+    // The device's own file is blurred already; a photo gets the blur it was given, in pixels of a
+    // screen of the monitor's size, so as many more as the monitor is scaled.
+    const auto blurOf = [&](const fs::path& source) -> std::optional<int> {
+      if (source == saved.file || !saved.made.blurRadius) return std::nullopt;
+      const double scale = layout[i].size.width > 0 ? static_cast<double>(pixels.width) / layout[i].size.width : 1;
+      return static_cast<int>(std::lround(*saved.made.blurRadius * scale));
+    };
+    auto image = monitorImage(sources[i], pixels, blurOf(sources[i]), showing_.fit, &whys[i]);
+    if (!image && sources[i] != saved.file) image = monitorImage(saved.file, pixels, std::nullopt, showing_.fit, &whys[i]);
     made[i] = std::move(image);
   });
   std::vector<imaging::Image> images;
@@ -165,9 +332,7 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
     }
     images.push_back(std::move(*made[i]));
   }
-  if (desktop_->spansOnePicture() && images.size() > 1) {
-    images = {spanningImage(layout, images)};
-  }
+  if (spans) images = {spanningImage(drawn, images)};
   // Encoded side by side too; published in order.
   std::vector<std::optional<std::string>> encoded(images.size());
   std::vector<std::string> encodeWhys(images.size());
@@ -188,6 +353,7 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
   }
   const DesktopOutcome outcome =
       screen == Screen::Home ? desktop_->showBackground(layout, files) : desktop_->showLockScreen(files.front());
+  if (screen == Screen::Home) backgroundHeld_ = !outcome;
   if (outcome) {
     log_.log("the " + std::string(screen == Screen::Home ? "home" : "lock") + " screen's wallpaper is not shown on the " +
              std::string(desktop_->name()) + " desktop: " + *outcome);

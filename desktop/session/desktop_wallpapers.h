@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -19,6 +20,7 @@
 #include "desktop/common/applied_files.h"
 #include "desktop/common/desktop_wallpaper.h"
 #include "desktop/common/gio_ref.h"
+#include "desktop/common/monitor_copy.h"
 #include "desktop/common/original_values.h"
 #include "desktop/common/randr_monitors.h"
 #include "desktop/session/desktop_kind.h"
@@ -34,6 +36,7 @@ class SwayOutputWatch;
 struct DesktopShowing {
   std::filesystem::path photos;  // the photos folder the device's albums are read from
   bool samePhotoOnEveryMonitor = false;
+  PhotoFit fit = PhotoFit::Whole;
   // The size of a monitor the desktop does not report.
   imaging::Size fallbackMonitor{1920, 1080};
 };
@@ -70,8 +73,22 @@ class DesktopWallpapers {
              SaveContext context = {});
   // The monitors changed (or the compositor restarted): the background is made again for them.
   void monitorsChanged();
+  // At start, for a lock screen that reads its picture as it locks: the copy of the photo the first
+  // lock switches to (`album`'s photo at `index`, unblurred) is written ahead, so that lock already
+  // shows Lumiroll's photo rather than the one left from before.
+  void lockAhead(const std::string& album, std::int64_t index);
+
+  // The user's pick wins: a background set by someone else (the desktop's own settings, another
+  // program) is kept as the user's own for restore, said once, and pauses the desktop's background
+  // (a note in the device folder, so a new host stays paused) until `resume`: the user running
+  // `lumiroll desktop resume`, which removes the note, or switching from the device view. The
+  // device's own wallpapers, and the lock screen's copies, go on switching.
+  bool paused() const;
+  // Resumes, `how` said in the log, and shows the device's home screen again at once.
+  void resume(const std::string& how);
 
   DesktopKind kind() const { return kind_; }
+  bool readsLockPictureAsItLocks() const { return desktop_ && desktop_->readsLockPictureAsItLocks(); }
 
  private:
   struct Saved {
@@ -84,6 +101,16 @@ class DesktopWallpapers {
   // device's file.
   std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout);
   void show(Screen screen, const Saved& saved);
+  // The desktop said its background may have changed: looked at once the change has settled (a
+  // write of several keys, Lumiroll's own included, signals key by key).
+  void backgroundChanged();
+  // Someone else's pick pauses.
+  void lookAtBackground();
+  // The note went (`lumiroll desktop resume`): the background is Lumiroll's again.
+  void noteChanged();
+  // What each monitor showed last, by its id: read at start, written after each choice.
+  void loadPicks();
+  void keepPicks();
 
   foundation::Log& log_;
   std::string originalsWarning_;  // filled while the saved settings are read
@@ -101,6 +128,13 @@ class DesktopWallpapers {
   guint compositorWatch_ = 0;
   std::string compositorOwner_;
   std::unique_ptr<RandrWatch> randr_;
+  std::filesystem::path root_;
+  bool wasPaused_ = false;  // as the note said when last looked at
+  bool backgroundHeld_ = false;  // the last background shown held: what the desktop shows is ours
+  GFileMonitor* noteMonitor_ = nullptr;
+  GMainContext* context_ = nullptr;
+  GSource* settle_ = nullptr;  // the look at the background, pending
+  std::map<std::string, std::filesystem::path> lastPicks_;
   std::unique_ptr<SwayOutputWatch> sway_;
 };
 

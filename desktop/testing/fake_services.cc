@@ -141,7 +141,7 @@ void FakePlasmaShell::apply(const std::string& script) {
       const std::string image = images.contains(id) ? images[id].get<std::string>() : other.get<std::string>();
       d["plugin"] = "org.kde.image";
       d["image"] = image;
-      d["preview"] = image;
+      d["preview"] = "null";
       d["fillMode"] = "2";
     } else if (saved.is_object() && saved.contains(id)) {
       const auto& s = saved[id];
@@ -215,13 +215,13 @@ GVariant* monitorState(const char* connector, imaging::Size size) {
   return g_variant_new("((ssss)a(siiddada{sv})a{sv})", connector, "Vendor", "Product", "Serial", &modes, &props);
 }
 
-GVariant* logicalMonitor(const char* connector, bool primary, int x) {
+GVariant* logicalMonitor(const char* connector, bool primary, int x, double scale = 1) {
   GVariantBuilder monitors;
   g_variant_builder_init(&monitors, G_VARIANT_TYPE("a(ssss)"));
   g_variant_builder_add(&monitors, "(ssss)", connector, "Vendor", "Product", "Serial");
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  return g_variant_new("(iiduba(ssss)a{sv})", x, 0, 1.0, 0u, primary, &monitors, &props);
+  return g_variant_new("(iiduba(ssss)a{sv})", x, 0, scale, 0u, primary, &monitors, &props);
 }
 
 }  // namespace
@@ -240,9 +240,12 @@ FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bu
                  if (method != "GetCurrentState") return nullptr;
                  std::lock_guard<std::mutex> lock(mutex_);
                  GVariant* monitors[] = {monitorState("HDMI-1", other_), monitorState("eDP-1", primary_)};
-                 GVariant* logical[] = {logicalMonitor("HDMI-1", false, primary_.width), logicalMonitor("eDP-1", true, 0)};
+                 const int primaryWidth = logical_ ? static_cast<int>(primary_.width / scale_) : primary_.width;
+                 GVariant* logical[] = {logicalMonitor("HDMI-1", false, primaryWidth),
+                                        logicalMonitor("eDP-1", true, 0, scale_)};
                  GVariantBuilder props;
                  g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+                 g_variant_builder_add(&props, "{sv}", "layout-mode", g_variant_new_uint32(logical_ ? 1 : 2));
                  return g_variant_new(
                      "(u@a((ssss)a(siiddada{sv})a{sv})@a(iiduba(ssss)a{sv})a{sv})", 1u,
                      g_variant_new_array(G_VARIANT_TYPE("((ssss)a(siiddada{sv})a{sv})"), monitors, 2),
@@ -254,6 +257,15 @@ void FakeDisplayConfig::change(imaging::Size primary, imaging::Size other) {
     std::lock_guard<std::mutex> lock(mutex_);
     primary_ = primary;
     other_ = other;
+  }
+  service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
+}
+
+void FakeDisplayConfig::setScale(double scale, bool logical) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scale_ = scale;
+    logical_ = logical;
   }
   service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
 }

@@ -115,11 +115,16 @@ class FakeDisplayConfig {
   FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bus, imaging::Size primary, imaging::Size other);
   // A new layout, signalled as Mutter does (MonitorsChanged).
   void change(imaging::Size primary, imaging::Size other);
+  // The primary monitor at `scale`, the layout in logical pixels (`logical`, Mutter's layout-mode 1)
+  // or in the monitors' own (2), signalled.
+  void setScale(double scale, bool logical);
 
  private:
   std::mutex mutex_;
   imaging::Size primary_;
   imaging::Size other_;
+  double scale_ = 1;
+  bool logical_ = true;
   FakeService service_;
 };
 

@@ -35,7 +35,8 @@ std::string timeoutText(std::chrono::milliseconds t) {
 // Parses the command line, reaches the host and asks it; the exit status.
 int callHost(const Subcommand& command, const Args& args, bool takesListener, bool takesJson,
              const std::function<HomeScreenClient::Answer(HomeScreenClient&, const std::string& listener)>& ask,
-             const std::function<void(const std::string& value, bool text)>& show = {}) {
+             const std::function<void(const std::string& value, bool text)>& show = {},
+             const std::string& more = {}) {
   std::filesystem::path root;
   bool text = false;
   std::chrono::milliseconds timeout = HomeScreenClient::kDefaultTimeout;
@@ -65,6 +66,7 @@ int callHost(const Subcommand& command, const Args& args, bool takesListener, bo
                             }});
   }
   line.details = kHostHint;
+  if (!more.empty()) line.details += ".\n" + more;
   std::vector<std::string> positionals;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &positionals)) return *status;
   if (root.empty()) root = desktop::defaultDeviceRoot();
@@ -140,7 +142,10 @@ void printStatus(const std::string& json, bool forAPerson) {
 }
 
 int lockMain(const Args& args) {
-  return callHost(kLock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.lock(); });
+  return callHost(kLock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.lock(); }, {},
+                  "On a desktop host (springboard --desktop) the device follows the session: while the session is\n"
+                  "unlocked, this lock switches as a session lock does and the device then unlocks again (the\n"
+                  "session itself is not locked), so the session's next lock switches too.");
 }
 int unlockMain(const Args& args) {
   return callHost(kUnlock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.unlock(); });

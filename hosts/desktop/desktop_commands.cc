@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <streambuf>
 
+#include "desktop/common/paused_note.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_restore.h"
 #include "desktop/session/desktop_status.h"
@@ -56,11 +57,14 @@ int desktopMain(const Args& args) {
                             view = v == "device" ? SettingsView::Device : SettingsView::Settings;
                             return std::nullopt;
                           }});
-  line.positionals = {"restore|settings|status"};
+  line.positionals = {"restore|resume|settings|status"};
   line.details =
       "restore: puts back each desktop setting Lumiroll changed (the background and lock-screen pictures in\n"
       "GSettings for GNOME, Cinnamon, MATE and Budgie, Xfce's xfconf properties, Plasma's desktop wallpapers,\n"
-      "the screen locker's image) as it was before the first change.\n"
+      "the screen locker's image) as it was before the first change, or as you last set it yourself while\n"
+      "Lumiroll ran.\n"
+      "resume: a wallpaper you set yourself on the desktop pauses Lumiroll's there (the device's own go on\n"
+      "switching); this gives the desktop back to Lumiroll, as a switch from the device view does.\n"
       "settings: opens the Settings page for the device (by default the user's, its albums the subfolders\n"
       "of the pictures folder) in the browser: the Settings app already serving it, else one started here\n"
       "(on 127.0.0.1:7420, or a free port when that is taken) until Ctrl-C.\n"
@@ -71,6 +75,7 @@ int desktopMain(const Args& args) {
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
   if (action[0] == "settings") return openSettingsPage(device, !root.empty(), view, std::cout, std::cerr);
+  if (action[0] == "resume") return resumeDesktop(device, std::cout, std::cerr);
   if (action[0] == "status") return printStatus(device, std::cout);
   std::cerr << "lumiroll desktop: unknown action '" << action[0] << "'\n" << usage(line) << '\n';
   return 2;
@@ -124,6 +129,23 @@ int serviceMain(const Args& args) {
 }
 
 }  // namespace
+
+int resumeDesktop(const fs::path& root, std::ostream& out, std::ostream& err) {
+  const auto note = desktop::readPausedNote(root);
+  if (!note) {
+    out << "nothing to resume: the desktop's wallpaper is not paused for " << root.string() << '\n';
+    return 0;
+  }
+  if (!desktop::removePausedNote(root)) {
+    err << "lumiroll desktop: cannot remove " << desktop::pausedNoteFile(root).string() << '\n';
+    return 1;
+  }
+  // The running host hears the note go and shows its wallpaper at once; one started later shows it at
+  // its next switch.
+  out << "resumed: the " << note->desktop << " desktop's wallpaper is Lumiroll's again (it was paused: " << note->why
+      << ")\n";
+  return 0;
+}
 
 int restoreDesktopSettings(const fs::path& root, std::ostream& out, std::ostream& err) {
   if (!fs::exists(desktop::originalSettingsFile(root))) {
@@ -198,8 +220,9 @@ int runServiceAction(const std::string& action, std::ostream& err) {
 }
 
 const Subcommand kDesktop{"desktop",
-                          "desktop restore|settings|status: puts back the desktop settings Lumiroll changed; opens "
-                          "the Settings page; says what Lumiroll finds of the desktop",
+                          "desktop restore|resume|settings|status: puts back the desktop settings Lumiroll "
+                          "changed; gives a desktop paused by your own wallpaper back to Lumiroll; opens the "
+                          "Settings page; says what Lumiroll finds of the desktop",
                           desktopMain};
 const Subcommand kService{"service",
                           "service enable|disable|status: Lumiroll as a systemd user service; which host runs",

@@ -1,4 +1,5 @@
 // `lumiroll desktop restore [--root DIR]`: puts back the desktop settings Lumiroll changed.
+// `lumiroll desktop resume [--root DIR]`: gives a desktop paused by the user's own pick back to Lumiroll.
 // `lumiroll desktop settings [--root DIR]`: the Settings page for the user's device, opened in the
 // browser (what the desktop entry runs).
 // `lumiroll service enable|disable|status`: the systemd user service that runs Lumiroll in the session;
@@ -24,6 +25,9 @@ inline constexpr const char* kServiceUnit = "lumiroll.service";
 
 // Restores the settings saved under `root`; 0 when all are back (or none was saved), 1 otherwise.
 int restoreDesktopSettings(const std::filesystem::path& root, std::ostream& out, std::ostream& err);
+
+// Removes the paused note under `root` (the running host hears it); 0, or 1 when it cannot be removed.
+int resumeDesktop(const std::filesystem::path& root, std::ostream& out, std::ostream& err);
 
 // The line of a host's event stream that says where it listens: its "url"; none for other lines.
 std::optional<std::string> listeningUrl(const std::string& line);

@@ -83,6 +83,15 @@ void addDesktopOptions(CommandLine& line, DesktopHostOptions& desktop) {
                             desktop.samePhotoOnEveryMonitor = v == "same";
                             return std::nullopt;
                           }});
+  line.options.push_back({"--fit", "whole|fill",
+                          "on a desktop, a photo of the other shape than its monitor (portrait on landscape, or the "
+                          "other way) is shown whole over a blurred copy of itself (whole, the default), or cropped "
+                          "to fill the monitor (fill)",
+                          [&desktop](const std::string& v) -> std::optional<std::string> {
+                            if (v != "whole" && v != "fill") return "--fit takes whole or fill, not '" + v + "'";
+                            desktop.fit = v == "fill" ? desktop::PhotoFit::Fill : desktop::PhotoFit::Whole;
+                            return std::nullopt;
+                          }});
   line.options.push_back(
       {"--desktop", desktop::desktopChoiceNames("|"),
        "show the wallpapers on this desktop and follow its session's locks (default: auto without --root, else files)",
@@ -128,6 +137,9 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
 }
 
 DesktopAttachment::~DesktopAttachment() {
+  if (backInStep_) {
+    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), backInStep_)) g_source_destroy(source);
+  }
   for (guint id : signalSources_) {
     if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
   }
@@ -144,7 +156,8 @@ void DesktopAttachment::takeMonitorSize(home_screen::HomeScreenHostOptions& opti
   const desktop::DesktopKind kind = desktop::wantedDesktop(choice_, places, session_->connection());
   const desktop::MonitorLayout monitors = desktop::desktopMonitors(kind, places, session_->connection());
   if (monitors.empty()) return;
-  const imaging::Size size = monitors.front().size;
+  // In its own pixels: the device's screen is a panel's, not its scaled layout's.
+  const imaging::Size size = desktop::pixelSize(monitors.front());
   options.screen = size;
   screen_ = size;
   log_.log("the screen is the monitor's, " + std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -157,11 +170,17 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
   desktop::DesktopShowing showing;
   showing.photos = options.photos ? *options.photos : options.root / "var/mobile/Media/Albums";
   showing.samePhotoOnEveryMonitor = desktop.samePhotoOnEveryMonitor;
+  showing.fit = desktop.fit;
   showing.fallbackMonitor = screen_ ? *screen_ : options.screen;
   wallpapers_ = std::make_unique<desktop::DesktopWallpapers>(choice_, options.root, bus, loop_.context(), log_,
                                                              desktop::sessionPlaces(), showing);
   if (wallpapers_->kind() == desktop::DesktopKind::Files) return;
 
+  // A switch the user asks for (the device view's buttons, `lumiroll activator`) is the user saying
+  // the desktop's wallpaper is Lumiroll's again.
+  session.onActivator([this](const std::string& listener) {
+    if (listener.find(".switch") != std::string::npos) wallpapers_->resume("a switch from the device view");
+  });
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
       [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {
@@ -184,12 +203,43 @@ void DesktopAttachment::stopShowing() {
            "Lumiroll to show them again");
 }
 
+void DesktopAttachment::writeLockAhead(home_screen::HomeScreenSession& session) {
+  // The first lock switches the lock screen to the lock album's photo at its index, when Lumiroll
+  // mode switches it at every lock. A blur, or a cycle window the lock may fall outside, is the
+  // tweak's to apply: then nothing is written ahead and the first lock shows the copy after it.
+  if (!wallpapers_->readsLockPictureAsItLocks()) return;
+  const auto state = session.stateReport();
+  const auto field = [](const auto& object, const char* key) -> const hosts::Json* {
+    if (!object.is_object()) return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+  };
+  const hosts::Json* lumiroll = field(state, "lumiroll");
+  const hosts::Json* switchers = field(state, "switchers");
+  const hosts::Json* switcher = switchers ? field(*switchers, "lumiroll") : nullptr;
+  if (!lumiroll || !switcher) return;
+  const auto flag = [&](const char* key) {
+    const hosts::Json* v = field(*lumiroll, key);
+    return v && v->is_boolean() && v->template get<bool>();
+  };
+  const hosts::Json* mode = field(*lumiroll, "wallpaperModeLumiroll");
+  const hosts::Json* album = field(*lumiroll, "albumNameLockscreenLumiroll");
+  const hosts::Json* index = field(*switcher, "lockIndex");
+  if (!flag("lumirollGeneralEnabled") || !flag("lumirollEnabled") || flag("blurEnabledLumiroll") ||
+      flag("cycleEnabledLumiroll") || (mode && mode->is_number_integer() && mode->template get<int>() == 1) ||
+      !album || !album->is_string() || !index || !index->is_number_integer()) {
+    return;
+  }
+  wallpapers_->lockAhead(album->template get<std::string>(), index->template get<std::int64_t>());
+}
+
 void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {
   if (!wallpapers_ || wallpapers_->kind() == desktop::DesktopKind::Files) return;
   GDBusConnection* bus = session_ ? session_->connection() : nullptr;
   system_ = connectBus(G_BUS_TYPE_SYSTEM, loop_.context(), nullptr);
   locks_ = std::make_unique<desktop::SessionLockWatch>(
-      bus, system_ ? system_->connection() : nullptr, loop_.context(), log_, [&session](bool locked) {
+      bus, system_ ? system_->connection() : nullptr, loop_.context(), log_, [this, &session](bool locked) {
+        sessionLocked_ = locked;
         // The device's own state is the one kept: it follows the session's, so an unlocked session
         // at start means the first lock switches. As the control interface does, through the home
         // screen's own lock and unlock entry points.
@@ -201,6 +251,30 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         }
       },
       wallpapers_->kind());
+  writeLockAhead(session);
+  session.onLockChange([this, &session](bool locked) {
+    if (!locked || sessionLocked_ != false || backInStep_) return;
+    // After the lock's own work (its switch, the copies, the command's answer): an idle below theirs.
+    struct Step {
+      DesktopAttachment* self;
+      home_screen::HomeScreenSession* session;
+    };
+    GSource* idle = g_idle_source_new();
+    g_source_set_priority(idle, G_PRIORITY_LOW);
+    g_source_set_callback(
+        idle,
+        [](gpointer data) -> gboolean {
+          auto* step = static_cast<Step*>(data);
+          step->self->backInStep_ = 0;
+          if (step->self->sessionLocked_ == false && step->session->process().platform().locked()) {
+            step->session->run(home_screen::Unlock{});
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Step{this, &session}, [](gpointer data) { delete static_cast<Step*>(data); });
+    backInStep_ = g_source_attach(idle, loop_.context());
+    g_source_unref(idle);
+  });
 }
 
 }  // namespace hosts::desktop_host

@@ -33,6 +33,8 @@ struct DesktopHostOptions {
   std::optional<desktop::DesktopChoice> choice;
   // --monitors same: every monitor shows the device's photo, not each its own.
   bool samePhotoOnEveryMonitor = false;
+  // --fit fill: a photo of the other shape than its monitor is cropped to fill it, not shown whole.
+  desktop::PhotoFit fit = desktop::PhotoFit::Whole;
   bool rootGiven = false;
   bool screenGiven = false;
 };
@@ -62,7 +64,10 @@ class DesktopAttachment {
   void attach(home_screen::HomeScreenSession& session, const home_screen::HomeScreenHostOptions& options,
               const DesktopHostOptions& desktop);
   // Once the home screen has launched: follows the session's locks for the host's whole life, the
-  // device taking the session's state at once and whenever a lock source appears.
+  // device taking the session's state at once and whenever a lock source appears. A lock the session
+  // did not make (`lumiroll lock`, a script's `lock`) switches as any lock does; once its work has
+  // run, the device unlocks again while the session is unlocked, so it is never left locked alone
+  // and the session's next lock switches.
   void followSessionLocks(home_screen::HomeScreenSession& session);
   // Shows nothing on the desktop from now on (the user's settings are being restored): the device's
   // files and the session's locks go on. Its saved originals are left to the restore.
@@ -73,6 +78,7 @@ class DesktopAttachment {
   bool outlivesInput() const { return choice_ != desktop::DesktopChoice::Files; }
 
  private:
+  void writeLockAhead(home_screen::HomeScreenSession& session);
   desktop::DesktopChoice choice_;
   foundation::GlibRunLoop& loop_;
   foundation::CallbackLog log_;
@@ -81,6 +87,8 @@ class DesktopAttachment {
   std::optional<imaging::Size> screen_;
   std::unique_ptr<desktop::DesktopWallpapers> wallpapers_;
   std::unique_ptr<desktop::SessionLockWatch> locks_;
+  std::optional<bool> sessionLocked_;  // as the lock source last said; none before it says
+  guint backInStep_ = 0;               // the idle that unlocks a device locked alone
   std::vector<guint> signalSources_;
 };
 

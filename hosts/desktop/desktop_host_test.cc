@@ -129,6 +129,19 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   saver.setActive(true);
   const auto nextHome = shownAfter(4, "org/gnome/desktop/background", relaid);
   EXPECT_NE(nextHome, home) << host.out << host.err;
+
+  // `lumiroll lock` while the session is unlocked switches as a lock does, and the device comes back
+  // unlocked: the session's next lock switches again.
+  saver.setActive(false);
+  host.send("state\n");
+  ASSERT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == 3; })) << host.out << host.err;
+  Child lockCommand({program().string(), "lock", "--root", root.string()}, env);
+  EXPECT_EQ(lockCommand.finish(), 0) << lockCommand.err;
+  const auto byCommand = shownAfter(6, "org/gnome/desktop/background", nextHome);
+  EXPECT_NE(byCommand, nextHome) << host.out << host.err;
+  saver.setActive(true);
+  const auto bySession = shownAfter(8, "org/gnome/desktop/background", byCommand);
+  EXPECT_NE(bySession, byCommand) << host.out << host.err;
   host.send("quit\n");
   EXPECT_EQ(host.finish(), 0) << host.err;
 

@@ -116,10 +116,12 @@ std::optional<std::string> HomeScreenSession::apply(const Launch&) {
 }
 std::optional<std::string> HomeScreenSession::apply(const Lock&) {
   process_.lock();
+  if (lockListener_) lockListener_(true);
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Unlock&) {
   process_.unlock();
+  if (lockListener_) lockListener_(false);
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const Legibility&) {
@@ -173,6 +175,7 @@ std::optional<std::string> HomeScreenSession::apply(const Post& p) {
   return std::nullopt;
 }
 std::optional<std::string> HomeScreenSession::apply(const ActivatorEvent& a) {
+  if (activatorListener_) activatorListener_(a.listener);
   std::optional<bool> handled = activator::sendEvent(process_.runtime(), a.listener);
   events_.emit("activator", {{"listener", a.listener}, {"handled", handled.value_or(false)}});
   return std::nullopt;

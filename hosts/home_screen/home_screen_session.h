@@ -45,6 +45,13 @@ class HomeScreenSession {
 
   // Where a warning goes besides its "warning" event: the host's standard error.
   void onWarning(std::function<void(const std::string& text)> sink) { warningSink_ = std::move(sink); }
+  // Told after each `lock` and `unlock` the device has taken, whoever asked (a host's own input, the
+  // control object, the session's locks): true locked.
+  void onLockChange(std::function<void(bool locked)> listener) { lockListener_ = std::move(listener); }
+  // Told before each Activator event is sent (the device view's switch buttons, `lumiroll activator`).
+  void onActivator(std::function<void(const std::string& listener)> listener) {
+    activatorListener_ = std::move(listener);
+  }
   // What the `state` event reports: the tweak's snapshots and switchers.
   Json stateReport() const;
   // Sees each command before it runs (the bus host notes which trigger came last).
@@ -86,6 +93,8 @@ class HomeScreenSession {
   bool warnings_;
   std::function<void(const std::string&)> warningSink_;
   std::function<void(const Command&)> commandListener_;
+  std::function<void(bool)> lockListener_;
+  std::function<void(const std::string&)> activatorListener_;
 };
 
 }  // namespace hosts::home_screen

@@ -12,8 +12,12 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/monitor_copy.h"
+#include "desktop/common/display_config.h"
 #include "desktop/kde/kde_wallpaper.h"
 #include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
 #include "real_host.h"
 #include "shell_session.h"
 
@@ -23,11 +27,51 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
 
+nlohmann::json imageStats(ShellSession& shell, const fs::path& file);
+bool showsPicture(ShellSession& shell, const std::string& name, int r, int g, int b);
+
 struct GnomeCase {
   const char* name;
   std::vector<imaging::Size> monitors;
   imaging::Size span;
+  double scale = 1;  // the one monitor's, set through DisplayConfig
 };
+
+// Sets the shell's one monitor to `scale`, as GNOME's Settings do (ApplyMonitorsConfig, temporarily).
+bool scaleMonitor(ShellSession& shell, double scale) {
+  auto state = shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                          "org.gnome.Mutter.DisplayConfig", "GetCurrentState", nullptr);
+  if (!state) return false;
+  guint32 serial = 0;
+  g_variant_get_child(state.get(), 0, "u", &serial);
+  desktop::VariantRef monitors(g_variant_get_child_value(state.get(), 1));
+  desktop::VariantRef monitor(g_variant_get_child_value(monitors.get(), 0));
+  desktop::VariantRef identity(g_variant_get_child_value(monitor.get(), 0));
+  const gchar* connector = nullptr;
+  g_variant_get_child(identity.get(), 0, "&s", &connector);
+  desktop::VariantRef modes(g_variant_get_child_value(monitor.get(), 1));
+  std::string modeId;
+  for (gsize m = 0; m < g_variant_n_children(modes.get()); ++m) {
+    desktop::VariantRef mode(g_variant_get_child_value(modes.get(), m));
+    desktop::VariantRef props(g_variant_get_child_value(mode.get(), 6));
+    gboolean current = FALSE;
+    if (g_variant_lookup(props.get(), "is-current", "b", &current) && current) {
+      const gchar* id = nullptr;
+      g_variant_get_child(mode.get(), 0, "&s", &id);
+      modeId = id;
+    }
+  }
+  GVariantBuilder logical;
+  g_variant_builder_init(&logical, G_VARIANT_TYPE("a(iiduba(ssa{sv}))"));
+  GVariantBuilder members;
+  g_variant_builder_init(&members, G_VARIANT_TYPE("a(ssa{sv})"));
+  g_variant_builder_add(&members, "(ss@a{sv})", connector, modeId.c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+  g_variant_builder_add(&logical, "(iiduba(ssa{sv}))", 0, 0, scale, 0u, TRUE, &members);
+  return shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                    "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig",
+                    g_variant_new("(uua(iiduba(ssa{sv}))@a{sv})", serial, 1u, &logical,
+                                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0))) != nullptr;
+}
 
 void PrintTo(const GnomeCase& c, std::ostream* os) { *os << c.name << " monitor(s)"; }
 
@@ -39,6 +83,22 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   ShellSession shell;
   ASSERT_TRUE(shell.ready()) << shell.error();
   ASSERT_TRUE(shell.startGnome(c.monitors)) << shell.error();
+  if (c.scale != 1) {
+    ASSERT_TRUE(scaleMonitor(shell, c.scale)) << shell.error();
+    // The shell took the scale (its logical monitor's); the layout stays in the panel's pixels here
+    // (Mutter's physical layout mode), where dividing by the scale gave a copy of half the size.
+    double now = 0;
+    ASSERT_TRUE(shell.waitFor([&] {
+      auto state = shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                              "org.gnome.Mutter.DisplayConfig", "GetCurrentState", nullptr);
+      if (!state) return false;
+      desktop::VariantRef logical(g_variant_get_child_value(state.get(), 2));
+      desktop::VariantRef first(g_variant_get_child_value(logical.get(), 0));
+      g_variant_get_child(first.get(), 2, "d", &now);
+      return now == c.scale;
+    }, 20s)) << now;
+    EXPECT_EQ(desktop::pixelSize(desktop::mutterMonitors(shell.session()).at(0)), c.monitors.front());
+  }
   ASSERT_TRUE(shell.run({"gsettings", "set", "org.gnome.desktop.background", "picture-uri", "file:///home/u/mine.jpg"}))
       << shell.error();
   Host host(shell, "gnome");
@@ -59,6 +119,7 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri-dark"), first);
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), c.monitors.size() > 1 ? "spanned" : "zoom");
   EXPECT_EQ(sizeOf(fileFromUri(*first)), c.span);
+  std::cout << c.name << " copy: " << imageStats(shell, fileFromUri(*first)).dump() << "\n";
   if (c.monitors.size() == 1) {
     // Made from the photo itself at the monitor's size, not enlarged from the device's file.
     const std::string photo = lastPhoto(host.child().out, 1);
@@ -122,11 +183,61 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
   ASSERT_TRUE(host.waitWallpapers(6)) << host.child().out << host.child().err;
   ASSERT_TRUE(shell.waitFor([&] { return shell.gsetting("org.gnome.desktop.background", "picture-uri") != second; }));
+
+  // The user picks their own picture, as GNOME's Settings do: noticed at once and said, and the
+  // desktop's background pauses while the device goes on switching.
+  const fs::path own = shell.home() / "own.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::solidImage(c.span, 40, 170, 90), own));
+  const auto pick = [&](const fs::path& picture) {
+    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+      ASSERT_TRUE(shell.run({"gsettings", "set", "org.gnome.desktop.background", key, "file://" + picture.string()}))
+          << shell.error();
+    }
+  };
+  pick(own);
+  ASSERT_TRUE(host.waitSaid("wallpaper was set to file://" + own.string() + " by someone else")) << host.child().err;
+  const auto status = shell.run({program().string(), "desktop", "status", "--root", host.root().string()});
+  EXPECT_NE(status.value_or("").find("paused: the GNOME desktop's wallpaper is yours (the wallpaper was set to file://" +
+                                     own.string()),
+            std::string::npos)
+      << status.value_or(shell.error());
+  const auto unlock = [&] {
+    if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
+                    g_variant_new("(b)", FALSE))) {
+      return false;
+    }
+    return shell.waitFor([&] {
+      auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                               "GetActive", nullptr);
+      gboolean on = TRUE;
+      if (active) g_variant_get(active.get(), "(b)", &on);
+      return !on;
+    });
+  };
+  ASSERT_TRUE(unlock()) << shell.error();
+  ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
+  ASSERT_TRUE(host.waitWallpapers(8)) << host.child().out << host.child().err;
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file://" + own.string());
+  ASSERT_TRUE(unlock()) << shell.error();
+  // Spanned over monitors of two shapes the screenshot's middle holds some black: one monitor's is
+  // looked at.
+  if (c.monitors.size() == 1) {
+    EXPECT_TRUE(showsPicture(shell, "gnome-" + std::string(c.name) + "-own-pick", 40, 170, 90));
+  }
+  // `lumiroll desktop resume`: Lumiroll's copy at once.
+  ASSERT_TRUE(shell.run({program().string(), "desktop", "resume", "--root", host.root().string()})) << shell.error();
+  ASSERT_TRUE(shell.waitFor([&] {
+    return shell.gsetting("org.gnome.desktop.background", "picture-uri").value_or("").rfind(
+               "file://" + (host.root() / "desktop/wallpapers/home-").string(), 0) == 0;
+  }, 20s)) << host.child().err;
+  // Picked again and left so: restore gives back this latest pick of the user's.
+  pick(own);
+  ASSERT_TRUE(host.waitSaid("by someone else", 2)) << host.child().err;
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
   std::string said;
   EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
-  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file:///home/u/mine.jpg");
+  EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-uri"), "file://" + own.string());
   EXPECT_EQ(shell.gsetting("org.gnome.desktop.background", "picture-options"), "zoom");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
 }
@@ -134,8 +245,42 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
 INSTANTIATE_TEST_SUITE_P(
     Monitors, GnomeShellReal,
     ::testing::Values(GnomeCase{"one", {{1920, 1080}}, {1920, 1080}},
-                      GnomeCase{"two", {{1920, 1080}, {1080, 1920}}, {3000, 1920}}),
+                      GnomeCase{"two", {{1920, 1080}, {1080, 1920}}, {3000, 1920}},
+                      // A HiDPI panel at 200%: the copy has the panel's pixels, not its layout's half.
+                      GnomeCase{"one_x2", {{1920, 1080}}, {1920, 1080}, 2}),
     [](const ::testing::TestParamInfo<GnomeCase>& info) { return std::string(info.param.name); });
+
+// Whether the screenshot's middle shows a picture of that colour, within a few tries (the shell fades
+// a new wallpaper in).
+bool showsPicture(ShellSession& shell, const std::string& name, int r, int g, int b) {
+  std::string seen;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(500ms);
+    auto shot = shell.screenshot(name);
+    if (!shot) continue;
+    const imaging::DecodeResult screen = imaging::decodeFile(*shot);
+    if (!screen.image) continue;
+    const imaging::Image& image = *screen.image;
+    const int left = image.width / 4, top = image.height / 4, w = image.width / 2, h = image.height / 2;
+    double sum[3] = {0, 0, 0};
+    for (int y = top; y < top + h; ++y) {
+      for (int x = left; x < left + w; ++x) {
+        for (int c = 0; c < 3; ++c) sum[c] += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.bands + c];
+      }
+    }
+    const double n = static_cast<double>(w) * h;
+    seen = std::to_string(sum[0] / n) + "," + std::to_string(sum[1] / n) + "," + std::to_string(sum[2] / n);
+    if (std::abs(sum[0] / n - r) < 12 && std::abs(sum[1] / n - g) < 12 && std::abs(sum[2] / n - b) < 12) return true;
+  }
+  ADD_FAILURE() << name << ": the screen's middle is " << seen << ", not " << r << "," << g << "," << b;
+  return false;
+}
+
+// `lumiroll image-stats` of a file: its size and sharpness, as the scenario checks read them.
+nlohmann::json imageStats(ShellSession& shell, const fs::path& file) {
+  auto printed = shell.run({program().string(), "image-stats", file.string()});
+  return nlohmann::json::parse(printed.value_or("{}"), nullptr, false);
+}
 
 nlohmann::json plasmaDesktops(ShellSession& shell) {
   auto printed = desktop::evaluatePlasmaScript(shell.session(), desktop::plasmaReadScript(), nullptr);
@@ -151,8 +296,15 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   const imaging::Size primary{1920, 1080};
   ASSERT_TRUE(shell.startPlasma(primary)) << shell.error();
   const std::size_t screens = 1;
-  const nlohmann::json before = plasmaDesktops(shell);
-  ASSERT_TRUE(before.is_array() && !before.empty()) << before.dump();
+  // The user's own wallpaper, set as Plasma's own tool sets it: a picture no default looks like.
+  const fs::path mine = shell.home() / "mine.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::solidImage(primary, 40, 170, 90), mine));
+  ASSERT_TRUE(shell.run({"plasma-apply-wallpaperimage", mine.string()})) << shell.error();
+  nlohmann::json before;
+  ASSERT_TRUE(shell.waitFor([&] {
+    before = plasmaDesktops(shell);
+    return before.is_array() && !before.empty() && before[0].value("image", "") == "file://" + mine.string();
+  }, 20s)) << before.dump();
   Host host(shell, "kde");
   ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
   EXPECT_TRUE(host.said("the screen is the monitor's, " + std::to_string(primary.width) + "x" +
@@ -180,7 +332,8 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
       if (d.value("screen", -1) < 0) continue;
       const std::string image = d.value("image", "");
       if (image.rfind(homePrefix, 0) != 0 || notThese.count(image)) return std::set<std::string>{};
-      EXPECT_EQ(d.value("preview", ""), image);
+      // No preview image over it: the plugin shows the image, and whoever sets the next one is seen.
+      EXPECT_EQ(d.value("preview", ""), "null");
       EXPECT_EQ(d.value("fillMode", ""), "2");
       EXPECT_EQ(sizeOf(fileFromUri(image)), (imaging::Size{d.value("width", 0), d.value("height", 0)})) << d.dump();
       images.insert(image);
@@ -214,17 +367,32 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   EXPECT_TRUE(shell.screenshot("plasma-locked")) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
+  // A host started again (a new login) writes the lock copy ahead at start: the first lock's greeter
+  // shows the lock album's first photo, the one that lock switches to, not the picture left before.
+  host.start("kde");
+  const std::string ahead = copyName("lock-", host.root() / "var/mobile/Media/Albums/Travel/IMG_0001.jpg", primary);
+  EXPECT_TRUE(shell.waitFor([&] { return fs::path(fileFromUri(lockImage())).filename() == ahead; }, 30s))
+      << lockImage() << " not " << ahead << host.child().err;
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+
   std::string said;
   EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
   const nlohmann::json after = plasmaDesktops(shell);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    for (const char* key : {"image", "preview", "plugin"}) {
+    // A preview image never written reads as empty; the plugin's own default is "null": both are none.
+    const auto none = [](std::string preview) { return preview == "null" ? std::string() : preview; };
+    EXPECT_EQ(none(after[i].value("preview", "")), none(before[i].value("preview", ""))) << before[i].dump();
+    for (const char* key : {"image", "plugin"}) {
       EXPECT_EQ(after[i].value(key, ""), before[i].value(key, "")) << key << " of " << before[i].dump();
     }
   }
   EXPECT_EQ(lockImage(), "");
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
+  // And the desktop shows it again, without the shell restarting (the locker restarted, as the way
+  // out of its lock screen here).
+  ASSERT_TRUE(shell.restartLocker()) << shell.error();
+  EXPECT_TRUE(showsPicture(shell, "plasma-restored", 40, 170, 90));
 }
 
 // Plasma on Wayland: kwin_wayland's virtual outputs, two screens, found by "auto", the first lock of
@@ -277,6 +445,74 @@ TEST(PlasmaWaylandReal, EachScreensDesktopShowsItsOwnCopyKeptByTheShellRestarted
     }
   }
 }
+
+// Plasma on Wayland, two screens of 1920x1080 layout pixels at 100% and at 200%: each screen's
+// desktop shows a copy with the screen's own pixels (3840x2160 at 200%), as sharp as the photo.
+class PlasmaWaylandScaledReal : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlasmaWaylandScaledReal, EachScreensCopyHasTheScreensOwnPixels) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  const int scale = GetParam();
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size logical{1920, 1080};
+  ASSERT_TRUE(shell.startPlasmaWayland(2, logical, scale)) << shell.error();
+  ASSERT_TRUE(shell.waitFor([&] {
+    int shown = 0;
+    for (const auto& d : plasmaDesktops(shell)) shown += d.value("screen", -1) >= 0;
+    return shown == 2;
+  })) << plasmaDesktops(shell).dump();
+  const imaging::Size pixels{logical.width * scale, logical.height * scale};
+  Host host(shell, "kde", imaging::Size{3840, 2160});
+  ASSERT_TRUE(host.waitSaid("the screen is the monitor's, " + std::to_string(pixels.width) + "x" +
+                            std::to_string(pixels.height)))
+      << host.child().err;
+  host.child().send("lock\n");
+  ASSERT_TRUE(host.waitWallpapers(2)) << host.child().out << host.child().err;
+  ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+  const std::string homePrefix = "file://" + (host.root() / "desktop/wallpapers/home-").string();
+  const fs::path photo = host.root() / "var/mobile/Media/Albums/Travel/photo-0.jpg";
+  const double photoSharpness = imageStats(shell, photo).value("sharpness", 0.0);
+  int checked = 0;
+  for (const auto& d : plasmaDesktops(shell)) {
+    if (d.value("screen", -1) < 0) continue;
+    const std::string image = d.value("image", "");
+    ASSERT_EQ(image.rfind(homePrefix, 0), 0u) << d.dump();
+    const nlohmann::json stats = imageStats(shell, fileFromUri(image));
+    EXPECT_EQ(stats.value("width", 0), pixels.width) << stats.dump();
+    EXPECT_EQ(stats.value("height", 0), pixels.height) << stats.dump();
+    // At the photo's own size (200%) the copy is the photo pixel for pixel: its detail kept.
+    EXPECT_GT(stats.value("sharpness", 0.0), 0.9 * photoSharpness) << stats.dump() << " photo " << photoSharpness;
+    std::cout << "scale " << scale << " screen " << d.value("screen", -1) << ": " << stats.dump() << " (photo sharpness "
+              << photoSharpness << ")\n";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+
+  // The user picks their own picture with Plasma's own tool: noticed as the shell writes its
+  // configuration, and both desktops keep it while the device goes on switching, until resumed.
+  const fs::path own = shell.home() / "own.jpg";
+  ASSERT_TRUE(imaging::writeJpeg(*imaging::solidImage(logical, 200, 60, 40), own));
+  ASSERT_TRUE(shell.run({"plasma-apply-wallpaperimage", own.string()})) << shell.error();
+  ASSERT_TRUE(host.waitSaid("by someone else")) << host.child().err;
+  host.child().send("lock\n");
+  ASSERT_TRUE(host.waitWallpapers(4)) << host.child().out << host.child().err;
+  const auto showing = [&](const std::string& prefix) {
+    int n = 0;
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) >= 0 && d.value("image", "").rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(showing("file://" + own.string()), 2) << plasmaDesktops(shell).dump() << host.child().err;
+  ASSERT_TRUE(shell.run({program().string(), "desktop", "resume", "--root", host.root().string()})) << shell.error();
+  EXPECT_TRUE(shell.waitFor([&] { return showing(homePrefix) == 2; }, 20s)) << plasmaDesktops(shell).dump() << host.child().err;
+
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, PlasmaWaylandScaledReal, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace desktop_real

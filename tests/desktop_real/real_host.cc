@@ -1,5 +1,8 @@
 #include "real_host.h"
 
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -39,7 +42,7 @@ double meanLevel(const imaging::Image& image, int left, int top, int width, int 
 
 std::string copyName(const std::string& prefix, const fs::path& photo, imaging::Size size) {
   std::string why;
-  const auto image = desktop::monitorImage(photo, size, std::nullopt, &why);
+  const auto image = desktop::monitorImage(photo, size, std::nullopt, desktop::PhotoFit::Whole, &why);
   const auto bytes = image ? desktop::wallpaperJpeg(*image, &why) : std::nullopt;
   if (!bytes) return why;
   gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()),
@@ -61,8 +64,16 @@ std::string lastPhoto(const std::string& out, int screen) {
   return photo;
 }
 
-Host::Host(ShellSession& shell, const std::string& desktop) : shell_(shell) {
-  EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
+Host::Host(ShellSession& shell, const std::string& desktop, std::optional<imaging::Size> photo) : shell_(shell) {
+  if (photo) {
+    const fs::path album = root() / "var/mobile/Media/Albums/Travel";
+    fs::create_directories(album);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      EXPECT_TRUE(imaging::writeJpeg(*imaging::patternImage(*photo, i), album / ("photo-" + std::to_string(i) + ".jpg"), 95));
+    }
+  } else {
+    EXPECT_FALSE(hosts::demo::writeSampleAlbums(root() / "var/mobile/Media/Albums", {{"Travel", 4}}));
+  }
   start(desktop);
 }
 

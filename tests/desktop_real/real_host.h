@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/imaging/image.h"
@@ -25,7 +26,9 @@ std::string lastPhoto(const std::string& out, int screen);
 // The host on the session, its albums generated: landscape and portrait photos.
 class Host {
  public:
-  Host(ShellSession& shell, const std::string& desktop);
+  // `photo`: the album's photos all of that size, with detail down to single pixels; else the
+  // sample album's, landscape and portrait.
+  Host(ShellSession& shell, const std::string& desktop, std::optional<imaging::Size> photo = std::nullopt);
   void start(const std::string& desktop);
   std::filesystem::path root() const { return shell_.home() / "device"; }
   test_support::ChildProcess& child() { return *child_; }

@@ -484,7 +484,7 @@ std::optional<bool> ShellSession::active(const char* name, const char* path) {
   return on;
 }
 
-bool ShellSession::startPlasmaWayland(int outputs, imaging::Size size) {
+bool ShellSession::startPlasmaWayland(int outputs, imaging::Size size, int scale) {
   if (!ready()) return false;
   const fs::path kwin = home_ / "kwin_wayland";
   std::error_code ec;
@@ -499,8 +499,8 @@ bool ShellSession::startPlasmaWayland(int outputs, imaging::Size size) {
   }
   if (!shareEnvironment()) return false;
   shell_ = startLogged({kwin.string(), "--virtual", "--output-count", std::to_string(outputs), "--width",
-                        std::to_string(size.width), "--height", std::to_string(size.height), "--socket",
-                        "wayland-lumiroll"},
+                        std::to_string(size.width), "--height", std::to_string(size.height), "--scale",
+                        std::to_string(scale), "--socket", "wayland-lumiroll"},
                        "kwin.log");
   if (!answersGetActive(*shell_, "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver",
                         "kwin_wayland did not come up with its screen locker")) {

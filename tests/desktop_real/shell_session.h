@@ -42,7 +42,8 @@ class ShellSession {
   // Plasma on Wayland: kwin_wayland's virtual backend with `outputs` outputs of `size` side by side
   // (a copy of kwin_wayland without the file capability a container may refuse), its own screen
   // locker, the activity manager and plasmashell. True once the shell has a desktop on each output.
-  bool startPlasmaWayland(int outputs, imaging::Size size);
+  // At `scale` each output has `size` in layout pixels and size times scale of its own.
+  bool startPlasmaWayland(int outputs, imaging::Size size, int scale = 1);
   // Ends plasmashell and starts it again, as a shell crash or update does.
   bool restartPlasmaShell();
   // Ends the screen locker (ksmserver, or the X11 desktop's locker) and starts it again.
