@@ -133,6 +133,8 @@ function layoutFaults() {
   for (const e of controls) {
     const r = e.getBoundingClientRect();
     if ((r.left < -1 || r.right > innerWidth + 1) && !scrollsSideways(e)) faults.push('out of reach: ' + named(e));
+    // A dialog stays where the window is: what falls below it is hidden.
+    if (modal && r.bottom > innerHeight + 1) faults.push('below the window: ' + named(e));
   }
   const over = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
   const lines = [];
