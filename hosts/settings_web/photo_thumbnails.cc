@@ -1,6 +1,8 @@
 #include "hosts/settings_web/photo_thumbnails.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <utility>
@@ -11,15 +13,34 @@
 namespace hosts::web {
 namespace {
 
+using Identity = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>;
+
+Identity identityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 // The identity of a regular file, the link itself never followed; none when there is no such file.
-std::optional<std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> identityOf(
-    const std::filesystem::path& file) {
+std::optional<Identity> identityOf(const std::filesystem::path& file) {
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return std::tuple{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::int64_t>(st.st_size),
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return identityOf(st);
 }
+
+// An open file, closed when it goes.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // The decoder's reason without the file's path in front: the page names the photo already.
 std::string reasonOf(const std::filesystem::path& file, const std::string& error) {
@@ -27,12 +48,16 @@ std::string reasonOf(const std::filesystem::path& file, const std::string& error
   return "this photo cannot be shown: " + (error.starts_with(prefix) ? error.substr(prefix.size()) : error);
 }
 
-PhotoThumbnails::Made make(const std::filesystem::path& file) {
-  imaging::DecodeResult decoded = imaging::decodeFullScreen(file, {PhotoThumbnails::kEdge, PhotoThumbnails::kEdge});
-  if (!decoded.image) {
-    if (!identityOf(file)) return {404, "the library has no such photo", nullptr};
-    return {415, reasonOf(file, decoded.error), nullptr};
-  }
+// The thumbnail of the file as it is now, and the identity of what was read: the file opened once,
+// never through a link, and decoded from that descriptor, so a file swapped meanwhile is not read.
+PhotoThumbnails::Made make(const std::filesystem::path& file, std::optional<Identity>& read) {
+  const OpenFile opened(file);
+  struct stat st {};
+  if (opened.fd() < 0 || ::fstat(opened.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return {404, "the library has no such photo", nullptr};
+  read = identityOf(st);
+  const std::filesystem::path source = "/proc/self/fd/" + std::to_string(opened.fd());
+  imaging::DecodeResult decoded = imaging::decodeFullScreen(source, {PhotoThumbnails::kEdge, PhotoThumbnails::kEdge});
+  if (!decoded.image) return {415, reasonOf(source, decoded.error), nullptr};
   auto jpeg = imaging::encodeImage(*decoded.image, imaging::ImageFormat::Jpeg, {.quality = PhotoThumbnails::kQuality});
   if (!jpeg) return {415, "this photo cannot be shown: its small copy could not be encoded", nullptr};
   return {200, {}, std::make_shared<const std::string>(jpeg->begin(), jpeg->end())};
@@ -100,9 +125,11 @@ void PhotoThumbnails::serve() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    Made made = make(job.file);
-    // A file changed while it was read is answered, but not kept under its old identity.
-    const bool keep = identityOf(job.file) == std::optional(job.key);
+    std::optional<Identity> read;
+    Made made = make(job.file, read);
+    // A file changed since it was asked for is answered as it is now, but not kept under the identity
+    // it had, nor while it changes still.
+    const bool keep = read == std::optional(job.key) && identityOf(job.file) == read;
     lock.lock();
     ++decoded_;
     if (quitting_) break;
