@@ -89,9 +89,9 @@ function raw(url, {method = 'GET', headers = {}, body = ''} = {}) {
 }
 
 // Run in the page: what is cut off, overlaps or cannot be reached. Cut off: an element that hides
-// part of its own text (an ellipsis, a clipped box). Overlapping: two lines of text, or two controls,
-// drawn over each other. Out of reach: a control outside the window sideways, unless it is in a
-// region that scrolls sideways.
+// part of its own text (an ellipsis, a clipped box). Overlapping: two lines of text, a text and a
+// control, or two controls, drawn over each other; a control squeezed too narrow to use. Out of
+// reach: a control outside the window sideways, unless it is in a region that scrolls sideways.
 function layoutFaults() {
   const faults = [];
   // Measured from the top: scrolled, the sticky bar is meant to lie over the rows.
@@ -133,6 +133,8 @@ function layoutFaults() {
   for (const e of controls) {
     const r = e.getBoundingClientRect();
     if ((r.left < -1 || r.right > innerWidth + 1) && !scrollsSideways(e)) faults.push('out of reach: ' + named(e));
+    // A control squeezed narrower than a fingertip (a slider's track gone, its knob over the label).
+    if (!e.matches('a') && r.width < 20) faults.push('squeezed: ' + named(e));
     // A dialog stays where the window is: what falls below it is hidden.
     if (modal && r.bottom > innerHeight + 1) faults.push('below the window: ' + named(e));
   }
@@ -151,6 +153,11 @@ function layoutFaults() {
   for (let i = 0; i < lines.length; i++) {
     for (let j = i + 1; j < lines.length; j++) {
       if (lines[i].e !== lines[j].e && over(lines[i].r, lines[j].r)) faults.push(`overlaps: ${named(lines[i].e)} and ${named(lines[j].e)}`);
+    }
+  }
+  for (const {e, r} of lines) {
+    for (const c of controls) {
+      if (!c.contains(e) && !e.contains(c) && over(r, c.getBoundingClientRect())) faults.push(`overlaps: ${named(e)} and ${named(c)}`);
     }
   }
   for (let i = 0; i < controls.length; i++) {
