@@ -60,6 +60,31 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
   return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
 }
 
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+// srgb::toLinear16Table() held in eight 512-bit registers, for decoding 32 levels at a time by
+// lookup: a handful of permutes where the curve takes some twenty operations for every 16 levels.
+struct Linear16Table {
+  __m512i part[8];
+  explicit Linear16Table(const std::uint16_t* table) {
+    for (int i = 0; i < 8; ++i) part[i] = _mm512_load_si512(table + 32 * i);
+  }
+  // 32 levels to linear light in 16 bits, each exactly the table's.
+  HWY_INLINE hn::Vec512<std::uint16_t> operator()(const std::uint8_t* levels) const {
+    const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels)));
+    // Each permute picks among 64 values by the index's low six bits; bits 6 and 7 pick the permute.
+    const __m512i q0 = _mm512_permutex2var_epi16(part[0], index, part[1]);
+    const __m512i q1 = _mm512_permutex2var_epi16(part[2], index, part[3]);
+    const __m512i q2 = _mm512_permutex2var_epi16(part[4], index, part[5]);
+    const __m512i q3 = _mm512_permutex2var_epi16(part[6], index, part[7]);
+    const __mmask32 bit6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+    const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
+    const __m512i low = _mm512_mask_blend_epi16(bit6, q0, q1);
+    const __m512i high = _mm512_mask_blend_epi16(bit6, q2, q3);
+    return hn::Vec512<std::uint16_t>{_mm512_mask_blend_epi16(bit7, low, high)};
+  }
+};
+#endif
+
 }  // namespace HWY_NAMESPACE
 }  // namespace imaging::srgb
 HWY_AFTER_NAMESPACE();
