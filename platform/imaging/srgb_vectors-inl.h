@@ -70,7 +70,19 @@ struct Linear16Table {
   }
   // 32 levels to linear light in 16 bits, each exactly the table's.
   HWY_INLINE hn::Vec512<std::uint16_t> operator()(const std::uint8_t* levels) const {
-    const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels)));
+    return hn::Vec512<std::uint16_t>{
+        lookUp(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels))))};
+  }
+  // 16 levels to linear light (0 to 1) in floats.
+  HWY_INLINE hn::Vec512<float> floats(const std::uint8_t* levels) const {
+    const __m256i index = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)));
+    const __m256i linear = _mm512_castsi512_si256(lookUp(_mm512_castsi256_si512(index)));
+    return hn::Vec512<float>{
+        _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(linear)), _mm512_set1_ps(1.f / 65535))};
+  }
+
+ private:
+  HWY_INLINE __m512i lookUp(__m512i index) const {
     // Each permute picks among 64 values by the index's low six bits; bits 6 and 7 pick the permute.
     const __m512i q0 = _mm512_permutex2var_epi16(part[0], index, part[1]);
     const __m512i q1 = _mm512_permutex2var_epi16(part[2], index, part[3]);
@@ -80,7 +92,7 @@ struct Linear16Table {
     const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
     const __m512i low = _mm512_mask_blend_epi16(bit6, q0, q1);
     const __m512i high = _mm512_mask_blend_epi16(bit6, q2, q3);
-    return hn::Vec512<std::uint16_t>{_mm512_mask_blend_epi16(bit7, low, high)};
+    return _mm512_mask_blend_epi16(bit7, low, high);
   }
 };
 #endif
