@@ -105,6 +105,7 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
     }
     return sum;
   };
+  const srgb::HWY_NAMESPACE::Unit16Encoder<DF> encoder(d);
   for (int y = first - reach; y < first + reach; ++y) decodeRow(y);
   const std::size_t margin = static_cast<std::size_t>(reach) * C;
   std::uint16_t* row = down + margin;
@@ -132,8 +133,7 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
     // Back into levels, straight into the image but for a last vector that would pass the row's end.
     std::uint8_t* out = p.dst + static_cast<std::size_t>(y) * rowLength;
     auto encode = [&](std::size_t s) {
-      const VF linear = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s))), hn::Set(d, 1 / kUnit));
-      return hn::DemoteTo(d8, srgb::HWY_NAMESPACE::encodeLevels(d, linear));
+      return hn::DemoteTo(d8, encoder(d, hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)))));
     };
     std::size_t s = 0;
     for (; s + N <= rowLength; s += N) hn::StoreU(encode(s), d8, out + s);

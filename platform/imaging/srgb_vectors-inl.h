@@ -7,6 +7,9 @@
 #define LUMIROLL_SRGB_VECTORS_INL_H_
 #endif
 
+#include <cmath>
+#include <iterator>
+
 #include <hwy/highway.h>
 
 #include "platform/imaging/srgb.h"
@@ -59,6 +62,31 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
       hn::IfThenElse(linear <= hn::Set(d, kEncodeLinearUpTo), hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
   return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
 }
+
+// Linear light in 16 bits (0 to 65535, as floats) to 8-bit levels, rounded, as 32-bit integers that
+// may reach 256 (a saturating demote takes them to 255). encodeLevels with the scaling folded into
+// the constants and no clamp, since such a value cannot leave its range.
+template <class D>
+struct Unit16Encoder {
+  hn::Vec<D> curve[std::size(kEncodePolynomial)];
+  hn::Vec<D> linearUpTo, linearSlope;
+  explicit Unit16Encoder(D d) {
+    // Q(fourth root of v / 65535) as a polynomial in the fourth root of v.
+    const double root = std::pow(65535.0, -0.25);
+    constexpr std::size_t kTerms = std::size(kEncodePolynomial);
+    for (std::size_t i = 0; i < kTerms; ++i) {
+      curve[i] = hn::Set(d, static_cast<float>(kEncodePolynomial[i] * std::pow(root, static_cast<double>(kTerms - 1 - i))));
+    }
+    linearUpTo = hn::Set(d, kEncodeLinearUpTo * 65535.f);
+    linearSlope = hn::Set(d, 12.92f * 255 / 65535);
+  }
+  HWY_INLINE hn::Vec<hn::RebindToSigned<D>> operator()(D d, hn::Vec<D> v) const {
+    const hn::Vec<D> x = reciprocalSqrt(d, reciprocalSqrt(d, v));
+    hn::Vec<D> sum = curve[0];
+    for (std::size_t i = 1; i < std::size(curve); ++i) sum = hn::MulAdd(sum, x, curve[i]);
+    return hn::NearestInt(hn::IfThenElse(v <= linearUpTo, hn::Mul(v, linearSlope), sum));
+  }
+};
 
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
 // srgb::toLinear16Table() held in eight 512-bit registers, for decoding 32 levels at a time by
