@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -79,6 +80,15 @@ class DesktopAttachment {
 
  private:
   void writeLockAhead(home_screen::HomeScreenSession& session);
+  // The screens' places: put back from the device folder before the first switch, kept there after
+  // each wallpaper saved (once the switch has moved its index on).
+  void goOnFromKeptPlaces(home_screen::HomeScreenSession& session);
+  void keepPlacesSoon();
+  std::filesystem::path placesFile_;
+  Json keptPlaces_;            // as last read or kept
+  std::string placesFailure_;  // the last failure to keep them, said once
+  guint keepPlaces_ = 0;       // the idle that keeps them
+  home_screen::HomeScreenSession* home_ = nullptr;
   desktop::DesktopChoice choice_;
   foundation::GlibRunLoop& loop_;
   foundation::CallbackLog log_;
