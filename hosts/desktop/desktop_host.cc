@@ -256,19 +256,29 @@ void DesktopAttachment::keepPlacesSoon() {
       [](gpointer data) -> gboolean {
         auto* self = static_cast<DesktopAttachment*>(data);
         self->keepPlaces_ = 0;
-        Json places = screenPlaces(self->home_->stateReport(), *self->home_->photoLibrary().listing().current(),
-                                   self->keptPlaces_);
-        if (places == self->keptPlaces_) return G_SOURCE_REMOVE;
-        const std::optional<std::string> failure = keepScreenPlaces(self->placesFile_, places);
-        // Not kept: the next host starts over where it would have gone on; said once per reason.
-        if (failure && *failure != self->placesFailure_) self->log_.log(*failure);
-        self->placesFailure_ = failure.value_or("");
-        if (!failure) self->keptPlaces_ = std::move(places);
+        self->keepPlaces();
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
   keepPlaces_ = g_source_attach(idle, loop_.context());
   g_source_unref(idle);
+}
+
+void DesktopAttachment::keepPlaces() {
+  Json places = screenPlaces(home_->stateReport(), *home_->photoLibrary().listing().current(), keptPlaces_);
+  if (places == keptPlaces_) return;
+  const std::optional<std::string> failure = keepScreenPlaces(placesFile_, places);
+  // Not kept: the next host starts over where it would have gone on; said once per reason.
+  if (failure && *failure != placesFailure_) log_.log(*failure);
+  placesFailure_ = failure.value_or("");
+  if (!failure) keptPlaces_ = std::move(places);
+}
+
+void DesktopAttachment::keepPendingPlaces() {
+  if (!keepPlaces_) return;
+  if (GSource* source = g_main_context_find_source_by_id(loop_.context(), keepPlaces_)) g_source_destroy(source);
+  keepPlaces_ = 0;
+  keepPlaces();
 }
 
 void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {

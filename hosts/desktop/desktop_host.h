@@ -74,6 +74,9 @@ class DesktopAttachment {
   // files and the session's locks go on. Its saved originals are left to the restore.
   void stopShowing();
 
+  // Before the session ends: the screens' places not kept yet (a switch just before the end) are kept now.
+  void keepPendingPlaces();
+
   // On a desktop (any choice but files) the end of standard input does not end the host: a user
   // service has none. `quit`, SIGTERM (the service stopping, the session ending) or SIGINT end it.
   bool outlivesInput() const { return choice_ != desktop::DesktopChoice::Files; }
@@ -84,6 +87,7 @@ class DesktopAttachment {
   // each wallpaper saved (once the switch has moved its index on).
   void goOnFromKeptPlaces(home_screen::HomeScreenSession& session);
   void keepPlacesSoon();
+  void keepPlaces();
   std::filesystem::path placesFile_;
   Json keptPlaces_;            // as last read or kept
   std::string placesFailure_;  // the last failure to keep them, said once
