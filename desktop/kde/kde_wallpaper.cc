@@ -169,7 +169,6 @@ namespace {
 struct PlasmaDesktop {
   std::string id;
   int screen = -1;
-  Monitor monitor;
   std::map<std::string, std::optional<std::string>> values;  // by saved key
 };
 
@@ -185,15 +184,12 @@ std::optional<std::vector<PlasmaDesktop>> readDesktops(GDBusConnection* session,
     if (!d.contains(key) || !d[key].is_string() || d[key].get<std::string>().empty()) return std::nullopt;
     return d[key].get<std::string>();
   };
-  const auto number = [](const Json& d, const char* key) { return d.contains(key) && d[key].is_number_integer() ? d[key].get<int>() : 0; };
   std::vector<PlasmaDesktop> found;
   for (const Json& d : desktops) {
     if (!d.is_object() || !text(d, "id")) continue;
     PlasmaDesktop desktop;
     desktop.id = *text(d, "id");
     desktop.screen = d.contains("screen") && d["screen"].is_number_integer() ? d["screen"].get<int>() : -1;
-    desktop.monitor = {desktop.id, number(d, "x"), number(d, "y"), {number(d, "width"), number(d, "height")},
-                       desktop.screen == 0};
     desktop.values[kPluginKey] = text(d, "plugin");
     desktop.values[kImageKey] = text(d, "image");
     // An entry never written reads as empty here and as the plugin's "null" in the shell: no preview.
