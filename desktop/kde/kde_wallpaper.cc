@@ -134,6 +134,21 @@ std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const 
   return std::string();
 }
 
+void askPlasmaScript(GDBusConnection* session, const std::string& script, GCancellable* cancellable,
+                     GAsyncReadyCallback done, gpointer data) {
+  g_dbus_connection_call(session, kPlasmaShellName, "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+                         g_variant_new("(s)", script.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                         kScriptTimeoutMs, cancellable, done, data);
+}
+
+std::optional<std::string> plasmaScriptFinish(GDBusConnection* session, GAsyncResult* result) {
+  VariantRef reply(g_dbus_connection_call_finish(session, result, nullptr));
+  if (!reply) return std::nullopt;
+  const gchar* printed = nullptr;
+  g_variant_get(reply.get(), "(&s)", &printed);
+  return std::string(printed ? printed : "");
+}
+
 std::unique_ptr<KdeWallpaper> KdeWallpaper::open(OriginalValues& originals, GDBusConnection* session,
                                                  fs::path screenLockerConfig, std::string* why) {
   // The shell itself may start after the host (both at login): it is reached at each write.
@@ -154,7 +169,6 @@ namespace {
 struct PlasmaDesktop {
   std::string id;
   int screen = -1;
-  Monitor monitor;
   std::map<std::string, std::optional<std::string>> values;  // by saved key
 };
 
@@ -170,15 +184,12 @@ std::optional<std::vector<PlasmaDesktop>> readDesktops(GDBusConnection* session,
     if (!d.contains(key) || !d[key].is_string() || d[key].get<std::string>().empty()) return std::nullopt;
     return d[key].get<std::string>();
   };
-  const auto number = [](const Json& d, const char* key) { return d.contains(key) && d[key].is_number_integer() ? d[key].get<int>() : 0; };
   std::vector<PlasmaDesktop> found;
   for (const Json& d : desktops) {
     if (!d.is_object() || !text(d, "id")) continue;
     PlasmaDesktop desktop;
     desktop.id = *text(d, "id");
     desktop.screen = d.contains("screen") && d["screen"].is_number_integer() ? d["screen"].get<int>() : -1;
-    desktop.monitor = {desktop.id, number(d, "x"), number(d, "y"), {number(d, "width"), number(d, "height")},
-                       desktop.screen == 0};
     desktop.values[kPluginKey] = text(d, "plugin");
     desktop.values[kImageKey] = text(d, "image");
     // An entry never written reads as empty here and as the plugin's "null" in the shell: no preview.
@@ -207,29 +218,47 @@ std::optional<std::string> shownPicture(const std::map<std::string, std::optiona
 
 MonitorLayout KdeWallpaper::monitors() { return plasmaMonitors(session_.get()); }
 
-MonitorLayout plasmaMonitors(GDBusConnection* session) {
-  if (!session) return {};
-  std::string why;
-  auto desktops = readDesktops(session, &why);
-  if (!desktops) return {};
-  std::vector<PlasmaDesktop> shown;
-  for (auto& d : *desktops) {
-    if (d.screen >= 0 && d.monitor.size.width > 0 && d.monitor.size.height > 0) shown.push_back(d);
-  }
-  std::sort(shown.begin(), shown.end(), [](const PlasmaDesktop& a, const PlasmaDesktop& b) { return a.screen < b.screen; });
-  // The scripting's geometry is in logical pixels; a scaled screen has more of its own.
-  const ScreenScales scales = shown.empty() ? ScreenScales{} : kwinScreenScales(session);
-  MonitorLayout layout;
-  for (const auto& d : shown) {
-    Monitor m = d.monitor;
+std::string plasmaScreensScript() {
+  return "print(JSON.stringify(desktops().map(function (d) {\n"
+         "  var g = d.screen >= 0 ? screenGeometry(d.screen) : null;\n"
+         "  return {id: String(d.id), screen: d.screen, x: g ? g.x : 0, y: g ? g.y : 0, width: g ? g.width : 0,\n"
+         "          height: g ? g.height : 0};\n"
+         "})));\n";
+}
+
+MonitorLayout plasmaLayout(const std::string& printed, const ScreenScales& scales) {
+  const Json desktops = Json::parse(printed, nullptr, false);
+  if (!desktops.is_array()) return {};
+  const auto number = [](const Json& d, const char* key) {
+    return d.contains(key) && d[key].is_number_integer() ? d[key].get<int>() : 0;
+  };
+  std::vector<std::pair<int, Monitor>> shown;
+  for (const Json& d : desktops) {
+    if (!d.is_object() || !d.contains("id") || !d["id"].is_string()) continue;
+    const int screen = d.contains("screen") && d["screen"].is_number_integer() ? d["screen"].get<int>() : -1;
+    Monitor m{d["id"].get<std::string>(), number(d, "x"), number(d, "y"), {number(d, "width"), number(d, "height")},
+              screen == 0};
+    if (screen < 0 || m.size.width <= 0 || m.size.height <= 0) continue;
+    // The scripting's geometry is in logical pixels; a scaled screen has more of its own.
     auto scale = scales.find({m.x, m.y});
     if (scale != scales.end() && std::abs(scale->second - 1.0) > 1e-6) {
       m.pixels = {static_cast<int>(std::lround(m.size.width * scale->second)),
                   static_cast<int>(std::lround(m.size.height * scale->second))};
     }
-    layout.push_back(m);
+    shown.emplace_back(screen, std::move(m));
   }
+  std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  MonitorLayout layout;
+  for (auto& [screen, m] : shown) layout.push_back(std::move(m));
   return layout;
+}
+
+MonitorLayout plasmaMonitors(GDBusConnection* session) {
+  if (!session) return {};
+  auto printed = evaluatePlasmaScript(session, plasmaScreensScript(), nullptr);
+  if (!printed) return {};
+  MonitorLayout layout = plasmaLayout(*printed, {});
+  return layout.empty() ? layout : plasmaLayout(*printed, kwinScreenScales(session));
 }
 
 // The desktops' own wallpapers, read from the shell before the first change of each desktop.

@@ -20,6 +20,7 @@
 #include "desktop/common/desktop_wallpaper.h"
 #include "desktop/common/gio_ref.h"
 #include "desktop/common/original_values.h"
+#include "desktop/kde/kwin_scales.h"
 
 namespace desktop {
 
@@ -68,12 +69,23 @@ class KdeWallpaper final : public DesktopWallpaper {
 };
 
 // The screens the Plasma shell's desktops are on, as its scripting gives their geometry, screen 0
-// (the primary) first; empty when no shell answers.
+// (the primary) first, each with its pixels at KWin's scale; empty when no shell answers.
 MonitorLayout plasmaMonitors(GDBusConnection* session);
+// The script that prints each desktop's id, screen and the screen's geometry as one JSON array.
+std::string plasmaScreensScript();
+// The layout plasmaScreensScript's output names, at `scales` (kwin_scales.h): desktops on a screen
+// only, by screen, the primary first; empty for output that is no such array.
+MonitorLayout plasmaLayout(const std::string& printed, const ScreenScales& scales);
 
 // Runs a script in the Plasma shell; its printed output, or none with the reason in `why`.
 std::optional<std::string> evaluatePlasmaScript(GDBusConnection* session, const std::string& script,
                                                 std::string* why);
+
+// The same without waiting: `done` runs on the thread-default context; plasmaScriptFinish gives the
+// printed output, or none when the shell did not answer.
+void askPlasmaScript(GDBusConnection* session, const std::string& script, GCancellable* cancellable,
+                     GAsyncReadyCallback done, gpointer data);
+std::optional<std::string> plasmaScriptFinish(GDBusConnection* session, GAsyncResult* result);
 
 // Puts back the recorded "plasma" values (the desktops' plugins, images, preview images and fill
 // modes) in one script, and reads them back; a value the user never had goes back to the plugin's

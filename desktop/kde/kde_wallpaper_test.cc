@@ -49,6 +49,19 @@ constexpr const char* kTwoScreens =
     R"({"id":"2","screen":1,"x":1920,"y":0,"width":1080,"height":1920,"plugin":"org.kde.image","image":"file:///mine.png","preview":"file:///mine.png","fillMode":"1"},)"
     R"({"id":"3","screen":-1,"x":0,"y":0,"width":0,"height":0,"plugin":"org.kde.image","image":"","preview":"","fillMode":""}])";
 
+// The layout the screens' script prints, as it is compared when screens are followed: by screen
+// whatever the desktops' order, a scaled screen with its own pixels, nothing for what is no layout.
+TEST(PlasmaLayout, ByScreenWithKwinsScales) {
+  const std::string printed =
+      R"([{"id":"7","screen":1,"x":1920,"y":0,"width":540,"height":960},{"id":"3","screen":-1,"x":0,"y":0,"width":0,"height":0},)"
+      R"({"id":"2","screen":0,"x":0,"y":0,"width":1920,"height":1080},{"screen":2,"x":9,"y":9,"width":9,"height":9}])";
+  Monitor turned{"7", 1920, 0, {540, 960}, false};
+  turned.pixels = {1080, 1920};
+  EXPECT_EQ(plasmaLayout(printed, {{{1920, 0}, 2.0}, {{0, 0}, 1.0}}),
+            (MonitorLayout{{"2", 0, 0, {1920, 1080}, true}, turned}));
+  for (const char* bad : {"", "no shell", "{}", "[1, \"x\"]"}) EXPECT_TRUE(plasmaLayout(bad, {}).empty()) << bad;
+}
+
 TEST_F(KdeWallpaperTest, EachScreensDesktopShowsItsOwnFileScaledAndCroppedAndRestoreGivesAllBack) {
   ASSERT_TRUE(client_) << "no private bus";
   FakePlasmaShell shell(services_, bus_);

@@ -9,6 +9,9 @@ namespace desktop {
 namespace {
 // KWin answers from its own main loop: a busy compositor must not hold the home screen for long.
 constexpr int kTimeoutMs = 2000;
+constexpr const char* kKwin = "org.kde.KWin";
+constexpr const char* kKwinPath = "/KWin";
+constexpr const char* kSupportInformation = "supportInformation";
 }  // namespace
 
 ScreenScales parseKwinScreenScales(const std::string& supportInformation) {
@@ -37,15 +40,29 @@ ScreenScales parseKwinScreenScales(const std::string& supportInformation) {
   return scales;
 }
 
-ScreenScales kwinScreenScales(GDBusConnection* session) {
-  if (!session) return {};
-  VariantRef reply(g_dbus_connection_call_sync(session, "org.kde.KWin", "/KWin", "org.kde.KWin", "supportInformation",
-                                               nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                               kTimeoutMs, nullptr, nullptr));
+static ScreenScales scalesOf(GVariant* reply) {
   if (!reply) return {};
   const gchar* text = nullptr;
-  g_variant_get(reply.get(), "(&s)", &text);
+  g_variant_get(reply, "(&s)", &text);
   return parseKwinScreenScales(text ? text : "");
+}
+
+ScreenScales kwinScreenScales(GDBusConnection* session) {
+  if (!session) return {};
+  VariantRef reply(g_dbus_connection_call_sync(session, kKwin, kKwinPath, kKwin, kSupportInformation, nullptr,
+                                               G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs,
+                                               nullptr, nullptr));
+  return scalesOf(reply.get());
+}
+
+void askKwinScreenScales(GDBusConnection* session, GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+  g_dbus_connection_call(session, kKwin, kKwinPath, kKwin, kSupportInformation, nullptr, G_VARIANT_TYPE("(s)"),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, cancellable, done, data);
+}
+
+ScreenScales kwinScreenScalesFinish(GDBusConnection* session, GAsyncResult* result) {
+  VariantRef reply(g_dbus_connection_call_finish(session, result, nullptr));
+  return scalesOf(reply.get());
 }
 
 }  // namespace desktop

@@ -22,5 +22,9 @@ ScreenScales parseKwinScreenScales(const std::string& supportInformation);
 
 // KWin's screens' scales; empty when KWin does not answer (an X11 session without it: nothing scaled).
 ScreenScales kwinScreenScales(GDBusConnection* session);
+// The same asked without waiting: `done` runs on the thread-default context; its result is read
+// with kwinScreenScalesFinish (empty when KWin did not answer).
+void askKwinScreenScales(GDBusConnection* session, GCancellable* cancellable, GAsyncReadyCallback done, gpointer data);
+ScreenScales kwinScreenScalesFinish(GDBusConnection* session, GAsyncResult* result);
 
 }  // namespace desktop

@@ -56,7 +56,7 @@ constexpr DesktopBackend kBackends[] = {
     {DesktopKind::Kde, DesktopChoice::Kde, "kde", "KDE Plasma",
      "a script through the Plasma shell gives each screen's desktop its own picture; the lock screen's in "
      "kscreenlockerrc",
-     kKdeNames, kPlasmaShellName, openKde, onPlasma, nullptr, LayoutEvents::None},
+     kKdeNames, kPlasmaShellName, openKde, onPlasma, nullptr, LayoutEvents::PlasmaScreens},
     {DesktopKind::Cinnamon, DesktopChoice::Cinnamon, "cinnamon", "Cinnamon",
      "one picture spanning the monitors in org.cinnamon.desktop.background (GSettings)", kCinnamonNames,
      "org.Cinnamon", openCinnamon, onMuffin, &kMuffinDisplayConfig, LayoutEvents::None},

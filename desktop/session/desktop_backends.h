@@ -29,7 +29,8 @@ struct BackendPlaces {
 enum class LayoutEvents {
   None,     // the display configuration above, or nothing
   Randr,    // the X server's RandR
-  SwayIpc,  // sway's output events
+  SwayIpc,  // sway's outputs, asked (it sends no output events)
+  PlasmaScreens,  // the Plasma shell's screens and KWin's scales, asked
 };
 
 struct DesktopBackend {

@@ -10,6 +10,7 @@
 #include "desktop/common/photo_choice.h"
 #include "desktop/common/randr_monitors.h"
 #include "desktop/common/xdg_places.h"
+#include "desktop/kde/plasma_screen_watch.h"
 #include "desktop/session/desktop_backends.h"
 #include "desktop/sway/sway_wallpaper.h"
 #include "platform/foundation/replace_file.h"
@@ -96,6 +97,14 @@ DesktopWallpapers::DesktopWallpapers(DesktopChoice choice, const fs::path& root,
   if (backend->layoutEvents == LayoutEvents::Randr) randr_ = RandrWatch::open(context, [this] { monitorsChanged(); });
   if (backend->layoutEvents == LayoutEvents::SwayIpc) {
     sway_ = std::make_unique<SwayOutputWatch>(places.swaySocket, context, [this] { monitorsChanged(); });
+  }
+  if (backend->layoutEvents == LayoutEvents::PlasmaScreens && session) {
+    // Compared with what the copies were made for, so a change between that read and this one counts.
+    plasma_ = std::make_unique<PlasmaScreenWatch>(session, context, [this](const MonitorLayout& now) {
+      const bool home = home_ && !paused() && now != madeFor_;
+      const bool lock = lock_ && !now.empty() && pixelSize(now.front()) != lockPixels_;
+      if (home || lock) monitorsChanged();
+    });
   }
   const DisplayConfigService* displayConfig = backend->displayConfig;
   if (!displayConfig || !session) return;
@@ -243,7 +252,12 @@ void DesktopWallpapers::lookAtBackground() {
 }
 
 void DesktopWallpapers::monitorsChanged() {
-  if (desktop_ && home_) show(Screen::Home, *home_);
+  if (!desktop_) return;
+  if (home_) show(Screen::Home, *home_);
+  // The lock screen's copy too, when the primary monitor's pixels changed (turned, scaled).
+  if (!lock_) return;
+  const MonitorLayout layout = home_ && !paused() ? madeFor_ : desktop_->monitors();
+  if (!layout.empty() && pixelSize(layout.front()) != lockPixels_) show(Screen::Lock, *lock_);
 }
 
 std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const MonitorLayout& layout) {
@@ -300,8 +314,13 @@ void DesktopWallpapers::show(Screen screen, const Saved& saved) {
     }
   }
   MonitorLayout layout = desktop_->monitors();
+  if (screen == Screen::Home) madeFor_ = layout;
   if (layout.empty()) layout = {{"", 0, 0, showing_.fallbackMonitor, true}};
-  if (screen == Screen::Lock) layout.resize(1);  // one picture for the locker, at the primary's size
+  if (screen == Screen::Lock) {
+    layout.resize(1);  // one picture for the locker, at the primary's size
+    lock_ = saved;
+    lockPixels_ = pixelSize(layout.front());
+  }
 
   const std::vector<fs::path> sources = sourcesFor(saved, layout);
   // Each copy at the pixels it is shown at: a monitor's own, or its part of one spanned picture.

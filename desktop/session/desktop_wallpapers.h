@@ -32,6 +32,7 @@
 namespace desktop {
 
 class SwayOutputWatch;
+class PlasmaScreenWatch;
 
 struct DesktopShowing {
   std::filesystem::path photos;  // the photos folder the device's albums are read from
@@ -136,6 +137,12 @@ class DesktopWallpapers {
   GSource* settle_ = nullptr;  // the look at the background, pending
   std::map<std::string, std::filesystem::path> lastPicks_;
   std::unique_ptr<SwayOutputWatch> sway_;
+  std::unique_ptr<PlasmaScreenWatch> plasma_;
+  // The layout the home screen's copies were last made for (as the desktop said, empty when it did
+  // not), and the pixels of the lock screen's copy: a followed layout that differs remakes them.
+  MonitorLayout madeFor_;
+  std::optional<Saved> lock_;
+  imaging::Size lockPixels_{};
 };
 
 }  // namespace desktop

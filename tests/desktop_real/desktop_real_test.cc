@@ -398,8 +398,9 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
 
 // Plasma on Wayland: kwin_wayland's virtual outputs, two screens, found by "auto", the first lock of
 // kwin's own screen locker switches, each screen's desktop its own copy at its size, the shell
-// restarted keeps them, and restore gives every desktop back.
-TEST(PlasmaWaylandReal, EachScreensDesktopShowsItsOwnCopyKeptByTheShellRestartedAndRestoreGivesAllBack) {
+// restarted keeps them, a screen turned portrait gets its copy made again at once, and restore gives
+// every desktop back.
+TEST(PlasmaWaylandReal, EachScreensDesktopShowsItsOwnCopyKeptByTheShellRestartedFollowsItsTurnAndRestoreGivesAllBack) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
   ShellSession shell;
   ASSERT_TRUE(shell.ready()) << shell.error();
@@ -435,6 +436,51 @@ TEST(PlasmaWaylandReal, EachScreensDesktopShowsItsOwnCopyKeptByTheShellRestarted
   // the new shell. (kwin's locker unlocks only for a password or logind, so no later lock here.)
   ASSERT_TRUE(shell.restartPlasmaShell()) << shell.error();
   EXPECT_EQ(shown(), first) << plasmaDesktops(shell).dump();
+
+  // A screen turned to portrait: its desktop gets a new copy of the turned size within a few
+  // seconds, without a lock; the other keeps its own. Then the primary turned: the lock screen's
+  // copy is made again at its new size too.
+  const fs::path locker = shell.home() / "config" / "kscreenlockerrc";
+  const auto lockCopy = [&] {
+    std::ifstream in(locker);
+    std::string line, image;
+    while (std::getline(in, line)) {
+      if (line.rfind("Image=", 0) == 0) image = line.substr(6);
+    }
+    return image;
+  };
+  const auto desktopOn = [&](int screen) {
+    for (const auto& d : plasmaDesktops(shell)) {
+      if (d.value("screen", -1) == screen) return d;
+    }
+    return nlohmann::json::object();
+  };
+  const std::string lockBefore = lockCopy();
+  EXPECT_EQ(sizeOf(fileFromUri(lockBefore)), screen) << lockBefore;
+  const std::string otherBefore = desktopOn(0).value("image", "");
+  const imaging::Size portrait{screen.height, screen.width};
+  struct Turn {
+    const char* output;
+    int screen;
+  };
+  for (const Turn& turn : {Turn{"Virtual-1", 1}, Turn{"Virtual-0", 0}}) {
+    const std::string before = desktopOn(turn.screen).value("image", "");
+    ASSERT_TRUE(shell.run({"kscreen-doctor", std::string("output.") + turn.output + ".rotation.left"})) << shell.error();
+    const auto turned = std::chrono::steady_clock::now();
+    nlohmann::json now;
+    EXPECT_TRUE(shell.waitFor([&] {
+      now = desktopOn(turn.screen);
+      const std::string image = now.value("image", "");
+      return image != before && image.rfind(homePrefix, 0) == 0 && sizeOf(fileFromUri(image)) == portrait;
+    }, 5s)) << turn.output << ": " << now.dump() << host.child().err;
+    std::cout << turn.output << " turned: its copy followed in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - turned).count()
+              << " ms\n";
+    if (turn.screen == 1) {
+      EXPECT_EQ(desktopOn(0).value("image", ""), otherBefore);
+    }
+  }
+  EXPECT_TRUE(shell.waitFor([&] { return sizeOf(fileFromUri(lockCopy())) == portrait; }, 5s)) << lockCopy();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
   std::string said;
   EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
@@ -517,3 +563,4 @@ INSTANTIATE_TEST_SUITE_P(Scale, PlasmaWaylandScaledReal, ::testing::Values(1, 2)
 
 }  // namespace
 }  // namespace desktop_real
+
