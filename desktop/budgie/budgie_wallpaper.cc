@@ -11,12 +11,8 @@ constexpr const char* kBackgroundSchema = "org.gnome.desktop.background";
 
 std::unique_ptr<BudgieWallpaper> BudgieWallpaper::open(OriginalValues& originals, GSettingsBackend* backend,
                                                        bool sessionBus, std::string* why) {
-  if (!gsettingsSchemaInstalled(kBackgroundSchema)) {
-    if (why) *why = std::string("the GSettings schema ") + kBackgroundSchema + " is not installed";
-    return nullptr;
-  }
-  if (auto unreachable = gsettingsUnreachable(backend, sessionBus)) {
-    if (why) *why = *unreachable;
+  if (auto unusable = gsettingsUnusable(kBackgroundSchema, backend, sessionBus)) {
+    if (why) *why = *unusable;
     return nullptr;
   }
   return std::unique_ptr<BudgieWallpaper>(new BudgieWallpaper(originals, backend));

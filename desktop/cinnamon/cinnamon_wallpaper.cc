@@ -4,12 +4,8 @@ namespace desktop {
 
 std::unique_ptr<CinnamonWallpaper> CinnamonWallpaper::open(OriginalValues& originals, GSettingsBackend* backend,
                                                            GDBusConnection* session, std::string* why) {
-  if (!gsettingsSchemaInstalled(kCinnamonBackgroundSchema)) {
-    if (why) *why = std::string("the GSettings schema ") + kCinnamonBackgroundSchema + " is not installed";
-    return nullptr;
-  }
-  if (auto unreachable = gsettingsUnreachable(backend, session != nullptr)) {
-    if (why) *why = *unreachable;
+  if (auto unusable = gsettingsUnusable(kCinnamonBackgroundSchema, backend, session != nullptr)) {
+    if (why) *why = *unusable;
     return nullptr;
   }
   return std::unique_ptr<CinnamonWallpaper>(new CinnamonWallpaper(originals, backend, session));

@@ -74,6 +74,11 @@ std::optional<std::string> gsettingsUnreachable(GSettingsBackend* backend, bool 
   return std::nullopt;
 }
 
+std::optional<std::string> gsettingsUnusable(const char* schema, GSettingsBackend* backend, bool sessionBus) {
+  if (!gsettingsSchemaInstalled(schema)) return std::string("the GSettings schema ") + schema + " is not installed";
+  return gsettingsUnreachable(backend, sessionBus);
+}
+
 GSettingsKeys::GSettingsKeys(OriginalValues& originals, GSettingsBackend* backend)
     : originals_(originals), backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr) {}
 

@@ -28,6 +28,10 @@ std::optional<std::string> gsettingsUnreachable(GSettingsBackend* backend, bool 
 
 bool gsettingsSchemaInstalled(const char* schema);
 
+// Why a backend that writes `schema` cannot show anything here: the schema is not installed, or
+// GSettings cannot store a change (gsettingsUnreachable); none when it can.
+std::optional<std::string> gsettingsUnusable(const char* schema, GSettingsBackend* backend, bool sessionBus);
+
 // "file:///..." for an absolute path; empty when it has none.
 std::string fileUri(const std::filesystem::path& file);
 

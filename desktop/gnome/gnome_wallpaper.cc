@@ -10,12 +10,8 @@ namespace desktop {
 
 std::unique_ptr<GnomeWallpaper> GnomeWallpaper::open(OriginalValues& originals, GSettingsBackend* backend,
                                                      GDBusConnection* session, std::string* why) {
-  if (!gsettingsSchemaInstalled(kGnomeBackgroundSchema)) {
-    if (why) *why = std::string("the GSettings schema ") + kGnomeBackgroundSchema + " is not installed";
-    return nullptr;
-  }
-  if (auto unreachable = gsettingsUnreachable(backend, session != nullptr)) {
-    if (why) *why = *unreachable;
+  if (auto unusable = gsettingsUnusable(kGnomeBackgroundSchema, backend, session != nullptr)) {
+    if (why) *why = *unusable;
     return nullptr;
   }
   return std::unique_ptr<GnomeWallpaper>(new GnomeWallpaper(originals, backend, session));

@@ -6,12 +6,8 @@ namespace desktop {
 
 std::unique_ptr<MateWallpaper> MateWallpaper::open(OriginalValues& originals, GSettingsBackend* backend,
                                                    bool sessionBus, std::string* why) {
-  if (!gsettingsSchemaInstalled(kMateBackgroundSchema)) {
-    if (why) *why = std::string("the GSettings schema ") + kMateBackgroundSchema + " is not installed";
-    return nullptr;
-  }
-  if (auto unreachable = gsettingsUnreachable(backend, sessionBus)) {
-    if (why) *why = *unreachable;
+  if (auto unusable = gsettingsUnusable(kMateBackgroundSchema, backend, sessionBus)) {
+    if (why) *why = *unusable;
     return nullptr;
   }
   return std::unique_ptr<MateWallpaper>(new MateWallpaper(originals, backend));
