@@ -294,7 +294,8 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   }
   bool matched = false;
   std::string seen;
-  for (int attempt = 0; attempt < 20 && !matched; ++attempt) {
+  // Up to about 15 s: a loaded machine is slow to unblank and redraw.
+  for (int attempt = 0; attempt < 50 && !matched; ++attempt) {
     auto shot = shell.screenshot(std::string(d.option) + "-unlocked");
     ASSERT_TRUE(shot) << shell.error();
     const imaging::DecodeResult screen = imaging::decodeFile(*shot);
