@@ -39,9 +39,10 @@ bool writeText(const fs::path& file, const std::string& text, std::string* why) 
 DesktopOutcome callSetWallpaper(GDBusConnection* session, const std::string& file) {
   if (nameOwner(session, kPcmanfmName).empty()) return "pcmanfm-qt's desktop is not running (no " + std::string(kPcmanfmName) + ")";
   GError* error = nullptr;
-  // The mode is named for the desktops that take it; pcmanfm-qt 1.2 keeps its own.
+  // "stretch": the picture is the virtual desktop's size, so stretched over it each monitor shows its own
+  // part at its own pixels (pcmanfm-qt 1.2 takes "zoom" through this call only once another mode has).
   GVariant* reply = g_dbus_connection_call_sync(session, kPcmanfmName, "/Application", "org.pcmanfm.Application",
-                                                "setWallpaper", g_variant_new("(ss)", file.c_str(), "zoom"), nullptr,
+                                                "setWallpaper", g_variant_new("(ss)", file.c_str(), "stretch"), nullptr,
                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &error);
   if (!reply) {
     std::string why = "pcmanfm-qt did not take the wallpaper: " + std::string(error ? error->message : "no reply");

@@ -2,10 +2,10 @@
 // every screen, set through its own D-Bus interface (org.pcmanfm.Application.setWallpaper on
 // org.pcmanfm.PCManFM, what "pcmanfm-qt --set-wallpaper" calls) and read back from what it writes at
 // once into $XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf ([Desktop] Wallpaper=). pcmanfm-qt 1.2
-// has no spanning mode, but it lays its one picture over the screens' whole virtual desktop: a
-// picture of the layout's size shows each monitor its own part, whatever its mode (it ignores the
-// mode the call names, and turns "color" into "none"). The monitors are the X server's (RandR). Its
-// lockers (xscreensaver, light-locker) draw their own lock screen: no lock-screen picture.
+// has no spanning mode, but its desktop is one window over the screens' whole virtual desktop: a
+// picture of the layout's size, stretched over it, shows each monitor its own part. (It records
+// WallpaperMode=none in the file whatever mode the call gave.) The monitors are the X server's
+// (RandR). Its lockers (xscreensaver, light-locker) draw their own lock screen: no lock-screen picture.
 #pragma once
 
 #include <filesystem>
