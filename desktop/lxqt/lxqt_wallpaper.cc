@@ -64,6 +64,20 @@ bool waitForEntry(const fs::path& file, const std::optional<std::string>& want) 
   }
 }
 
+// The wallpaper of the profile's system-wide settings (in the XDG data folders), which pcmanfm-qt
+// shows where the user's file names none.
+std::optional<std::string> systemWallpaper(const fs::path& userFile) {
+  const std::string profile = userFile.parent_path().filename().string();
+  for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) {
+    const fs::path system = fs::path(*dir) / "pcmanfm-qt" / profile / "settings.conf";
+    bool readable = true;
+    std::error_code ec;
+    if (!fs::exists(system, ec)) continue;
+    return iniEntry(readText(system, &readable), kGroup, kWallpaperKey);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::unique_ptr<LxqtWallpaper> LxqtWallpaper::open(OriginalValues& originals, GDBusConnection* session,
@@ -115,13 +129,16 @@ bool restorePcmanfmSetting(const OriginalValue& original, GDBusConnection* sessi
     if (why) *why = "the saved entry names '" + original.where + "' " + original.key + ", not pcmanfm-qt's wallpaper";
     return false;
   }
-  if (original.key == kWallpaperKey && session && !nameOwner(session, kPcmanfmName).empty()) {
-    // What the desktop shows, and what it will write out again from memory.
-    if (auto failed = callSetWallpaper(session, original.value.value_or(""))) {
+  // What the desktop shows, and what it will write out again from memory: the user's picture, or
+  // for none of their own the system's default that pcmanfm-qt starts with (it takes no empty one).
+  const std::optional<std::string> shown = original.value ? original.value : systemWallpaper(file);
+  if (original.key == kWallpaperKey && shown && !shown->empty() && session &&
+      !nameOwner(session, kPcmanfmName).empty()) {
+    if (auto failed = callSetWallpaper(session, *shown)) {
       if (why) *why = *failed;
       return false;
     }
-    waitForEntry(file, original.value.value_or(""));
+    waitForEntry(file, *shown);
   }
   bool readable = true;
   const std::string text = readText(file, &readable);

@@ -3,8 +3,8 @@
 // org.pcmanfm.PCManFM, what "pcmanfm-qt --set-wallpaper" calls) and read back from what it writes at
 // once into $XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf ([Desktop] Wallpaper=). pcmanfm-qt 1.2
 // has no spanning mode, but its desktop is one window over the screens' whole virtual desktop: a
-// picture of the layout's size, stretched over it, shows each monitor its own part. (It records
-// WallpaperMode=none in the file whatever mode the call gave.) The monitors are the X server's
+// picture of the layout's size, stretched over it, shows each monitor its own part. (The mode it
+// then records in the file is not always the one the call gave.) The monitors are the X server's
 // (RandR). Its lockers (xscreensaver, light-locker) draw their own lock screen: no lock-screen picture.
 #pragma once
 
@@ -45,8 +45,10 @@ class LxqtWallpaper final : public DesktopWallpaper {
 };
 
 // Puts back one recorded settings.conf entry: the wallpaper through the running desktop first (it
-// keeps its settings in memory and writes them all out), then the entry's own line in the file as it
-// was (removed when the user had none), read back.
+// keeps its settings in memory and writes them all out; for none of the user's own, the system
+// default it starts with), then the entry's own line in the file as it was (removed when the user
+// had none), read back. pcmanfm-qt writes its settings out from memory again as it quits, so a mode
+// it holds other than the user's comes back into the file then.
 bool restorePcmanfmSetting(const OriginalValue& original, GDBusConnection* session, std::string* why);
 
 }  // namespace desktop
