@@ -50,7 +50,7 @@ TEST(MonitorCopy, APhotoFillsEachMonitorExactlyOrTheFileIsNamed) {
 TEST(MonitorCopy, APhotoOfTheOtherShapeIsShownWholeOverABlurredCopyUnlessFillIsAsked) {
   test_support::TemporaryFolder dir;
   const fs::path photo = dir / "portrait.png";
-  imaging::Image tall{100, 200, 3, std::vector<std::uint8_t>(100 * 200 * 3, 0)};
+  imaging::Image tall{100, 200, 3, imaging::Pixels(100 * 200 * 3, 0)};
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 100; ++x) tall.pixels[(static_cast<std::size_t>(y) * 100 + x) * 3 + (y < 50 ? 0 : 2)] = 255;
   }
@@ -88,8 +88,8 @@ TEST(MonitorCopy, APhotoOfTheOtherShapeIsShownWholeOverABlurredCopyUnlessFillIsA
 TEST(MonitorCopy, ASpanningImagePutsEachMonitorsImageAtItsPlace) {
   // A landscape monitor at the left, a portrait one beside it, lower down.
   const MonitorLayout layout{{"A", 0, 0, {4, 2}, true}, {"B", 4, 1, {2, 3}, false}};
-  imaging::Image a{4, 2, 3, std::vector<std::uint8_t>(4 * 2 * 3, 200)};
-  imaging::Image b{2, 3, 3, std::vector<std::uint8_t>(2 * 3 * 3, 100)};
+  imaging::Image a{4, 2, 3, imaging::Pixels(4 * 2 * 3, 200)};
+  imaging::Image b{2, 3, 3, imaging::Pixels(2 * 3 * 3, 100)};
   const imaging::Image span = spanningImage(layout, {a, b});
   ASSERT_EQ(span.size(), (imaging::Size{6, 4}));
   const auto at = [&](int x, int y) { return span.pixels[(static_cast<std::size_t>(y) * 6 + x) * 3]; };

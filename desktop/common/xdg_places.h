@@ -21,6 +21,8 @@ std::filesystem::path appliedWallpapersFolder(const std::filesystem::path& root)
 std::filesystem::path originalSettingsFile(const std::filesystem::path& root);
 // What each monitor showed last, so that a new host does not show it again at once.
 std::filesystem::path monitorPicksFile(const std::filesystem::path& root);
+// Each screen's album and next photo, so that a new host goes on where the last one left off.
+std::filesystem::path screenPlacesFile(const std::filesystem::path& root);
 // The note that the desktop's wallpaper is paused (the user picked their own), and why.
 std::filesystem::path pausedNoteFile(const std::filesystem::path& root);
 

@@ -16,10 +16,11 @@ inline constexpr std::string_view kTweakLibraryPath = "/Library/MobileSubstrate/
 // The settings bundle's library, inside the bundle's folder.
 std::filesystem::path settingsBundleExecutable(const foundation::DeviceRoot& root);
 
-// The C functions the deliverables export: springboard::TweakLoadFunction and TweakStateFunction from the
-// tweak library, preferences::BundleLoadFunction from the settings bundle.
+// The C functions the deliverables export: springboard::TweakLoadFunction, TweakStateFunction and
+// TweakPlaceFunction from the tweak library, preferences::BundleLoadFunction from the settings bundle.
 inline constexpr const char* kTweakLoadSymbol = "LumirollTweakLoad";
 inline constexpr const char* kTweakStateSymbol = "LumirollTweakState";
+inline constexpr const char* kTweakPlaceSymbol = "LumirollTweakPlace";
 inline constexpr const char* kBundleLoadSymbol = "LumirollSettingsLoad";
 
 // Where this program's install put the deliverables (lib/lumiroll/ beside bin/, or lib/ in the build tree)

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "desktop/common/xdg_places.h"
+#include "hosts/desktop/screen_places.h"
 #include "hosts/home_screen/script.h"
 #include "platform/imaging/image_origins.h"
 
@@ -137,8 +138,9 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
 }
 
 DesktopAttachment::~DesktopAttachment() {
-  if (backInStep_) {
-    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), backInStep_)) g_source_destroy(source);
+  for (guint id : {backInStep_, keepPlaces_}) {
+    if (!id) continue;
+    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
   }
   for (guint id : signalSources_) {
     if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
@@ -181,9 +183,12 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
   session.onActivator([this](const std::string& listener) {
     if (listener.find(".switch") != std::string::npos) wallpapers_->resume("a switch from the device view");
   });
+  home_ = &session;
+  placesFile_ = desktop::screenPlacesFile(options.root);
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
       [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {
+        keepPlacesSoon();
         const auto screen = screenCode == imaging::kLockScreenCode ? desktop::Screen::Lock : desktop::Screen::Home;
         desktop::SaveContext context;
         context.locked = session.process().platform().locked();
@@ -233,8 +238,53 @@ void DesktopAttachment::writeLockAhead(home_screen::HomeScreenSession& session) 
   wallpapers_->lockAhead(album->template get<std::string>(), index->template get<std::int64_t>());
 }
 
+void DesktopAttachment::goOnFromKeptPlaces(home_screen::HomeScreenSession& session) {
+  std::string problem;
+  keptPlaces_ = readScreenPlaces(placesFile_, &problem);
+  if (!problem.empty()) log_.log(problem + ": every screen starts at its album's first photo");
+  if (keptPlaces_.empty()) return;
+  session.placeSwitchers(
+      indicesFrom(keptPlaces_, session.stateReport(), *session.photoLibrary().listing().current()));
+}
+
+void DesktopAttachment::keepPlacesSoon() {
+  if (keepPlaces_ || !home_) return;
+  // Saved from inside the pick, before the switcher moves its index on: kept once the switch is done.
+  GSource* idle = g_idle_source_new();
+  g_source_set_callback(
+      idle,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<DesktopAttachment*>(data);
+        self->keepPlaces_ = 0;
+        self->keepPlaces();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  keepPlaces_ = g_source_attach(idle, loop_.context());
+  g_source_unref(idle);
+}
+
+void DesktopAttachment::keepPlaces() {
+  Json places = screenPlaces(home_->stateReport(), *home_->photoLibrary().listing().current(), keptPlaces_);
+  if (places == keptPlaces_) return;
+  const std::optional<std::string> failure = keepScreenPlaces(placesFile_, places);
+  // Not kept: the next host starts over where it would have gone on; said once per reason.
+  if (failure && *failure != placesFailure_) log_.log(*failure);
+  placesFailure_ = failure.value_or("");
+  if (!failure) keptPlaces_ = std::move(places);
+}
+
+void DesktopAttachment::keepPendingPlaces() {
+  if (!keepPlaces_) return;
+  if (GSource* source = g_main_context_find_source_by_id(loop_.context(), keepPlaces_)) g_source_destroy(source);
+  keepPlaces_ = 0;
+  keepPlaces();
+}
+
 void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& session) {
   if (!wallpapers_ || wallpapers_->kind() == desktop::DesktopKind::Files) return;
+  // Before the session's state can lock the device and switch.
+  goOnFromKeptPlaces(session);
   GDBusConnection* bus = session_ ? session_->connection() : nullptr;
   system_ = connectBus(G_BUS_TYPE_SYSTEM, loop_.context(), nullptr);
   locks_ = std::make_unique<desktop::SessionLockWatch>(

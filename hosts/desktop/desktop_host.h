@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -73,12 +74,25 @@ class DesktopAttachment {
   // files and the session's locks go on. Its saved originals are left to the restore.
   void stopShowing();
 
+  // Before the session ends: the screens' places not kept yet (a switch just before the end) are kept now.
+  void keepPendingPlaces();
+
   // On a desktop (any choice but files) the end of standard input does not end the host: a user
   // service has none. `quit`, SIGTERM (the service stopping, the session ending) or SIGINT end it.
   bool outlivesInput() const { return choice_ != desktop::DesktopChoice::Files; }
 
  private:
   void writeLockAhead(home_screen::HomeScreenSession& session);
+  // The screens' places: put back from the device folder before the first switch, kept there after
+  // each wallpaper saved (once the switch has moved its index on).
+  void goOnFromKeptPlaces(home_screen::HomeScreenSession& session);
+  void keepPlacesSoon();
+  void keepPlaces();
+  std::filesystem::path placesFile_;
+  Json keptPlaces_;            // as last read or kept
+  std::string placesFailure_;  // the last failure to keep them, said once
+  guint keepPlaces_ = 0;       // the idle that keeps them
+  home_screen::HomeScreenSession* home_ = nullptr;
   desktop::DesktopChoice choice_;
   foundation::GlibRunLoop& loop_;
   foundation::CallbackLog log_;

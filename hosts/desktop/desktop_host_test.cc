@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -200,6 +201,71 @@ TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay)
   EXPECT_NE(host.err.find("no longer shown on the desktop"), std::string::npos) << host.err;
   EXPECT_EQ(background(), "file:///home/u/mine.jpg");
   EXPECT_FALSE(fs::exists(desktop::originalSettingsFile(root)));
+}
+
+// A restarted host goes on where the last one left off, in the device folder: the photo after the
+// one shown last, found by its file name when the album changed; a photo that is gone starts over.
+TEST(DesktopHost, ARestartedHostGoesOnWhereTheLastLeftOff) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  desktop::testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  desktop::testing::ServiceThread services;
+  desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path album = root / "var/mobile/Media/Albums/Travel";
+  ASSERT_FALSE(demo::writeSampleAlbums(album.parent_path(), {{"Travel", 5}}));
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+
+  // One host's life: `locks` session locks after `setup`; the photos each lock showed on the device's
+  // lock and home screens ("index asset" of their wallpaper events).
+  auto run = [&](const std::string& setup, int locks) {
+    Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
+    host.send(setup + "state\n");
+    EXPECT_TRUE(host.readUntil([&] {
+      return host.count("\"event\":\"state\"") == 1 &&
+             host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos;
+    })) << host.out << host.err;
+    for (int i = 1; i <= locks; ++i) {
+      saver.setActive(true);
+      EXPECT_TRUE(host.readUntil([&] { return host.count("\"event\":\"wallpaper\"") == std::size_t(2 * i); }))
+          << host.out << host.err;
+      saver.setActive(false);
+      host.send("state\n");
+      EXPECT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == std::size_t(i + 1); }))
+          << host.out << host.err;
+    }
+    host.send("quit\n");
+    EXPECT_EQ(host.finish(), 0) << host.err;
+    std::vector<std::string> shown;
+    std::istringstream lines(host.out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto event = nlohmann::json::parse(line, nullptr, false);
+      if (event.is_object() && event.value("event", "") == "wallpaper") {
+        shown.push_back(std::to_string(event.value("index", -1)) + " " + event.value("asset", ""));
+      }
+    }
+    return shown;
+  };
+
+  EXPECT_EQ(run("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
+                "post com.dervaki.lumiroll/reloadLumirollSettings\n",
+                2),
+            (std::vector<std::string>{"0 IMG_0001.jpg", "0 IMG_0001.jpg", "1 IMG_0002.jpg", "1 IMG_0002.jpg"}));
+  // Kept in the device folder, not the user's preferences file.
+  EXPECT_TRUE(fs::exists(desktop::screenPlacesFile(root)));
+  EXPECT_EQ(run("", 1), (std::vector<std::string>{"2 IMG_0003.jpg", "2 IMG_0003.jpg"}));
+
+  // The album lost its first photo: the next one is found by its name, one place earlier.
+  fs::remove(album / "IMG_0001.jpg");
+  EXPECT_EQ(run("", 1), (std::vector<std::string>{"2 IMG_0004.jpg", "2 IMG_0004.jpg"}));
+  // The next photo itself is gone: the screens start over at the album's first.
+  fs::remove(album / "IMG_0005.jpg");
+  EXPECT_EQ(run("", 1), (std::vector<std::string>{"0 IMG_0002.jpg", "0 IMG_0002.jpg"}));
 }
 
 // A process of the user's that owns the root's name but does not stop showing (an older host, one

@@ -80,6 +80,7 @@ std::optional<std::string> HomeScreenSession::loadTweak() {
   if (!note.empty()) log_.log(note);
   auto* load = reinterpret_cast<springboard::TweakLoadFunction*>(library->symbol(kTweakLoadSymbol));
   state_ = reinterpret_cast<springboard::TweakStateFunction*>(library->symbol(kTweakStateSymbol));
+  place_ = reinterpret_cast<springboard::TweakPlaceFunction*>(library->symbol(kTweakPlaceSymbol));
   if (!load) return std::string("the tweak library has no ") + kTweakLoadSymbol;
   process_.loadTweak(*load);
   reportMoments();
@@ -192,6 +193,21 @@ Json HomeScreenSession::stateReport() const {
   plist::Dictionary state;
   if (state_) state_(state);
   return stateJson(state);
+}
+
+void HomeScreenSession::placeSwitchers(const Json& switchers) {
+  if (!place_ || !switchers.is_object()) return;
+  plist::Dictionary place;
+  for (const auto& [mode, indices] : switchers.items()) {
+    if (!indices.is_object()) continue;
+    plist::Dictionary fields;
+    for (const char* key : {"homeIndex", "lockIndex"}) {
+      auto it = indices.find(key);
+      if (it != indices.end() && it->is_number_integer()) fields[key] = it->get<std::int64_t>();
+    }
+    place[mode] = std::move(fields);
+  }
+  place_(place);
 }
 
 std::optional<std::string> HomeScreenSession::apply(const State&) {

@@ -54,6 +54,9 @@ class HomeScreenSession {
   }
   // What the `state` event reports: the tweak's snapshots and switchers.
   Json stateReport() const;
+  // Puts the switchers' photo indices back, shaped as the report's "switchers" ({"lumiroll":
+  // {"homeIndex", "lockIndex"}, "tempovue": {...}}); an index left out, or not a whole number, stays.
+  void placeSwitchers(const Json& switchers);
   // Sees each command before it runs (the bus host notes which trigger came last).
   void onCommand(std::function<void(const Command&)> listener) { commandListener_ = std::move(listener); }
   // The photos folder as `lumiroll check` reads it.
@@ -89,6 +92,7 @@ class HomeScreenSession {
   photos::FolderLibrary photos_;
   springboard::HomeScreenProcess process_;
   springboard::TweakStateFunction* state_ = nullptr;
+  springboard::TweakPlaceFunction* place_ = nullptr;
   objc::Imp momentSlot_;
   bool warnings_;
   std::function<void(const std::string&)> warningSink_;

@@ -3,12 +3,10 @@
 #include "preferences_file/keys.h"
 
 namespace hosts::home_screen {
-namespace {
-
 using preferences_file::WallpaperMode;
 
-Json nextOf(const Json& snapshot, const Json& switcher, const photos::FolderScan& library, const char* albumKey,
-            const char* indexKey) {
+Json nextPhotoOf(const Json& snapshot, const Json& switcher, const photos::FolderScan& library, const char* albumKey,
+                 const char* indexKey) {
   const auto album = snapshot.find(albumKey);
   if (album == snapshot.end() || !album->is_string()) return nullptr;
   for (const photos::ScannedAlbum& a : library.albums) {
@@ -21,6 +19,8 @@ Json nextOf(const Json& snapshot, const Json& switcher, const photos::FolderScan
   return nullptr;
 }
 
+namespace {
+
 Json modeNext(const Json& state, const photos::FolderScan& library, const char* mode, const char* suffix) {
   const Json snapshot = state.value(mode, Json::object());
   const Json switcher = state.value("switchers", Json::object()).value(mode, Json::object());
@@ -29,9 +29,9 @@ Json modeNext(const Json& state, const photos::FolderScan& library, const char* 
   const std::string lockKey = std::string("albumNameLockscreen") + suffix, homeKey = std::string("albumNameHomescreen") + suffix;
   Json out{{"lockScreen", nullptr}, {"homeScreen", nullptr}};
   if (wallpaperMode != preferences_file::valueOf(WallpaperMode::HomeOnly))
-    out["lockScreen"] = nextOf(snapshot, switcher, library, lockKey.c_str(), "lockIndex");
+    out["lockScreen"] = nextPhotoOf(snapshot, switcher, library, lockKey.c_str(), "lockIndex");
   if (wallpaperMode != preferences_file::valueOf(WallpaperMode::LockOnly))
-    out["homeScreen"] = nextOf(snapshot, switcher, library, homeKey.c_str(), "homeIndex");
+    out["homeScreen"] = nextPhotoOf(snapshot, switcher, library, homeKey.c_str(), "homeIndex");
   return out;
 }
 

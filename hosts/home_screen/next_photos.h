@@ -12,4 +12,9 @@ namespace hosts::home_screen {
 // screen {"album", "photo", "index"}, or null where the mode leaves it alone or has no photo for it.
 Json nextPhotos(const Json& state, const photos::FolderScan& library);
 
+// One screen's: `snapshot` and `switcher` are a mode's sections of the report, the keys its album's and
+// its index's. {"album", "photo", "index"}, or null where the album is not named or has no photo.
+Json nextPhotoOf(const Json& snapshot, const Json& switcher, const photos::FolderScan& library, const char* albumKey,
+                 const char* indexKey);
+
 }  // namespace hosts::home_screen

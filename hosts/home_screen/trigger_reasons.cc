@@ -8,6 +8,11 @@
 namespace hosts::home_screen {
 namespace {
 
+// The window's built-in times, which the tweak falls back to; read from the key table where a name
+// missing from it does not compile.
+constexpr std::string_view kBuiltInCycleStart = std::get<std::string_view>(preferences_file::keyNamed("cycleStartTime").builtIn);
+constexpr std::string_view kBuiltInCycleEnd = std::get<std::string_view>(preferences_file::keyNamed("cycleEndTime").builtIn);
+
 using preferences_file::WallpaperMode;
 
 bool flag(const Json& snapshot, const char* key, bool builtIn) {
@@ -98,8 +103,8 @@ std::optional<TriggerReason> whyALockChangesNothing(const Json& state, const Dev
   if (!flag(l, "lumirollEnabled", true))
     return TriggerReason{"mode-off", "Lumiroll mode is off: turn on “Enabled” on the Lumiroll page.", std::nullopt};
   if (flag(l, "cycleEnabledLumiroll", false)) {
-    const int start = minutesOf(text(l, "cycleStartTime"), preferences_file::builtInOf<std::string_view>("cycleStartTime"));
-    const int end = minutesOf(text(l, "cycleEndTime"), preferences_file::builtInOf<std::string_view>("cycleEndTime"));
+    const int start = minutesOf(text(l, "cycleStartTime"), kBuiltInCycleStart);
+    const int end = minutesOf(text(l, "cycleEndTime"), kBuiltInCycleEnd);
     if (insideWindow(now.minuteOfDay, start, end) == false) {
       return TriggerReason{"outside-window",
                            "Outside the daily window " + hhmm(start) + "–" + hhmm(end) + ": the next switch is at " +

@@ -98,14 +98,15 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   }
   // The address carries the token: only who can read this output opens the app.
   const std::string url = host.openingAddress();
-  events.emit("listening", {{"url", url}});
-  out.flush();
-  // The very address printed, for the menu entry to find this app by (never logged: see address_file.h).
+  // The very address printed, for the menu entry to find this app by (never logged: see address_file.h);
+  // written before the address is printed, so whoever hears the app is up finds its file too.
   std::unique_ptr<PublishedAddress> published;
   if (const auto folder = addressFolder()) {
     published = PublishedAddress::publish(*folder, options.app.root, url, &why);
     if (!published) err << "lumiroll settings: warning: the menu entry will not find this app: " << why << '\n';
   }
+  events.emit("listening", {{"url", url}});
+  out.flush();
   QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
   loop.run();
   return 0;

@@ -88,7 +88,8 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
       app_(options.app, loop, darwin, events),
       server_(loop.context(), token_),
       device_(device),
-      recent_(options.app.root) {
+      recent_(options.app.root),
+      thumbnails_(loop) {
   for (const auto& asset : embeddedAssets()) {
     const std::string path = asset.path;
     if (!path.starts_with("/assets/")) continue;
@@ -103,7 +104,7 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
   server_.handleAsync("POST", "/api/device", [this](const Request& r, WebServer::Reply reply) { deviceRequest(r, std::move(reply)); });
   server_.handle("GET", "/wallpaper/lock.jpg", [this](const Request&) { return wallpaper(imaging::kLockWallpaperPath); });
   server_.handle("GET", "/wallpaper/home.jpg", [this](const Request&) { return wallpaper(imaging::kHomeWallpaperPath); });
-  server_.handle("GET", "/photo", [this](const Request& r) { return photo(r); });
+  server_.handleAsync("GET", "/photo", [this](const Request& r, WebServer::Reply reply) { photo(r, std::move(reply)); });
   server_.handle("GET", "/wallpaper/recent", [this](const Request& r) { return recentWallpaper(r); });
   server_.eventStream("/api/events");
   if (const EmbeddedAsset* where = findAsset("/address_needed.html")) server_.setUnprovenPage(std::string(where->bytes()));
@@ -384,29 +385,45 @@ Response SettingsWebHost::recentWallpaper(const Request& r) {
   return answer;
 }
 
-// A photo of the library by album and file name, each checked against the folder's own listing.
-Response SettingsWebHost::photo(const Request& r) {
+// A photo of the library by album and file name, each checked against the folder's own listing;
+// with "size=thumb", its small copy (photo_thumbnails.h).
+void SettingsWebHost::photo(const Request& r, WebServer::Reply reply) {
   const auto album = r.query.find("album");
   const auto name = r.query.find("name");
+  const auto size = r.query.find("size");
   if (album == r.query.end() || name == r.query.end() || !plainName(album->second) || !plainName(name->second))
-    return errorResponse(400, "a photo is named by \"album\" and \"name\"");
+    return reply(errorResponse(400, "a photo is named by \"album\" and \"name\""));
+  if (size != r.query.end() && size->second != "thumb")
+    return reply(errorResponse(400, "a photo's \"size\" is \"thumb\", or none for the photo itself"));
+  const auto file = photoFile(album->second, name->second);
+  if (!file) return reply(errorResponse(404, "the library has no such photo"));
+  if (size == r.query.end()) {
+    const std::string ext = file->extension().string();
+    const bool png = ext == ".png" || ext == ".PNG";
+    Response answer{200, png ? "image/png" : "image/jpeg"};
+    answer.file = *file;
+    return reply(std::move(answer));
+  }
+  thumbnails_.thumbnail(*file, [reply = std::move(reply)](const PhotoThumbnails::Made& made) {
+    if (made.status != 200) return reply(errorResponse(made.status, made.reason));
+    Response answer{200, "image/jpeg"};
+    answer.shared = made.jpeg;
+    reply(std::move(answer));
+  });
+}
+
+std::optional<std::filesystem::path> SettingsWebHost::photoFile(const std::string& album, const std::string& name) {
   const std::filesystem::path folder = app_.library().photosFolder();
   std::error_code ec;
   for (const auto& a : std::filesystem::directory_iterator(folder, ec)) {
     // Albums go by the name the library gives them; a folder named in another encoding is found by it too.
-    if (photos::albumName(a.path().filename().string()) != album->second && a.path().filename() != album->second) continue;
+    if (photos::albumName(a.path().filename().string()) != album && a.path().filename() != album) continue;
     if (!std::filesystem::is_directory(a.symlink_status(ec))) continue;
     for (const auto& p : std::filesystem::directory_iterator(a.path(), ec)) {
-      if (p.path().filename() == name->second && std::filesystem::is_regular_file(p.symlink_status(ec))) {
-        const std::string ext = p.path().extension().string();
-        const bool png = ext == ".png" || ext == ".PNG";
-        Response answer{200, png ? "image/png" : "image/jpeg"};
-        answer.file = p.path();
-        return answer;
-      }
+      if (p.path().filename() == name && std::filesystem::is_regular_file(p.symlink_status(ec))) return p.path();
     }
   }
-  return errorResponse(404, "the library has no such photo");
+  return std::nullopt;
 }
 
 }  // namespace hosts::web

@@ -10,6 +10,7 @@
 #include "hosts/settings_run/settings_app.h"
 #include "hosts/settings_web/device_control.h"
 #include "hosts/settings_web/file_change_watch.h"
+#include "hosts/settings_web/photo_thumbnails.h"
 #include "hosts/settings_web/recent_wallpapers.h"
 #include "hosts/settings_web/settings_web.h"
 #include "hosts/settings_web/tab_sessions.h"
@@ -40,7 +41,9 @@ class SettingsWebHost {
   void deviceRequest(const Request& request, WebServer::Reply reply);
   Response shell(const std::string& asset);
   Response wallpaper(std::string_view file);
-  Response photo(const Request& request);
+  void photo(const Request& request, WebServer::Reply reply);
+  // The file of a library photo, by its album's name and its file name; none when there is none.
+  std::optional<std::filesystem::path> photoFile(const std::string& album, const std::string& name);
   Response recentWallpaper(const Request& request);
 
   // The session of the tab the request body names.
@@ -58,6 +61,7 @@ class SettingsWebHost {
   DeviceControl* device_;
   TabSessions tabs_;
   RecentWallpapers recent_;
+  PhotoThumbnails thumbnails_;
   std::unique_ptr<FileChangeWatch> preferencesWatch_;
   std::optional<std::string> opened_;  // a URL the last action opened
   // Answers to device requests that arrive after the host is gone reach nothing.

@@ -16,6 +16,7 @@
 
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/plist.h"
+#include "platform/imaging/decode.h"
 #include "preferences_file/keys.h"
 #include "testing/temporary_folder.h"
 
@@ -235,6 +236,47 @@ TEST_F(SettingsWebHostTest, OnlyTheAddressPrintedOpensTheAppAndItsCookieKeepsItO
   EXPECT_TRUE(photo.body == large) << "got " << photo.body.size() << " bytes of " << large.size();
   EXPECT_EQ(get("/photo?album=Travel&name=IMG_0001.jpg").body.size(),
             fs::file_size(root_ / "var/mobile/Media/Albums/Travel/IMG_0001.jpg"));
+}
+
+// The pages' small pictures: a small JPEG made from the photo, never the photo itself; a photo that
+// cannot be read is refused with the reason, and the host goes on serving.
+TEST_F(SettingsWebHostTest, AThumbnailIsASmallFittedJpegAndABadPhotoIsRefusedWithItsReason) {
+  const fs::path travel = root_ / "var/mobile/Media/Albums/Travel";
+  Reply thumb = get("/photo?album=Travel&name=IMG_0001.jpg&size=thumb");
+  ASSERT_EQ(thumb.status, 200) << thumb.body;
+  EXPECT_NE(thumb.headers.find("Content-Type: image/jpeg"), std::string::npos) << thumb.headers;
+  EXPECT_NE(thumb.headers.find("Content-Length: " + std::to_string(thumb.body.size())), std::string::npos);
+  EXPECT_LT(thumb.body.size() * 5, fs::file_size(travel / "IMG_0001.jpg"));
+  std::ofstream(root_ / "thumb.jpg", std::ios::binary) << thumb.body;
+  const auto size = imaging::photoSize(root_ / "thumb.jpg");
+  ASSERT_TRUE(size);
+  const auto photo = imaging::photoSize(travel / "IMG_0001.jpg");
+  EXPECT_EQ(std::max(size->width, size->height), PhotoThumbnails::kEdge);
+  EXPECT_EQ(size->width > size->height, photo->width > photo->height);
+
+  std::ofstream(travel / "broken.jpg", std::ios::binary) << "\xff\xd8\xff\xe0 no more of a JPEG than this";
+  std::ofstream(travel / "notes.txt") << "a note left among the photos\n";
+  struct Case {
+    const char* query;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"album=Travel&name=broken.jpg&size=thumb", 415, "this photo cannot be shown: "},
+      {"album=Travel&name=notes.txt&size=thumb", 415, "this photo cannot be shown: "},
+      {"album=Travel&name=IMG_0099.jpg&size=thumb", 404, "the library has no such photo"},
+      {"album=Nowhere&name=IMG_0001.jpg&size=thumb", 404, "the library has no such photo"},
+      {"album=Travel&name=IMG_0001.jpg&size=huge", 400, "\"thumb\""},
+      {"album=Travel&name=..&size=thumb", 400, "\"album\" and \"name\""},
+  };
+  for (const Case& c : cases) {
+    Reply r = get(std::string("/photo?") + c.query);
+    EXPECT_EQ(r.status, c.status) << c.query << ": " << r.body;
+    EXPECT_NE(r.body.find(c.says), std::string::npos) << c.query << ": " << r.body;
+    EXPECT_EQ(r.body.find(root_.string()), std::string::npos) << r.body;
+  }
+  // The photo itself is still served whole, and the host still serves its pages.
+  EXPECT_EQ(get("/photo?album=Travel&name=IMG_0001.jpg").body.size(), fs::file_size(travel / "IMG_0001.jpg"));
+  EXPECT_EQ(get("/").status, 200);
 }
 
 TEST_F(SettingsWebHostTest, RefusesForeignHostsOriginsTokensAndLargeBodies) {

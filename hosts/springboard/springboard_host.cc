@@ -169,6 +169,7 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
       });
   loop.run();
   if (signalled) loop.runUntilIdle();
+  desktop.keepPendingPlaces();
   return status;
 }
 

@@ -78,15 +78,23 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   auto slot = [&](int y) {
     return ring + static_cast<std::size_t>((y + 2 * (reach + 1) * H) % layout.ringRows) * ringPitch;
   };
+  const std::uint16_t* toLinear16 = srgb::toLinear16Table();
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+  const srgb::HWY_NAMESPACE::Linear16Table lookup(toLinear16);
+#endif
   auto decodeRow = [&](int y) {
     const std::uint8_t* from = p.src + static_cast<std::size_t>(std::clamp(y, 0, H - 1)) * rowLength;
     std::uint16_t* to = slot(y);
     std::size_t s = 0;
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+    for (; s + 32 <= rowLength; s += 32) _mm512_storeu_si512(to + s, lookup(from + s).raw);
+#else
     for (; s + N <= rowLength; s += N) {
       const VF linear = srgb::HWY_NAMESPACE::decodeLevels(d, from + s);
       hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(linear, hn::Set(d, kUnit)))), d16, to + s);
     }
-    for (; s < rowLength; ++s) to[s] = static_cast<std::uint16_t>(std::lround(p.toLinear[from[s]] * kUnit));
+#endif
+    for (; s < rowLength; ++s) to[s] = toLinear16[from[s]];
   };
   // The kernel over 2 reach + 1 values `step` apart around `at`.
   auto filtered = [&](const std::uint16_t* const* above, const std::uint16_t* const* below, std::size_t s) {
@@ -97,6 +105,7 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
     }
     return sum;
   };
+  const srgb::HWY_NAMESPACE::Unit16Encoder<DF> encoder(d);
   for (int y = first - reach; y < first + reach; ++y) decodeRow(y);
   const std::size_t margin = static_cast<std::size_t>(reach) * C;
   std::uint16_t* row = down + margin;
@@ -121,12 +130,17 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
       below[i] = row + static_cast<std::size_t>(i) * C;
     }
     for (std::size_t s = 0; s < rowLength; s += NW) hn::StoreU(filtered(above, below, s), dw, along + s);
-    // Back into levels.
-    for (std::size_t s = 0; s < rowLength; s += N) {
-      const VF linear = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s))), hn::Set(d, 1 / kUnit));
-      hn::StoreU(hn::DemoteTo(d8, srgb::HWY_NAMESPACE::encodeLevels(d, linear)), d8, levels + s);
+    // Back into levels, straight into the image but for a last vector that would pass the row's end.
+    std::uint8_t* out = p.dst + static_cast<std::size_t>(y) * rowLength;
+    auto encode = [&](std::size_t s) {
+      return hn::DemoteTo(d8, encoder(d, hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)))));
+    };
+    std::size_t s = 0;
+    for (; s + N <= rowLength; s += N) hn::StoreU(encode(s), d8, out + s);
+    if (s < rowLength) {
+      hn::StoreU(encode(s), d8, levels);
+      std::memcpy(out + s, levels, rowLength - s);
     }
-    std::memcpy(p.dst + static_cast<std::size_t>(y) * rowLength, levels, rowLength);
   }
 }
 

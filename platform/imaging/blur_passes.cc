@@ -204,6 +204,15 @@ HWY_INLINE void storeUnit16(VF v, std::uint16_t* to) {
   hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(v, hn::Set(d, 65535.f)))), d16, to);
 }
 
+// Levels decoded by srgb::Linear16Table where there is one (and lanes enough for its 16 floats).
+#undef LUMIROLL_LINEAR_BY_LOOKUP
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+#define LUMIROLL_LINEAR_BY_LOOKUP 1
+static_assert(hn::MaxLanes(DF()) == 16, "the lookup gives 16 floats");
+#else
+#define LUMIROLL_LINEAR_BY_LOOKUP 0
+#endif
+
 // Rows fetched ahead of the one the vertical pass works on.
 constexpr int kFetchAhead = 16;
 
@@ -214,6 +223,9 @@ struct FromLevels {
   std::size_t rowLength;
   int height;
   int ahead;
+#if LUMIROLL_LINEAR_BY_LOOKUP
+  srgb::HWY_NAMESPACE::Linear16Table table{srgb::toLinear16Table()};
+#endif
   HWY_INLINE VF operator()(int t, std::size_t offset) const {
     const std::uint8_t* at = src + static_cast<std::size_t>(t) * rowLength + offset;
     if (static_cast<unsigned>(t + ahead) < static_cast<unsigned>(height)) {
@@ -222,7 +234,11 @@ struct FromLevels {
       hwy::Prefetch(next);
       hwy::Prefetch(next + hn::Lanes(DF()) - 1);
     }
+#if LUMIROLL_LINEAR_BY_LOOKUP
+    return table.floats(at);
+#else
     return decodeLevels(at);
+#endif
   }
 };
 

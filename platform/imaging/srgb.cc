@@ -26,4 +26,16 @@ const float* toLinearTable() {
   return table.data();
 }
 
+const std::uint16_t* toLinear16Table() {
+  struct alignas(64) Table {
+    std::uint16_t values[256];
+  };
+  static const Table table = [] {
+    Table t{};
+    for (int i = 0; i < 256; ++i) t.values[i] = static_cast<std::uint16_t>(std::lround(linearFromLevel(i) * 65535));
+    return t;
+  }();
+  return table.values;
+}
+
 }  // namespace imaging::srgb

@@ -8,6 +8,9 @@ namespace imaging::srgb {
 
 // Linear light (0 to 1) of each 8-bit sRGB level.
 const float* toLinearTable();
+// The same times 65535, rounded: linear light in 16 bits, as the blur keeps it. 64-byte aligned, so
+// a vector unit can hold the whole table in registers.
+const std::uint16_t* toLinear16Table();
 
 // The curves as polynomials, for vector units to evaluate without tables (fitted to the exact
 // curves, highest power first). Decoding: linear light = P(sqrt((v + 0.055) / 1.055)) for v = level /

@@ -7,6 +7,9 @@
 #define LUMIROLL_SRGB_VECTORS_INL_H_
 #endif
 
+#include <cmath>
+#include <iterator>
+
 #include <hwy/highway.h>
 
 #include "platform/imaging/srgb.h"
@@ -59,6 +62,68 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
       hn::IfThenElse(linear <= hn::Set(d, kEncodeLinearUpTo), hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
   return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
 }
+
+// Linear light in 16 bits (0 to 65535, as floats) to 8-bit levels, rounded, as 32-bit integers that
+// may reach 256 (a saturating demote takes them to 255). encodeLevels with the scaling folded into
+// the constants and no clamp, since such a value cannot leave its range.
+template <class D>
+struct Unit16Encoder {
+  hn::Vec<D> curve[std::size(kEncodePolynomial)];
+  hn::Vec<D> linearUpTo, linearSlope;
+  explicit Unit16Encoder(D d) {
+    // Q(fourth root of v / 65535) as a polynomial in the fourth root of v.
+    const double root = std::pow(65535.0, -0.25);
+    constexpr std::size_t kTerms = std::size(kEncodePolynomial);
+    for (std::size_t i = 0; i < kTerms; ++i) {
+      curve[i] = hn::Set(d, static_cast<float>(kEncodePolynomial[i] * std::pow(root, static_cast<double>(kTerms - 1 - i))));
+    }
+    linearUpTo = hn::Set(d, kEncodeLinearUpTo * 65535.f);
+    linearSlope = hn::Set(d, 12.92f * 255 / 65535);
+  }
+  HWY_INLINE hn::Vec<hn::RebindToSigned<D>> operator()(D d, hn::Vec<D> v) const {
+    const hn::Vec<D> x = reciprocalSqrt(d, reciprocalSqrt(d, v));
+    hn::Vec<D> sum = curve[0];
+    for (std::size_t i = 1; i < std::size(curve); ++i) sum = hn::MulAdd(sum, x, curve[i]);
+    return hn::NearestInt(hn::IfThenElse(v <= linearUpTo, hn::Mul(v, linearSlope), sum));
+  }
+};
+
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+// srgb::toLinear16Table() held in eight 512-bit registers, for decoding 32 levels at a time by
+// lookup: a handful of permutes where the curve takes some twenty operations for every 16 levels.
+struct Linear16Table {
+  __m512i part[8];
+  explicit Linear16Table(const std::uint16_t* table) {
+    for (int i = 0; i < 8; ++i) part[i] = _mm512_load_si512(table + 32 * i);
+  }
+  // 32 levels to linear light in 16 bits, each exactly the table's.
+  HWY_INLINE hn::Vec512<std::uint16_t> operator()(const std::uint8_t* levels) const {
+    return hn::Vec512<std::uint16_t>{
+        lookUp(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels))))};
+  }
+  // 16 levels to linear light (0 to 1) in floats.
+  HWY_INLINE hn::Vec512<float> floats(const std::uint8_t* levels) const {
+    const __m256i index = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)));
+    const __m256i linear = _mm512_castsi512_si256(lookUp(_mm512_castsi256_si512(index)));
+    return hn::Vec512<float>{
+        _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(linear)), _mm512_set1_ps(1.f / 65535))};
+  }
+
+ private:
+  HWY_INLINE __m512i lookUp(__m512i index) const {
+    // Each permute picks among 64 values by the index's low six bits; bits 6 and 7 pick the permute.
+    const __m512i q0 = _mm512_permutex2var_epi16(part[0], index, part[1]);
+    const __m512i q1 = _mm512_permutex2var_epi16(part[2], index, part[3]);
+    const __m512i q2 = _mm512_permutex2var_epi16(part[4], index, part[5]);
+    const __m512i q3 = _mm512_permutex2var_epi16(part[6], index, part[7]);
+    const __mmask32 bit6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+    const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
+    const __m512i low = _mm512_mask_blend_epi16(bit6, q0, q1);
+    const __m512i high = _mm512_mask_blend_epi16(bit6, q2, q3);
+    return _mm512_mask_blend_epi16(bit7, low, high);
+  }
+};
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace imaging::srgb

@@ -50,4 +50,8 @@ using TweakLoadFunction = void(Environment&);
 // with what the loaded tweak holds, or leaves it empty before the load.
 using TweakStateFunction = void(foundation::plist::Dictionary&);
 
+// A third, for a host that keeps the switchers' places across its restarts (the desktop host): sets
+// the photo indices named as the state's "switchers" names them; nothing before the load.
+using TweakPlaceFunction = void(const foundation::plist::Dictionary&);
+
 }  // namespace springboard

@@ -88,6 +88,87 @@ function raw(url, {method = 'GET', headers = {}, body = ''} = {}) {
   });
 }
 
+// Run in the page: what is cut off, overlaps or cannot be reached. Cut off: an element that hides
+// part of its own text (an ellipsis, a clipped box). Overlapping: two lines of text, a text and a
+// control, or two controls, drawn over each other; a control squeezed too narrow to use. Out of
+// reach: a control outside the window sideways, unless it is in a region that scrolls sideways.
+function layoutFaults() {
+  const faults = [];
+  // Measured from the top: scrolled, the sticky bar is meant to lie over the rows.
+  window.scrollTo(0, 0);
+  // With a modal dialog open, only the dialog is in reach.
+  const modal = document.querySelector('dialog[open]');
+  const shown = (e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden' && !e.closest('.visually-hidden, dialog:not([open])') &&
+      (!modal || modal.contains(e));
+  };
+  // The part of `r` its clipping ancestors let show: a clipped text draws over nothing beyond them.
+  const visiblePart = (e, r) => {
+    let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+    for (let a = e; a && a !== document.documentElement; a = a.parentElement) {
+      if (getComputedStyle(a).overflow === 'visible') continue;
+      const c = a.getBoundingClientRect();
+      [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top), Math.min(right, c.right), Math.min(bottom, c.bottom)];
+    }
+    return {left, top, right, bottom, width: right - left, height: bottom - top};
+  };
+  const named = (e) => `${e.tagName.toLowerCase()}${e.id ? '#' + e.id : ''}${typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/).join('.') : ''}` +
+    ` "${(e.textContent || e.value || e.getAttribute('aria-label') || '').trim().slice(0, 40)}"`;
+  const scrollsSideways = (e) => {
+    for (let a = e.parentElement; a; a = a.parentElement) {
+      if (/(auto|scroll)/.test(getComputedStyle(a).overflowX) && a.scrollWidth > a.clientWidth) return true;
+    }
+    return false;
+  };
+  const elements = [...document.body.querySelectorAll('*')].filter(shown);
+  for (const e of elements) {
+    const s = getComputedStyle(e);
+    const ownText = [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim()) || (e.matches('input') && e.value);
+    if (!ownText) continue;
+    if (s.overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1) faults.push('cut off: ' + named(e));
+    else if (!/(auto|scroll)/.test(s.overflowY) && s.overflowY !== 'visible' && e.scrollHeight > e.clientHeight + 1) faults.push('cut off below: ' + named(e));
+  }
+  const controls = elements.filter((e) => e.matches('button, input, a[href], [role=option], [role=spinbutton], [tabindex="0"]'));
+  for (const e of controls) {
+    const r = e.getBoundingClientRect();
+    if ((r.left < -1 || r.right > innerWidth + 1) && !scrollsSideways(e)) faults.push('out of reach: ' + named(e));
+    // A control squeezed narrower than a fingertip (a slider's track gone, its knob over the label).
+    if (!e.matches('a') && r.width < 20) faults.push('squeezed: ' + named(e));
+    // A dialog stays where the window is: what falls below it is hidden.
+    if (modal && r.bottom > innerHeight + 1) faults.push('below the window: ' + named(e));
+  }
+  const over = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+  const lines = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n; (n = walker.nextNode());) {
+    if (!n.textContent.trim() || !shown(n.parentElement) || scrollsSideways(n.parentElement)) continue;
+    const range = document.createRange();
+    range.selectNodeContents(n);
+    for (const whole of range.getClientRects()) {
+      const r = visiblePart(n.parentElement, whole);
+      if (r.width > 1 && r.height > 1) lines.push({e: n.parentElement, r});
+    }
+  }
+  for (let i = 0; i < lines.length; i++) {
+    for (let j = i + 1; j < lines.length; j++) {
+      if (lines[i].e !== lines[j].e && over(lines[i].r, lines[j].r)) faults.push(`overlaps: ${named(lines[i].e)} and ${named(lines[j].e)}`);
+    }
+  }
+  for (const {e, r} of lines) {
+    for (const c of controls) {
+      if (!c.contains(e) && !e.contains(c) && over(r, c.getBoundingClientRect())) faults.push(`overlaps: ${named(e)} and ${named(c)}`);
+    }
+  }
+  for (let i = 0; i < controls.length; i++) {
+    for (let j = i + 1; j < controls.length; j++) {
+      const [a, b] = [controls[i], controls[j]];
+      if (!a.contains(b) && !b.contains(a) && over(a.getBoundingClientRect(), b.getBoundingClientRect())) faults.push(`overlaps: ${named(a)} and ${named(b)}`);
+    }
+  }
+  return [...new Set(faults)];
+}
+
 async function main() {
   fs.mkdirSync(out, {recursive: true});
   const photos = run(['sample-photos', path.join(root, 'var/mobile/Media/Albums'), `Travel=3,${EVIL}=1`], process.env);
@@ -138,6 +219,11 @@ async function main() {
     p.on('pageerror', (e) => check('no script error', false, e.message));
   };
   watch(page);
+  // Every library photo the pages show is the host's small copy, never the photo itself.
+  const photoAnswers = [];
+  context.on('response', (r) => {
+    if (new URL(r.url()).pathname === '/photo') photoAnswers.push([r.url(), r.status(), Number(r.headers()['content-length'])]);
+  });
   const focused = (p) => p.evaluate(() => {
     const a = document.activeElement;
     return a ? (a.getAttribute('aria-label') || a.textContent || a.tagName).trim() : '';
@@ -487,6 +573,9 @@ async function main() {
     check('the chooser shows each album\'s photo count and thumbnail', (await page.getByRole('option', {name: 'Travel'}).textContent()).includes('3 photos') &&
           await page.getByRole('option', {name: 'Travel'}).locator('img').evaluate((img) => img.complete && img.naturalWidth > 0));
     await page.screenshot({path: path.join(out, 'panel-after-chooser-1280-light.png')});
+    check('the chooser\'s and the panel\'s pictures are small copies of the photos', await page.evaluate(() =>
+      [...document.querySelectorAll('.entry .thumb img, .next-thumb')].every((img) =>
+        img.src.endsWith('&size=thumb') && img.complete && img.naturalWidth > 0 && Math.max(img.naturalWidth, img.naturalHeight) <= 256)));
 
     // A full strip for the pages below.
     for (let i = 0; i < 7; i++) hostRuns('unlock', 'lock');
@@ -507,75 +596,96 @@ async function main() {
     ['moments', 'tempovueSettings/tempovueMoments'], ['add-moment', 'tempovueSettings/tempovueMoments/Add%20moment'],
     ['device', null],
     // A recent wallpaper opened larger.
-    ['device-larger', null, async () => {
+    ['device-larger', null, async (p) => {
       if (!hasControl) return;
-      await page.locator('#strip .recent-item').first().click();
-      await page.locator('dialog.larger[open] img').waitFor();
-    }, async () => { if (hasControl) await page.keyboard.press('Escape'); }],
+      await p.locator('#strip .recent-item').first().click();
+      await p.locator('dialog.larger[open] img').waitFor();
+    }, async (p) => { if (hasControl) await p.keyboard.press('Escape'); }],
     // Edit mode with a deletion asked, and a time refused.
-    ['moments-edit', 'tempovueSettings/tempovueMoments', async () => {
-      await page.getByRole('button', {name: 'Edit'}).click();
-      await page.getByRole('button', {name: 'Delete 08:30', exact: true}).click();
-      await page.getByRole('button', {name: 'Delete 08:30 now'}).waitFor();
-    }, async () => page.getByRole('button', {name: 'Done'}).click()],
-    ['tempovue-unused-interval', 'tempovueSettings', async () => {
-      await page.getByRole('textbox', {name: 'Interval', exact: true}).fill('2147483648');
-      await page.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
-      await page.locator('.row-note.unused').waitFor();
-    }, async () => {
-      await page.getByRole('textbox', {name: 'Interval', exact: true}).fill('45');
-      await page.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
-      await page.locator('.row-note.unused').waitFor({state: 'detached'});
+    ['moments-edit', 'tempovueSettings/tempovueMoments', async (p) => {
+      await p.getByRole('button', {name: 'Edit'}).click();
+      await p.getByRole('button', {name: 'Delete 08:30', exact: true}).click();
+      await p.getByRole('button', {name: 'Delete 08:30 now'}).waitFor();
+    }, async (p) => p.getByRole('button', {name: 'Done'}).click()],
+    ['tempovue-unused-interval', 'tempovueSettings', async (p) => {
+      await p.getByRole('textbox', {name: 'Interval', exact: true}).fill('2147483648');
+      await p.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
+      await p.locator('.row-note.unused').waitFor();
+    }, async (p) => {
+      await p.getByRole('textbox', {name: 'Interval', exact: true}).fill('45');
+      await p.getByRole('textbox', {name: 'Interval', exact: true}).press('Tab');
+      await p.locator('.row-note.unused').waitFor({state: 'detached'});
     }],
-    ['add-moment-refused', 'tempovueSettings/tempovueMoments/Add%20moment', async () => {
-      await page.getByRole('textbox', {name: 'Add moment'}).fill('2561');
-      await page.getByRole('textbox', {name: 'Add moment'}).press('Enter');
-      await page.locator('.row-note.refused').waitFor();
+    ['add-moment-refused', 'tempovueSettings/tempovueMoments/Add%20moment', async (p) => {
+      await p.getByRole('textbox', {name: 'Add moment'}).fill('2561');
+      await p.getByRole('textbox', {name: 'Add moment'}).press('Enter');
+      await p.locator('.row-note.refused').waitFor();
     }, async () => {}],
   ];
-  for (const [width, height] of [[390, 844], [1280, 800]]) {
-    await page.setViewportSize({width, height});
+  // Opens each page in `p` at `width` x `height` (CSS pixels) and checks it: no sideways scroll,
+  // axe-core finds nothing, a screenshot is kept, light and dark. Zoomed, a page is laid out in half
+  // the CSS pixels, as the browser's 200% zoom does, and nothing on it may be cut off or overlap.
+  async function visit(p, width, height, {zoom = 100} = {}) {
+    await p.setViewportSize({width, height});
+    const size = zoom === 100 ? `${width}` : `${width * zoom / 100}-zoom${zoom}`;
     for (const [name, hash, before, after] of pages) {
-      await page.goto(hash === null ? url + 'device' : url + '#/' + hash);
+      await p.goto(hash === null ? url + 'device' : url + '#/' + hash);
       if (hash === null) {
-        await page.locator('#device-state').filter({hasText: /ocked|reached/}).waitFor();
-        if (hasControl) await page.locator('#strip li').nth(11).waitFor();
-        await page.waitForTimeout(300);
+        await p.locator('#device-state').filter({hasText: /ocked|reached/}).waitFor();
+        if (hasControl) await p.locator('#strip li').nth(11).waitFor();
+        await p.waitForTimeout(300);
         if (width === 1280) {
-          check('the device view\'s main parts fit 1280x800', await page.evaluate(() =>
+          check('the device view\'s main parts fit 1280x800', await p.evaluate(() =>
             [...document.querySelectorAll('.device-screens, .device-side, .recent')].every((e) => e.getBoundingClientRect().bottom <= innerHeight)));
         }
       }
       else {
         const last = decodeURIComponent(hash.split('/').pop() || '');
-        await page.waitForFunction((want) => {
+        await p.waitForFunction((want) => {
           const path = decodeURIComponent(location.hash.replace(/^#\/?/, '')).split('/').pop() || '';
           return document.querySelector('#page').children.length > 0 && path === want;
         }, last);
-        await page.waitForTimeout(150);
+        await p.waitForTimeout(150);
       }
-      if (before) await before();
-      check(`${name} at ${width} has no sideways scroll`, await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
+      if (before) await before(p);
+      check(`${name} at ${size} has no sideways scroll`, await p.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
+      if (zoom !== 100) {
+        const faults = await p.evaluate(layoutFaults);
+        check(`nothing on ${name} at ${size} is cut off or overlaps`, faults.length === 0, faults.slice(0, 6).join('; '));
+      }
       for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({colorScheme: scheme});
-        const shot = `${name}-${width}-${scheme}`;
-        await page.screenshot({path: path.join(out, shot + '.png'), fullPage: true});
-        await page.evaluate(axeSource);
+        await p.emulateMedia({colorScheme: scheme});
+        const shot = `${name}-${size}-${scheme}`;
+        await p.screenshot({path: path.join(out, shot + '.png'), fullPage: true});
+        await p.evaluate(axeSource);
         // Violations, and the "incomplete" items of the kinds that once stood here: a dangling
         // description, a name that differs from the label, a region the keyboard cannot scroll.
         const watched = ['aria-valid-attr-value', 'label-content-name-mismatch', 'scrollable-region-focusable'];
-        const found = await page.evaluate((watched) => axe.run(document, {
+        const found = await p.evaluate((watched) => axe.run(document, {
           runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']},
           rules: {'label-content-name-mismatch': {enabled: true}, 'scrollable-region-focusable': {enabled: true}},
         }).then((r) => [...r.violations, ...r.incomplete.filter((v) => watched.includes(v.id))]
           .map((v) => `${v.id} (${v.nodes.length}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')})`)), watched);
         check(`axe finds nothing on ${shot}`, found.length === 0, found.join('; '));
       }
-      await page.emulateMedia({colorScheme: 'light'});
-      if (after) await after();
+      await p.emulateMedia({colorScheme: 'light'});
+      if (after) await after(p);
     }
   }
+  for (const [width, height] of [[390, 844], [1280, 800]]) await visit(page, width, height);
+  // At 200% zoom: 390x844 and 1280x800 windows lay pages out in 195x422 and 640x400 CSS pixels; the
+  // screenshots are taken at the windows' own pixels.
+  const zoomed = await browser.newContext({viewport: {width: 640, height: 400}, deviceScaleFactor: 2});
+  const zoomedPage = await zoomed.newPage();
+  watch(zoomedPage);
+  await zoomedPage.goto(address);
+  await zoomedPage.locator('#page').getByRole('button').first().waitFor();
+  for (const [width, height] of [[195, 422], [640, 400]]) await visit(zoomedPage, width, height, {zoom: 200});
+  await zoomed.close();
+
   check('nothing ran an alert', dialogs === 0);
+  check('every photo the pages loaded was a small copy', photoAnswers.length > 0 && photoAnswers.every(([u, s, n]) =>
+    u.endsWith('&size=thumb') && s === 200 && n > 0 && n < 64 * 1024), JSON.stringify(photoAnswers.slice(0, 5)));
 
   // A browser without the cookie gets the page saying where the address is, and nothing else.
   const stranger = await browser.newContext({viewport: {width: 390, height: 844}});

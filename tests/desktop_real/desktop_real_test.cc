@@ -367,10 +367,11 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   EXPECT_TRUE(shell.screenshot("plasma-locked")) << shell.error();
   EXPECT_EQ(host.quit(), 0) << host.child().err;
 
-  // A host started again (a new login) writes the lock copy ahead at start: the first lock's greeter
-  // shows the lock album's first photo, the one that lock switches to, not the picture left before.
+  // A host started again (a new login) goes on where the last left off and writes the lock copy ahead
+  // at start: the first lock's greeter shows the photo after the two shown, the one that lock switches
+  // to, not the picture left before.
   host.start("kde");
-  const std::string ahead = copyName("lock-", host.root() / "var/mobile/Media/Albums/Travel/IMG_0001.jpg", primary);
+  const std::string ahead = copyName("lock-", host.root() / "var/mobile/Media/Albums/Travel/IMG_0003.jpg", primary);
   EXPECT_TRUE(shell.waitFor([&] { return fs::path(fileFromUri(lockImage())).filename() == ahead; }, 30s))
       << lockImage() << " not " << ahead << host.child().err;
   EXPECT_EQ(host.quit(), 0) << host.child().err;

@@ -1,4 +1,4 @@
-// The deliverable's two exported functions. Everything else of the library is hidden.
+// The deliverable's exported functions. Everything else of the library is hidden.
 #include <memory>
 #include <vector>
 
@@ -26,4 +26,8 @@ extern "C" __attribute__((visibility("default"))) void LumirollTweakLoad(springb
 
 extern "C" __attribute__((visibility("default"))) void LumirollTweakState(foundation::plist::Dictionary& out) {
   out = tweaks().empty() ? foundation::plist::Dictionary{} : tweak::describeState(*tweaks().back());
+}
+
+extern "C" __attribute__((visibility("default"))) void LumirollTweakPlace(const foundation::plist::Dictionary& switchers) {
+  if (!tweaks().empty()) tweak::placeSwitchers(*tweaks().back(), switchers);
 }

@@ -1,6 +1,9 @@
 #include "tweak/runtime/state_report.h"
 
+#include <limits>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "tweak/runtime/key_bindings.h"
@@ -41,7 +44,26 @@ plist::Dictionary switcherState(const Switcher& s) {
                            {"lockIndex", static_cast<std::int64_t>(s.lockIndex())}};
 }
 
+std::optional<std::int32_t> indexIn(const plist::Dictionary& d, std::string_view key) {
+  auto it = d.find(key);
+  if (it == d.end()) return std::nullopt;
+  const std::int64_t* value = it->second.get<std::int64_t>();
+  if (!value || *value < 0 || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
+}
+
+void placeSwitcher(Switcher& s, const plist::Dictionary& switchers, std::string_view name) {
+  auto it = switchers.find(name);
+  const plist::Dictionary* place = it == switchers.end() ? nullptr : it->second.get<plist::Dictionary>();
+  if (place) s.placeAt(indexIn(*place, "homeIndex"), indexIn(*place, "lockIndex"));
+}
+
 }  // namespace
+
+void placeSwitchers(Tweak& tweak, const plist::Dictionary& switchers) {
+  placeSwitcher(tweak.lumirollSwitcher, switchers, "lumiroll");
+  placeSwitcher(tweak.tempovueSwitcher, switchers, "tempovue");
+}
 
 plist::Dictionary describeState(const Tweak& tweak) {
   return plist::Dictionary{

@@ -12,4 +12,9 @@ namespace tweak {
 //  "switchers": {"lumiroll": {"ready", "homeIndex", "lockIndex"}, "tempovue": {...}}}
 foundation::plist::Dictionary describeState(const Tweak& tweak);
 
+// The reverse for the photo indices, from a host that keeps them across its restarts: `switchers` as
+// describeState's "switchers" ({"lumiroll": {"homeIndex", "lockIndex"}, "tempovue": {...}}); each
+// index given as an integer that fits 32 bits is set, everything else left alone.
+void placeSwitchers(Tweak& tweak, const foundation::plist::Dictionary& switchers);
+
 }  // namespace tweak

@@ -54,6 +54,12 @@ void Switcher::resetIndices() {
   prepared_.drop();
 }
 
+void Switcher::placeAt(std::optional<std::int32_t> home, std::optional<std::int32_t> lock) {
+  if (home) homeIndex_ = *home < 0 ? 0 : *home;
+  if (lock) lockIndex_ = *lock < 0 ? 0 : *lock;
+  prepared_.drop();
+}
+
 void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
   if (!library_) return;
   // The walk keeps only which picks to make and the screen code; names and indices are read when the

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -44,6 +45,10 @@ class Switcher {
   std::int32_t lockIndex() const { return lockIndex_; }
   // Both indices to 0 (the album-name rule of the reloads); what was prepared ahead is dropped.
   void resetIndices();
+  // A host that keeps the place across its restarts puts it back before the first switch: each index
+  // given (none: left as it is); what was prepared ahead is dropped. A negative index is refused as
+  // the picks would refuse it: that screen starts over.
+  void placeAt(std::optional<std::int32_t> home, std::optional<std::int32_t> lock);
 
   // The next photos, prepared ahead after each pick.
   const PreparedPhotos& prepared() const { return prepared_; }

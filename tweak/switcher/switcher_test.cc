@@ -314,7 +314,7 @@ namespace {
 // The next photo of each screen is made ahead; a switch takes it only when it still matches, and the
 // wallpaper is the very same image either way.
 struct PreparedAheadTest : SwitcherTest {
-  std::vector<std::vector<std::uint8_t>> pixels;
+  std::vector<imaging::Pixels> pixels;
   std::vector<std::string> files;  // the wallpaper file's bytes after each save
   PreparedAheadTest() {
     store.onSaved([this](int, const std::string& devicePath, const imaging::Image& image) {
@@ -327,7 +327,7 @@ struct PreparedAheadTest : SwitcherTest {
     settings.blurStrength = 3;
   }
   // What the switch makes of photo `seed` of the album without anything prepared.
-  static std::vector<std::uint8_t> expected(std::uint32_t seed, std::int32_t radius) {
+  static imaging::Pixels expected(std::uint32_t seed, std::int32_t radius) {
     return blurPhoto(photo("x", seed).image, radius)->pixels;
   }
   // The lock screen's file a plain save of that image writes, nothing written ahead.

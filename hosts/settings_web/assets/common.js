@@ -87,5 +87,12 @@ const lumiroll = (() => {
     return channel;
   }
 
-  return {post, el, showProblem, listen};
+  // A library photo's small picture, made by the host from the photo (never the whole photo, which
+  // may be tens of megabytes); one the host cannot read is left out, its box showing empty.
+  function thumbnail(album, name, props = {}) {
+    const src = `/photo?album=${encodeURIComponent(album)}&name=${encodeURIComponent(name)}&size=thumb`;
+    return el('img', {...props, src, alt: '', loading: 'lazy', on: {error: (event) => { event.target.hidden = true; }}});
+  }
+
+  return {post, el, showProblem, listen, thumbnail};
 })();

@@ -7,7 +7,7 @@
 'use strict';
 
 (() => {
-  const {post, el, listen} = lumiroll;
+  const {post, el, listen, thumbnail} = lumiroll;
   const root = document.querySelector('[data-device-view]');
   if (!root) return;
   const switchBoth = 'com.dervaki.lumirollevent.switchbothwallpapers';
@@ -18,9 +18,6 @@
   ];
   const pages = {general: '/#/generalSettings', lumiroll: '/#/lumirollSettings', tempovue: '/#/tempovueSettings'};
 
-  function photoUrl(album, name) {
-    return `/photo?album=${encodeURIComponent(album)}&name=${encodeURIComponent(name)}`;
-  }
   function bare(name) { return String(name || '').replace(/\.[^.]*$/, ''); }
 
   function screen(name, title) {
@@ -106,7 +103,7 @@
     }
     text(name + '-caption', shows && (shows.album || shows.photo) ? `${shows.album || ''} / ${bare(shows.photo)}` : 'no wallpaper yet');
     const line = document.getElementById(name + '-next');
-    line.replaceChildren(...(next ? [el('img', {class: 'next-thumb', src: photoUrl(next.album, next.photo), alt: '', loading: 'lazy'}),
+    line.replaceChildren(...(next ? [thumbnail(next.album, next.photo, {class: 'next-thumb'}),
                                      el('span', {class: 'next-text', text: `Next: ${next.album} / ${bare(next.photo)}`})] : []));
   }
 

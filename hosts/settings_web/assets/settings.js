@@ -5,7 +5,7 @@
 'use strict';
 
 (() => {
-  const {post, el, showProblem, listen} = lumiroll;
+  const {post, el, showProblem, listen, thumbnail} = lumiroll;
   const pageNode = document.getElementById('page');
   const titleNode = document.getElementById('title');
   const backButton = document.getElementById('back');
@@ -426,8 +426,7 @@
         return el('div', {class: 'cell tappable entry' + (album ? ' album' : ''), role: 'option', 'aria-selected': chosen ? 'true' : 'false',
                           tabindex: '-1', 'data-key': key, on: {click: () => act('tap', row)}},
                   album ? el('span', {class: 'thumb', 'aria-hidden': 'true'},
-                             album.cover ? el('img', {src: `/photo?album=${encodeURIComponent(label)}&name=${encodeURIComponent(album.cover)}`,
-                                                      alt: '', loading: 'lazy'}) : null) : null,
+                             album.cover ? thumbnail(label, album.cover) : null) : null,
                   el('span', {class: 'label', text: label}),
                   count ? el('span', {class: 'count', text: count}) : null,
                   el('span', {class: 'check', 'aria-hidden': 'true', text: chosen ? '✓' : ''}));
