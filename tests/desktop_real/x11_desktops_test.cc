@@ -372,7 +372,7 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
 
   // The second monitor changes its mode (1024x768, the dummy driver's own): the background is made
   // again for the new layout, without a lock.
-  ASSERT_TRUE(shell.run({"xrandr", "--output", "DUMMY1", "--off"})) << shell.error();
+  ASSERT_TRUE(shell.run({"xrandr", "--output", "DUMMY1", "--mode", "1024x768"})) << shell.error();
   const auto madeForNewLayout = [&] {
     const std::vector<std::string> files = d.shown(shell);
     if (files.empty() || files.front().rfind(homePrefix, 0) != 0) return false;
