@@ -61,7 +61,7 @@ def main():
         if ran.returncode != 0 or len(answers) != len(asks):
             failures.append("bash could not run the completion: " + ran.stderr)
         else:
-            desktops = {"auto", "gnome", "kde", "cinnamon", "mate", "xfce", "sway", "budgie", "files"}
+            desktops = {"auto", "gnome", "kde", "cinnamon", "mate", "xfce", "lxqt", "sway", "budgie", "files"}
             want = {0: set(commands) | {"--help", "--version"}, 1: desktops,
                     2: desktops, 3: {"enable", "disable", "status"},
                     4: {"album one", "photo.jpg"}, 5: {"album one"}}

@@ -193,7 +193,7 @@ def check_installed(root, version, work):
     script = (f"source '{completion}'; COMP_WORDS=(lumiroll springboard --desktop ''); COMP_CWORD=3; _lumiroll; "
               'echo "${COMPREPLY[*]}"')
     ran = must(["bash", "-c", script], "the installed completion")
-    if ran.stdout.strip() != "auto gnome kde cinnamon mate xfce sway budgie files":
+    if ran.stdout.strip() != "auto gnome kde cinnamon mate xfce lxqt sway budgie files":
         fail("the completion of --desktop: " + ran.stdout)
     icon = os.path.join(usr, "share/icons/hicolor/scalable/apps/lumiroll.svg")
     must(["rsvg-convert", "-w", "256", "-o", os.path.join(work, "icon.png"), icon], "the icon renders")

@@ -21,6 +21,7 @@ packages=(
   cinnamon cinnamon-session cinnamon-screensaver muffin
   caja marco mate-screensaver mate-settings-daemon-common
   xfdesktop4 xfwm4 xfconf xscreensaver
+  pcmanfm-qt
   sway swaybg grim
   budgie-core gnome-session
   # The package and install tests.

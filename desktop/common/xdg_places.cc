@@ -13,6 +13,9 @@ fs::path defaultPhotosFolder() {
 }
 
 fs::path screenLockerConfigFile() { return fs::path(g_get_user_config_dir()) / "kscreenlockerrc"; }
+fs::path pcmanfmSettingsFile() {
+  return fs::path(g_get_user_config_dir()) / "pcmanfm-qt" / "lxqt" / "settings.conf";
+}
 
 fs::path appliedWallpapersFolder(const fs::path& root) { return root / "desktop" / "wallpapers"; }
 

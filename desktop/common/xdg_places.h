@@ -12,6 +12,8 @@ std::filesystem::path defaultDeviceRoot();
 std::filesystem::path defaultPhotosFolder();
 // "$XDG_CONFIG_HOME/kscreenlockerrc".
 std::filesystem::path screenLockerConfigFile();
+// "$XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf" (the profile LXQt's session starts it with).
+std::filesystem::path pcmanfmSettingsFile();
 
 // Under a device root: the copies the desktop shows, and the user's own settings saved before the
 // first change.

@@ -7,6 +7,7 @@
 #include "desktop/common/randr_monitors.h"
 #include "desktop/gnome/gnome_wallpaper.h"
 #include "desktop/kde/kde_wallpaper.h"
+#include "desktop/lxqt/lxqt_wallpaper.h"
 #include "desktop/mate/mate_wallpaper.h"
 #include "desktop/sway/sway_wallpaper.h"
 #include "desktop/xfce/xfce_wallpaper.h"
@@ -20,6 +21,7 @@ constexpr std::array<std::string_view, 2> kCinnamonNames{"X-Cinnamon", "Cinnamon
 constexpr std::array<std::string_view, 1> kMateNames{"MATE"};
 constexpr std::array<std::string_view, 1> kBudgieNames{"Budgie"};
 constexpr std::array<std::string_view, 1> kXfceNames{"XFCE"};
+constexpr std::array<std::string_view, 1> kLxqtNames{"LXQt"};
 constexpr std::array<std::string_view, 1> kSwayNames{"sway"};
 constexpr std::array<std::string_view, 3> kGnomeNames{"GNOME", "Unity", "Pantheon"};
 
@@ -40,6 +42,9 @@ std::unique_ptr<DesktopWallpaper> openBudgie(const BackendPlaces& p, std::string
 }
 std::unique_ptr<DesktopWallpaper> openXfce(const BackendPlaces& p, std::string* why) {
   return XfceWallpaper::open(p.originals, p.session, why);
+}
+std::unique_ptr<DesktopWallpaper> openLxqt(const BackendPlaces& p, std::string* why) {
+  return LxqtWallpaper::open(p.originals, p.session, p.places.pcmanfmSettings, why);
 }
 MonitorLayout xMonitors(const DesktopPlaces&, GDBusConnection*) { return randrMonitors(); }
 MonitorLayout onMutter(const DesktopPlaces&, GDBusConnection* session) { return mutterMonitors(session); }
@@ -67,6 +72,11 @@ constexpr DesktopBackend kBackends[] = {
     {DesktopKind::Xfce, DesktopChoice::Xfce, "xfce", "Xfce",
      "a picture per monitor and workspace in xfdesktop's xfce4-desktop channel (xfconf)", kXfceNames,
      "org.xfce.xfdesktop", openXfce, xMonitors, nullptr, LayoutEvents::Randr},
+    // pcmanfm-qt's name is the file manager's too, in any desktop: only the session's name tells LXQt.
+    {DesktopKind::Lxqt, DesktopChoice::Lxqt, "lxqt", "LXQt",
+     "one picture spanning the monitors through pcmanfm-qt's desktop (setWallpaper), read back from its "
+     "settings.conf",
+     kLxqtNames, nullptr, openLxqt, xMonitors, nullptr, LayoutEvents::Randr},
     {DesktopKind::Sway, DesktopChoice::Sway, "sway", "sway",
      "a picture per output through sway's IPC (output NAME bg FILE fill), drawn by swaybg", kSwayNames, nullptr,
      openSway, onSway, nullptr, LayoutEvents::SwayIpc},

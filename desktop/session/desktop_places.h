@@ -15,6 +15,7 @@ struct DesktopPlaces {
   GSettingsBackend* gsettings = nullptr;     // GSettings' own default when null
   std::filesystem::path screenLockerConfig;  // kscreenlockerrc
   std::filesystem::path swaySocket;          // SWAYSOCK
+  std::filesystem::path pcmanfmSettings;     // pcmanfm-qt's settings.conf in LXQt's profile
 };
 
 // The places of this user's session: the environment's XDG_CURRENT_DESKTOP and config folder.

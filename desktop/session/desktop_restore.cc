@@ -7,6 +7,7 @@
 #include "desktop/common/xdg_places.h"
 #include "desktop/common/gsettings_keys.h"
 #include "desktop/kde/kde_wallpaper.h"
+#include "desktop/lxqt/lxqt_wallpaper.h"
 #include "desktop/session/desktop_places.h"
 #include "desktop/sway/sway_wallpaper.h"
 #include "desktop/xfce/xfce_wallpaper.h"
@@ -38,6 +39,8 @@ RestoreResult restoreDesktop(const std::filesystem::path& root, GDBusConnection*
       done = restoreGSetting(v, gsettings, &why);
     } else if (v.store == kXfconfStore) {
       done = restoreXfconfProperty(v, session, &why);
+    } else if (v.store == kPcmanfmStore) {
+      done = restorePcmanfmSetting(v, session, &why);
     } else if (v.store == "kconfig") {
       done = restoreKconfigEntry(v, &why);
     } else if (v.store == kSwayStore) {

@@ -97,6 +97,9 @@ TEST(TextWrap, BreaksBetweenWordsUnderTheTextItContinues) {
       {"one two three four", 9, 2, "one two\n  three\n  four"},
       {"  --root DIR    the device root of it", 28, 18, "  --root DIR    the device\n                  root of it"},
       {"averyveryverylongword and more", 10, 0, "averyveryverylongword\nand more"},
+      // a list of choices wider than any line breaks after a bar that fits
+      {"[--desktop auto|gnome|kde|files]", 20, 4, "[--desktop\n    auto|gnome|kde|\n    files]"},
+      {"[--x aa|bbbbbbbbbbbb]", 9, 2, "[--x\n  aa|\n  bbbbbbbbbbbb]"},
   };
   for (const Case& c : cases) EXPECT_EQ(wrapLine(c.text, c.width, c.indent), c.wrapped) << c.text;
   // A paragraph's hand-broken lines are joined; a "Word:" line opens the next; a row hangs under its text.

@@ -65,13 +65,22 @@ std::string wrapLine(std::string_view line, std::size_t width, std::size_t inden
   std::size_t at = lead;
   while (at < line.size()) {
     const std::size_t end = std::min(line.find(' ', at), line.size());
-    const std::string_view word = line.substr(at, end - at);
+    std::string_view word = line.substr(at, end - at);
     // The spaces before the word as written (a column gap stays a gap).
     std::size_t next = line.find_first_not_of(' ', end);
     if (next == std::string_view::npos) next = line.size();
     if (lineHasWord && column + word.size() > width) {
       out += '\n' + std::string(indent, ' ');
       column = indent;
+    }
+    // A list of choices too long for any line ("a|b|c") breaks after one of its bars.
+    while (column + word.size() > width) {
+      const std::size_t room = width > column ? width - column : 0;
+      const std::size_t bar = room > 0 ? word.rfind('|', room - 1) : std::string_view::npos;
+      if (bar == std::string_view::npos) break;
+      out += std::string(word.substr(0, bar + 1)) + '\n' + std::string(indent, ' ');
+      column = indent;
+      word.remove_prefix(bar + 1);
     }
     out += word;
     column += word.size();

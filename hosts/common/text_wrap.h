@@ -11,8 +11,8 @@ namespace hosts {
 // The width help is wrapped at: the terminal's columns when standard output is one, else 80.
 std::size_t helpWidth();
 
-// `line` broken between words so that no line is wider than `width` (a word longer than that stands
-// alone); lines after the first start with `indent` spaces. Ends without a newline.
+// `line` broken between words so that no line is wider than `width` (a word longer than that breaks
+// after a '|' of its choices where one fits, else stands alone); lines after the first start with `indent` spaces. Ends without a newline.
 std::string wrapLine(std::string_view line, std::size_t width, std::size_t indent);
 
 // A block of help text wrapped at `width`: each paragraph of unindented lines (a line starting with

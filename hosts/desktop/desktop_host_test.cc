@@ -487,7 +487,7 @@ TEST(DesktopHost, DesktopChoiceAndTheUsersDefaults) {
   CommandLine line{"springboard", "", home_screen::homeScreenOptions(options)};
   addDesktopOptions(line, desktop);
   EXPECT_EQ(parseArgs(line, {"--desktop", "windows"}).error,
-            "--desktop takes auto, gnome, kde, cinnamon, mate, xfce, sway, budgie or files, not 'windows'");
+            "--desktop takes auto, gnome, kde, cinnamon, mate, xfce, lxqt, sway, budgie or files, not 'windows'");
 }
 
 TEST(DesktopSettings, OnlyTheHostsListeningEventOpensTheBrowser) {

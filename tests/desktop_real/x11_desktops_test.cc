@@ -1,7 +1,7 @@
 // Lumiroll against Debian 12's X11 desktops, each on Xorg's dummy driver with two monitors (1920x1080
 // and 1280x720 to its right) and its own background program and locker: Cinnamon (cinnamon-session,
 // its screensaver), MATE (caja drawing the desktop under marco, mate-screensaver), Xfce (xfdesktop
-// under xfwm4, xfconf, xscreensaver). As a person's run goes: the host starts, the locker's own
+// under xfwm4, xfconf, xscreensaver), LXQt (pcmanfm-qt's desktop, xscreensaver). As a person's run goes: the host starts, the locker's own
 // command locks (the first lock switches), the desktop's settings name the copies made for the
 // monitors, a screenshot shows each monitor its own photo, a monitor's new mode is followed, a later
 // lock switches again, the locker
@@ -182,6 +182,55 @@ X11Desktop xfce() {
           xfceSettings, true, [](ShellSession&) { return std::nullopt; }, "Xfce's locker (xscreensaver or light-locker) cannot show",
           true, {{".xscreensaver", "lock: True\nlockTimeout: 0:00:00\nmode: blank\n"}},
           {"xscreensaver-command", "-deactivate"}};
+}
+
+// pcmanfm-qt's settings in LXQt's profile: the wallpaper entries Lumiroll changes, as the file has them.
+fs::path pcmanfmSettings(ShellSession& shell) { return shell.home() / "config/pcmanfm-qt/lxqt/settings.conf"; }
+
+std::string pcmanfmEntries(ShellSession& shell) {
+  std::ifstream in(pcmanfmSettings(shell));
+  std::string entries;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Wallpaper=", 0) == 0 || line.rfind("WallpaperMode=", 0) == 0) entries += line + "\n";
+  }
+  return entries;
+}
+
+X11Desktop lxqt() {
+  X11Desktop d = xfce();
+  d.option = "lxqt";
+  d.title = "LXQt";
+  d.currentDesktop = "LXQt";
+  d.programs = {{"pcmanfm-qt", "--desktop", "--profile=lxqt"}};
+  d.upName = "org.pcmanfm.PCManFM";
+  d.spans = true;
+  d.shown = [](ShellSession& shell) {
+    const std::string entries = pcmanfmEntries(shell);
+    const auto at = entries.find("Wallpaper=");
+    if (at == std::string::npos) return std::vector<std::string>{""};
+    return std::vector<std::string>{entries.substr(at + 10, entries.find('\n', at) - at - 10)};
+  };
+  // The user's own picture through pcmanfm-qt's command line; their file then without a mode (one
+  // they never set), which restore must leave absent.
+  d.setUsers = [](ShellSession& shell, const std::string& file) {
+    // Qt takes the dummy driver's second output for unplugged until the layout changes once: then
+    // pcmanfm-qt's desktop covers both monitors, as it does on real ones from the start.
+    if (!shell.run({"xrandr", "--output", "DUMMY1", "--off"}) || !shell.layOutMonitors()) return false;
+    if (!shell.run({"pcmanfm-qt", "--profile=lxqt", "--set-wallpaper", file})) return false;
+    if (!shell.waitFor([&] { return pcmanfmEntries(shell).find(file) != std::string::npos; }, 5s)) return false;
+    std::ifstream in(pcmanfmSettings(shell));
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("WallpaperMode=", 0) != 0) kept += line + "\n";
+    }
+    in.close();
+    std::ofstream(pcmanfmSettings(shell)) << kept;
+    return true;
+  };
+  d.settings = pcmanfmEntries;
+  d.programFillsUnset = false;
+  d.noLockPicture = "LXQt's locker (xscreensaver or light-locker) cannot show";
+  return d;
 }
 
 X11Desktop budgie() {
@@ -367,7 +416,7 @@ TEST_P(X11DesktopReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
   EXPECT_FALSE(fs::exists(host.root() / "desktop/original-settings.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopReal, ::testing::Values(cinnamon(), mate(), xfce(), budgie()),
+INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopReal, ::testing::Values(cinnamon(), mate(), xfce(), lxqt(), budgie()),
                          [](const ::testing::TestParamInfo<X11Desktop>& info) {
                            return std::string(info.param.option);
                          });
