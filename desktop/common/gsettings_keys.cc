@@ -57,13 +57,6 @@ std::string backendTypeName(GSettingsBackend* backend) {
 
 bool gsettingsSchemaInstalled(const char* schema) { return lookupSchema(schema) != nullptr; }
 
-std::string fileUri(const std::filesystem::path& file) {
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
-}
-
 std::optional<std::string> gsettingsUnreachable(GSettingsBackend* backend, bool sessionBus) {
   const std::string type = backendTypeName(backend);
   if (type == "GMemorySettingsBackend") {

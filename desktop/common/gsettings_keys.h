@@ -17,6 +17,7 @@
 
 #include "desktop/common/desktop_wallpaper.h"
 #include "desktop/common/gio_ref.h"
+#include "desktop/common/desktop_files.h"  // fileUri, for the values these backends write
 #include "desktop/common/original_values.h"
 
 namespace desktop {
@@ -32,8 +33,6 @@ bool gsettingsSchemaInstalled(const char* schema);
 // GSettings cannot store a change (gsettingsUnreachable); none when it can.
 std::optional<std::string> gsettingsUnusable(const char* schema, GSettingsBackend* backend, bool sessionBus);
 
-// "file:///..." for an absolute path; empty when it has none.
-std::string fileUri(const std::filesystem::path& file);
 
 class GSettingsKeys {
  public:

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "desktop/common/bus_names.h"
+#include "desktop/common/desktop_files.h"
 #include "desktop/kde/kconfig_text.h"
 #include "desktop/kde/kwin_scales.h"
-#include "platform/foundation/replace_file.h"
 #include "platform/foundation/session_bus.h"
 
 namespace desktop {
@@ -55,31 +53,6 @@ std::optional<std::pair<KconfigGroup, std::string>> splitEntryPath(const std::st
   }
   if (group.empty() || start >= path.size()) return std::nullopt;
   return std::make_pair(group, path.substr(start));
-}
-
-std::string readText(const fs::path& file, bool* readable) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::error_code ec;
-  *readable = in.good() || in.eof() || !fs::exists(file, ec);
-  return text;
-}
-
-bool writeText(const fs::path& file, const std::string& text, std::string* why) {
-  // The screen locker reads the old file or the new one, never a part; the file keeps its permissions.
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  const mode_t mode = fs::exists(status) ? static_cast<mode_t>(status.permissions() & fs::perms::mask) : 0600;
-  auto failure = foundation::replaceFile(file, text, mode);
-  if (failure && why) *why = failure->message();
-  return !failure;
-}
-
-std::string fileUri(const fs::path& file) {
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
 }
 
 }  // namespace
@@ -360,7 +333,7 @@ DesktopOutcome KdeWallpaper::showLockScreen(const fs::path& file) {
   const std::string uri = fileUri(file);
   if (uri.empty()) return "the wallpaper file " + file.string() + " has no URI";
   bool readable = true;
-  std::string text = readText(screenLockerConfig_, &readable);
+  std::string text = readConfigFile(screenLockerConfig_, &readable);
   if (!readable) return "cannot read " + screenLockerConfig_.string() + "; the lock screen is left unchanged";
   const std::string where = screenLockerConfig_.string();
   for (const char* key : {kImageKey, kPreviewKey}) {
@@ -370,8 +343,8 @@ DesktopOutcome KdeWallpaper::showLockScreen(const fs::path& file) {
     text = withKconfigEntry(text, kLockImageGroup, key, uri);
   }
   std::string why;
-  if (!writeText(screenLockerConfig_, text, &why)) return why;
-  const std::string after = readText(screenLockerConfig_, &readable);
+  if (!replaceConfigFile(screenLockerConfig_, text, &why)) return why;
+  const std::string after = readConfigFile(screenLockerConfig_, &readable);
   if (!readable || kconfigEntry(after, kLockImageGroup, kImageKey) != uri) {
     return screenLockerConfig_.string() + " did not keep the new lock-screen wallpaper";
   }
@@ -449,13 +422,13 @@ bool restoreKconfigEntry(const OriginalValue& original, std::string* why) {
     return false;
   }
   bool readable = true;
-  const std::string text = readText(file, &readable);
+  const std::string text = readConfigFile(file, &readable);
   if (!readable) {
     if (why) *why = "cannot read " + file.string();
     return false;
   }
-  if (!writeText(file, withKconfigEntry(text, entry->first, entry->second, original.value), why)) return false;
-  if (kconfigEntry(readText(file, &readable), entry->first, entry->second) != original.value) {
+  if (!replaceConfigFile(file, withKconfigEntry(text, entry->first, entry->second, original.value), why)) return false;
+  if (kconfigEntry(readConfigFile(file, &readable), entry->first, entry->second) != original.value) {
     if (why) *why = file.string() + " did not take its " + original.key + " back";
     return false;
   }

@@ -1,14 +1,12 @@
 #include "desktop/lxqt/lxqt_wallpaper.h"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "desktop/common/bus_names.h"
+#include "desktop/common/desktop_files.h"
 #include "desktop/common/randr_monitors.h"
 #include "desktop/lxqt/pcmanfm_settings.h"
-#include "platform/foundation/replace_file.h"
 
 namespace desktop {
 namespace {
@@ -17,23 +15,6 @@ namespace fs = std::filesystem;
 constexpr const char* kGroup = "Desktop";
 constexpr const char* kWallpaperKey = "Wallpaper";
 constexpr const char* kModeKey = "WallpaperMode";
-
-std::string readText(const fs::path& file, bool* readable) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::error_code ec;
-  *readable = in.good() || in.eof() || !fs::exists(file, ec);
-  return text;
-}
-
-bool writeText(const fs::path& file, const std::string& text, std::string* why) {
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  const mode_t mode = fs::exists(status) ? static_cast<mode_t>(status.permissions() & fs::perms::mask) : 0600;
-  auto failure = foundation::replaceFile(file, text, mode);
-  if (failure && why) *why = failure->message();
-  return !failure;
-}
 
 // Asks the running desktop to show `file` ("" for none); its reason when it cannot be reached.
 DesktopOutcome callSetWallpaper(GDBusConnection* session, const std::string& file) {
@@ -58,7 +39,7 @@ bool waitForEntry(const fs::path& file, const std::optional<std::string>& want) 
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   for (;;) {
     bool readable = true;
-    if (iniEntry(readText(file, &readable), kGroup, kWallpaperKey) == want) return true;
+    if (iniEntry(readConfigFile(file, &readable), kGroup, kWallpaperKey) == want) return true;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -73,7 +54,7 @@ std::optional<std::string> systemWallpaper(const fs::path& userFile) {
     bool readable = true;
     std::error_code ec;
     if (!fs::exists(system, ec)) continue;
-    return iniEntry(readText(system, &readable), kGroup, kWallpaperKey);
+    return iniEntry(readConfigFile(system, &readable), kGroup, kWallpaperKey);
   }
   return std::nullopt;
 }
@@ -103,7 +84,7 @@ DesktopOutcome LxqtWallpaper::showBackground(const MonitorLayout&, const std::ve
   if (files.empty()) return "no wallpaper file";
   const std::string file = files.front().string();
   bool readable = true;
-  const std::string text = readText(settings_, &readable);
+  const std::string text = readConfigFile(settings_, &readable);
   if (!readable) return "cannot read " + settings_.string() + "; the background is left unchanged";
   const std::string where = settings_.string();
   for (const char* key : {kWallpaperKey, kModeKey}) {
@@ -113,7 +94,7 @@ DesktopOutcome LxqtWallpaper::showBackground(const MonitorLayout&, const std::ve
   }
   if (auto failed = callSetWallpaper(session_.get(), file)) return failed;
   if (!waitForEntry(settings_, file)) return settings_.string() + " does not name the new wallpaper";
-  if (iniEntry(readText(settings_, &readable), kGroup, kModeKey) == "color") {
+  if (iniEntry(readConfigFile(settings_, &readable), kGroup, kModeKey) == "color") {
     return "pcmanfm-qt shows a colour, not the wallpaper (WallpaperMode=color)";
   }
   return std::nullopt;
@@ -141,13 +122,13 @@ bool restorePcmanfmSetting(const OriginalValue& original, GDBusConnection* sessi
     waitForEntry(file, *shown);
   }
   bool readable = true;
-  const std::string text = readText(file, &readable);
+  const std::string text = readConfigFile(file, &readable);
   if (!readable) {
     if (why) *why = "cannot read " + file.string();
     return false;
   }
-  if (!writeText(file, withIniEntry(text, kGroup, original.key, original.value), why)) return false;
-  if (iniEntry(readText(file, &readable), kGroup, original.key) != original.value) {
+  if (!replaceConfigFile(file, withIniEntry(text, kGroup, original.key, original.value), why)) return false;
+  if (iniEntry(readConfigFile(file, &readable), kGroup, original.key) != original.value) {
     if (why) *why = file.string() + " did not take its " + original.key + " back";
     return false;
   }
