@@ -265,14 +265,8 @@ bool ShellSession::startPlasma(imaging::Size screen) {
   if (!shareEnvironment()) return false;
   plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
   const bool up = waitFor([&] {
-    desktop::VariantRef reply(g_dbus_connection_call_sync(
-        session_.get(), "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
-        g_variant_new("(s)", "print(desktops().filter(function (d) { return d.screen >= 0; }).length)"),
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
-    if (!reply) return !plasma_->running();
-    const gchar* count = nullptr;
-    g_variant_get(reply.get(), "(&s)", &count);
-    return std::atoi(count) >= 1;
+    const int desktops = plasmaDesktopsOnScreens();
+    return desktops < 0 ? !plasma_->running() : desktops >= 1;
   }, 90s);
   if (!up || !plasma_->running()) {
     error_ = "plasmashell did not come up with its desktops:\n" + shellLog();
@@ -511,18 +505,23 @@ bool ShellSession::startPlasmaWayland(int outputs, imaging::Size size, int scale
   return restartPlasmaShell();
 }
 
+int ShellSession::plasmaDesktopsOnScreens() {
+  desktop::VariantRef reply(g_dbus_connection_call_sync(
+      session_.get(), "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+      g_variant_new("(s)", "print(desktops().filter(function (d) { return d.screen >= 0; }).length)"),
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
+  if (!reply) return -1;
+  const gchar* count = nullptr;
+  g_variant_get(reply.get(), "(&s)", &count);
+  return std::atoi(count);
+}
+
 bool ShellSession::restartPlasmaShell() {
   plasma_.reset();
   plasma_ = startLogged({"plasmashell"}, "plasmashell.log");
   const bool up = waitFor([&] {
-    desktop::VariantRef reply(g_dbus_connection_call_sync(
-        session_.get(), "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
-        g_variant_new("(s)", "print(desktops().filter(function (d) { return d.screen >= 0; }).length)"),
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
-    if (!reply) return !plasma_->running();
-    const gchar* count = nullptr;
-    g_variant_get(reply.get(), "(&s)", &count);
-    return std::atoi(count) >= plasmaScreens_;
+    const int desktops = plasmaDesktopsOnScreens();
+    return desktops < 0 ? !plasma_->running() : desktops >= plasmaScreens_;
   }, 90s);
   if (!up || !plasma_->running()) {
     error_ = "plasmashell did not come up with a desktop on each screen:\n" + shellLog();

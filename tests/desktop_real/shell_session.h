@@ -106,6 +106,8 @@ class ShellSession {
   std::string shellLog() const;
 
  private:
+  // How many of the Plasma shell's desktops are on a screen; -1 while the shell does not answer.
+  int plasmaDesktopsOnScreens();
   std::unique_ptr<test_support::ChildProcess> startLogged(const std::vector<std::string>& args, const char* log);
   bool gnomeUp();
   // Waits until `name` answers GetActive while `program` runs; false, with `otherwise` and the logs
