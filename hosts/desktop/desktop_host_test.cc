@@ -63,6 +63,17 @@ std::string fileFromUri(const std::string& uri) {
   return text;
 }
 
+// A host's environment on the private bus at `busAddress`, with no system bus and GSettings in a
+// keyfile under `dir`'s config folder, as the GNOME tests read it back.
+std::vector<std::string> keyfileDesktopEnvironment(const std::string& busAddress, const fs::path& dir) {
+  return {"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+          "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
+          "GSETTINGS_BACKEND=keyfile",
+          "XDG_CONFIG_HOME=" + (dir / "config").string(),
+          "HOME=" + dir.string(),
+          "PATH=/usr/bin:/bin"};
+}
+
 TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUsersBack) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
   desktop::testing::PrivateBus bus;
@@ -76,10 +87,7 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
   ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
   fs::create_directories(keyfile.parent_path());
   std::ofstream(keyfile) << "[org/gnome/desktop/background]\npicture-uri='file:///home/u/mine.jpg'\n";
-  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
-                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
-                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  const std::vector<std::string> env = keyfileDesktopEnvironment(bus.address(), dir.path());
 
   Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
   host.send("set albumNameLockscreenLumiroll string Travel\nset albumNameHomescreenLumiroll string Travel\n"
@@ -168,10 +176,7 @@ TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay)
   ASSERT_FALSE(demo::writeSampleAlbums(root / "var/mobile/Media/Albums", {{"Travel", 3}}));
   fs::create_directories(keyfile.parent_path());
   std::ofstream(keyfile) << "[org/gnome/desktop/background]\npicture-uri='file:///home/u/mine.jpg'\n";
-  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
-                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
-                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  const std::vector<std::string> env = keyfileDesktopEnvironment(bus.address(), dir.path());
   const auto background = [&] { return keyfileString(keyfile, "org/gnome/desktop/background", "picture-uri"); };
 
   Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome", "--seed", "1"}, env);
@@ -216,10 +221,7 @@ TEST(DesktopHost, ARestartedHostGoesOnWhereTheLastLeftOff) {
   const fs::path root = dir / "device";
   const fs::path album = root / "var/mobile/Media/Albums/Travel";
   ASSERT_FALSE(demo::writeSampleAlbums(album.parent_path(), {{"Travel", 5}}));
-  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
-                                     "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-system-bus").string(),
-                                     "GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                     "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  const std::vector<std::string> env = keyfileDesktopEnvironment(bus.address(), dir.path());
 
   // One host's life: `locks` session locks after `setup`; the photos each lock showed on the device's
   // lock and home screens ("index asset" of their wallpaper events).
