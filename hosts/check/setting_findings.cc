@@ -43,9 +43,7 @@ bool isTimeText(std::string_view text) {
   const std::optional<int> minutes = foundation::parseTimeOfDay(text);
   // A time of day is under 24 hours; anything else is no time, and would not fit the text either.
   if (!minutes || *minutes < 0 || *minutes >= 24 * 60) return false;
-  char canonical[8];
-  std::snprintf(canonical, sizeof canonical, "%02d:%02d", *minutes / 60, *minutes % 60);
-  return text == canonical;
+  return text == foundation::timeOfDayText(*minutes);
 }
 
 std::string choicesText(const Key& key) {

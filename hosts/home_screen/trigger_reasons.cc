@@ -33,11 +33,6 @@ int minutesOf(const std::optional<std::string>& time, std::string_view fallback)
   return foundation::parseTimeOfDay(fallback).value_or(0);
 }
 
-std::string hhmm(int minutes) {
-  const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-  return two(minutes / 60) + ":" + two(minutes % 60);
-}
-
 // Inside, outside, or at a boundary minute (where the tweak decides by chance): none.
 std::optional<bool> insideWindow(int now, int start, int end) {
   if (now == start || now == end) return std::nullopt;
@@ -107,9 +102,9 @@ std::optional<TriggerReason> whyALockChangesNothing(const Json& state, const Dev
     const int end = minutesOf(text(l, "cycleEndTime"), kBuiltInCycleEnd);
     if (insideWindow(now.minuteOfDay, start, end) == false) {
       return TriggerReason{"outside-window",
-                           "Outside the daily window " + hhmm(start) + "–" + hhmm(end) + ": the next switch is at " +
-                               hhmm(start) + ".",
-                           hhmm(start)};
+                           "Outside the daily window " + foundation::timeOfDayText(start) + "–" + foundation::timeOfDayText(end) + ": the next switch is at " +
+                               foundation::timeOfDayText(start) + ".",
+                           foundation::timeOfDayText(start)};
     }
   }
   if (now.photosRefused) return kPhotosRefused;

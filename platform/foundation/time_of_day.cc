@@ -22,9 +22,13 @@ bool twoDigits(std::string_view s, int& out) {
 }  // namespace
 
 std::string timeOfDayText(TimePoint when) {
-  std::tm tm = localTm(when);
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+  const std::tm tm = localTm(when);
+  return timeOfDayText(tm.tm_hour * 60 + tm.tm_min);
+}
+
+std::string timeOfDayText(int minutes) {
+  char buf[24];  // room for any int, so the formatter never cuts
+  std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60, minutes % 60);
   return buf;
 }
 

@@ -14,6 +14,8 @@ namespace foundation {
 std::string timeOfDayText(TimePoint when);
 // dateFromString: with "HH:mm": minutes since midnight, or none when the text does not fit the pattern.
 std::optional<int> parseTimeOfDay(std::string_view text);
+// "HH:mm" for `minutes` since midnight (0 to 1439), as stringFromDate writes that time.
+std::string timeOfDayText(int minutes);
 // The local calendar day of a moment as YYYYMMDD, to tell when the day changes.
 int localDay(TimePoint when);
 // The first moment of the next local calendar day after `when`.
