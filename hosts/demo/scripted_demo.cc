@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,7 +154,12 @@ int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::
   root = fs::absolute(*root, ec);
   std::ostream& story = options.json ? err : out;
   story << "The device root is " << root->string() << "\n";
+  std::stringstream events;
+  std::optional<sim::Simulator> simulator;
   auto cleanUp = [&] {
+    // The device's process ends first: its workers may still be writing the next wallpaper ahead into
+    // the root, and would make its folders again after the removal.
+    simulator.reset();
     if (temporary && !options.keep) {
       fs::remove_all(*root, ec);
       story << "The temporary device root is removed (--keep keeps it).\n";
@@ -177,8 +183,7 @@ int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::
   simOptions.root = *root;
   simOptions.clock = foundation::parseLocalTimestamp("2026-06-01T08:00");
   simOptions.seed = 1;
-  std::stringstream events;
-  sim::Simulator simulator(simOptions, events);
+  simulator.emplace(simOptions, events);
   // In --json mode the story is not told, but the gallery is still kept.
   std::ostream silent(nullptr);
   std::ostream& told = options.json ? silent : out;
@@ -189,7 +194,7 @@ int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::
     if (options.json) out << text;
     narrator.events(text);
   };
-  if (auto why = simulator.loadTweak()) {
+  if (auto why = simulator->loadTweak()) {
     err << "lumiroll demo: " << *why << "\n";
     cleanUp();
     return 1;
@@ -204,7 +209,7 @@ int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::
     home_screen::ParsedLine parsed = home_screen::parseLine(line);
     if (!parsed.command) continue;
     narrator.command(*parsed.command, line);
-    if (auto why = simulator.run(*parsed.command)) {
+    if (auto why = simulator->run(*parsed.command)) {
       err << "lumiroll demo: " << *why << ": " << line << "\n";
       cleanUp();
       return 2;
@@ -212,7 +217,7 @@ int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::
     flush();
     narrator.commandDone(*parsed.command);
   }
-  simulator.finish();
+  simulator->finish();
   flush();
   {
     if (writeContactSheet(gallery, narrator.shots())) {
