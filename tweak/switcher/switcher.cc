@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "preferences_file/keys.h"
@@ -14,6 +15,9 @@ constexpr const char* kLibraryErrorFormat = "\n\n [Lumiroll] Following error occ
 constexpr const char* kNoReadablePhotoFormat = " [Lumiroll] The album %@ has no photo that can be read; nothing switched";
 constexpr std::int32_t kHomeScreen = preferences_file::valueOf(preferences_file::ScreenCode::Home);
 constexpr std::int32_t kLockScreen = preferences_file::valueOf(preferences_file::ScreenCode::Lock);
+
+// As the state report names the switchers.
+std::string_view modeName(SwitcherMode mode) { return mode == SwitcherMode::Lumiroll ? "lumiroll" : "tempovue"; }
 
 // Exact, case-sensitive; a missing name on either side never matches.
 bool sameName(const std::optional<std::string>& group, const std::optional<std::string>& album) {
@@ -76,8 +80,13 @@ void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
       });
 }
 
+springboard::SwitchedPhoto Switcher::switched(const std::string& album, std::int64_t at, std::int64_t count,
+                                              std::int32_t screenCode) const {
+  return {modeName(mode_), screenCode, settings_.shuffle, album, at, count};
+}
+
 Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::string& album, std::int64_t at,
-                                    std::int32_t screenCode) {
+                                    std::int64_t count, std::int32_t screenCode) {
   const PhotoApplier applier{env_, settings_, mode_, origins_, &loggedUnreadable_, &prepared_, album, at};
   Attempt attempt = Attempt::Missing;
   group.enumerateAssetsAt(at, [&](const photos::Asset* asset, std::int64_t, bool& stop) {
@@ -88,6 +97,7 @@ Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::strin
       attempt = Attempt::Unreadable;
       return;
     }
+    if (env_.switchFollower) env_.switchFollower->applying(switched(album, at, count, screenCode));
     switch (applyPhoto(applier, *asset, screenCode)) {
       case Applied::Saved: attempt = Attempt::Applied; break;
       case Applied::Unreadable: attempt = Attempt::Unreadable; break;
@@ -97,7 +107,13 @@ Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::strin
   return attempt;
 }
 
-std::int32_t Switcher::indexAfter(std::int64_t applied, std::int64_t count) {
+std::int32_t Switcher::indexAfter(const std::string& album, std::int64_t applied, std::int64_t count,
+                                  std::int32_t screenCode) {
+  if (settings_.shuffle && env_.switchFollower) {
+    const std::optional<std::int64_t> next =
+        env_.switchFollower->nextShuffled(switched(album, applied, count, screenCode));
+    if (next && *next >= 0 && *next < count) return static_cast<std::int32_t>(*next);
+  }
   if (settings_.shuffle) return static_cast<std::int32_t>(env_.random.uniform(static_cast<std::uint32_t>(count)));
   return applied + 1 == count ? 0 : static_cast<std::int32_t>(applied + 1);
 }
@@ -115,11 +131,11 @@ void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_
   std::vector<std::int32_t> untried;  // shuffle, after a photo that cannot be read
   std::int64_t at = index;
   for (std::int64_t tries = 0; tries < count; ++tries) {
-    const Attempt attempt = applyAt(group, album, at, screenCode);
+    const Attempt attempt = applyAt(group, album, at, count, screenCode);
     // A wallpaper whose file could not be written has been said (log, event, the command's error);
     // the order goes on as after any pick, so both screens' indices keep moving together.
     if (attempt == Attempt::Applied || attempt == Attempt::NotSaved) {
-      index = indexAfter(at, count);
+      index = indexAfter(album, at, count, screenCode);
       if (attempt == Attempt::Applied) albumsUnreadable_.erase(album);
       prepareNext(group, album, index, screenCode);
       return;

@@ -62,8 +62,13 @@ class Switcher {
   // written (said by the store) moves `index` on all the same and tries no other photo.
   void pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode);
   enum class Attempt { Applied, Unreadable, NotSaved, Missing };
-  Attempt applyAt(const photos::Group& group, const std::string& album, std::int64_t at, std::int32_t screenCode);
-  std::int32_t indexAfter(std::int64_t applied, std::int64_t count);
+  Attempt applyAt(const photos::Group& group, const std::string& album, std::int64_t at, std::int64_t count,
+                  std::int32_t screenCode);
+  // The next index after the photo at `applied`: album order, or under shuffle drawn (by the host that
+  // follows the switches when it has one, else at random).
+  std::int32_t indexAfter(const std::string& album, std::int64_t applied, std::int64_t count, std::int32_t screenCode);
+  springboard::SwitchedPhoto switched(const std::string& album, std::int64_t at, std::int64_t count,
+                                      std::int32_t screenCode) const;
   void prepareNext(const photos::Group& group, const std::string& album, std::int32_t index, std::int32_t screenCode);
 
   springboard::Environment& env_;
