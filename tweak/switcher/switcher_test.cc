@@ -59,6 +59,46 @@ TEST_F(SwitcherTest, ShuffleDecidesOnlyTheFollowingPhoto) {
   EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 3}));
 }
 
+// A host that follows the switches hears each photo as it is applied, and under shuffle names the
+// next one (one out of range, or none, leaves it to the random source).
+TEST_F(SwitcherTest, AFollowingHostHearsEachPhotoAndDealsTheShuffledNext) {
+  struct Follower : springboard::SwitchFollower {
+    std::vector<std::string> heard;
+    std::vector<std::optional<std::int64_t>> next;
+    void applying(const springboard::SwitchedPhoto& p) override {
+      heard.push_back(std::string(p.mode) + " " + std::to_string(p.screenCode) + (p.shuffle ? " shuffle " : " ") +
+                      std::string(p.album) + "#" + std::to_string(p.index) + "/" + std::to_string(p.count));
+    }
+    std::optional<std::int64_t> nextShuffled(const springboard::SwitchedPhoto&) override {
+      if (next.empty()) return std::nullopt;
+      auto n = next.front();
+      next.erase(next.begin());
+      return n;
+    }
+  } follower;
+  env.switchFollower = &follower;
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+  settings.homeAlbum = "Trips";
+  settings.shuffle = true;
+  follower.next = {2, 7, std::nullopt, 1};
+  random.values = {1, 0};
+  Lines all;
+  for (int i = 0; i < 4; ++i) {
+    switcher.switchHomeScreenWallpaper();
+    for (auto& line : takeSaved()) all.push_back(line);
+  }
+  EXPECT_EQ(all, (Lines{"1 Trips#0 a.jpg", "1 Trips#2 c.jpg", "1 Trips#1 b.jpg", "1 Trips#0 a.jpg"}));
+  EXPECT_EQ(follower.heard, (Lines{"lumiroll 1 shuffle Trips#0/3", "lumiroll 1 shuffle Trips#2/3",
+                                   "lumiroll 1 shuffle Trips#1/3", "lumiroll 1 shuffle Trips#0/3"}));
+  // Without shuffle it only listens: album order.
+  settings.shuffle = false;
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#1 b.jpg"}));
+  EXPECT_EQ(follower.heard.back(), "lumiroll 1 Trips#1/3");
+  EXPECT_EQ(switcher.homeIndex(), 2);
+  env.switchFollower = nullptr;
+}
+
 TEST_F(SwitcherTest, ShuffleWithOnePhotoAppliesItEveryTime) {
   addAlbum("One", {"only.jpg"});
   settings.lockAlbum = "One";
