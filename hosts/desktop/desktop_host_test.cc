@@ -294,21 +294,24 @@ TEST(DesktopHost, AShuffledAlbumIsDealtFromADeckKeptAcrossRestarts) {
   }
   const std::vector<std::string> env = keyfileDesktopEnvironment(bus.address(), dir.path());
 
-  // One host's life: `locks` session locks, each switching the home screen; after each the photos the
-  // monitors show (the primary's first, from the wallpaper event; the other's from the kept picks).
+  // One host's life: each step a session lock ('L') or an Activator switch of Lumiroll mode while
+  // unlocked ('A'), each switching the home screen; after each the photos the monitors show (the
+  // primary's first, from the wallpaper event; the other's from the kept picks).
   std::vector<std::pair<std::string, std::string>> shown;
-  auto run = [&](const std::string& setup, int locks) {
+  auto run = [&](const std::string& setup, const std::string& steps) {
     Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome"}, env);
     host.send(setup + "state\n");
     EXPECT_TRUE(host.readUntil([&] {
       return host.count("\"event\":\"state\"") == 1 &&
              host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos;
     })) << host.out << host.err;
-    for (int i = 1; i <= locks; ++i) {
-      saver.setActive(true);
+    for (int i = 1; i <= int(steps.size()); ++i) {
+      const bool lock = steps[i - 1] == 'L';
+      if (lock) saver.setActive(true);
+      if (!lock) host.send("activator com.dervaki.lumirollevent.switchhomescreenwallpaper\n");
       EXPECT_TRUE(host.readUntil([&] { return host.count("\"event\":\"wallpaper\"") == std::size_t(i); }))
           << host.out << host.err;
-      saver.setActive(false);
+      if (lock) saver.setActive(false);
       host.send("state\n");
       EXPECT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == std::size_t(i + 1); }))
           << host.out << host.err;
@@ -336,11 +339,12 @@ TEST(DesktopHost, AShuffledAlbumIsDealtFromADeckKeptAcrossRestarts) {
 
   run("set albumNameHomescreenLumiroll string Travel\nset wallpaperModeLumiroll int 1\n"
       "set shuffleLumiroll bool true\npost com.dervaki.lumiroll/reloadLumirollSettings\n",
-      2);
+      "LL");
   EXPECT_TRUE(fs::exists(desktop::shuffleDecksFile(root)));
-  run("", 2);
-  ASSERT_EQ(shown.size(), 4u);
-  std::set<std::string> deck;
+  // Tempovue does not shuffle: the switch while unlocked is still Lumiroll mode's, dealt from its deck.
+  run("set shuffleTempovue bool false\n", "LLAL");
+  ASSERT_EQ(shown.size(), 6u);
+  std::set<std::string> deck, second;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const auto& [primary, other] = shown[i];
     EXPECT_FALSE(primary.empty()) << i;
@@ -349,14 +353,17 @@ TEST(DesktopHost, AShuffledAlbumIsDealtFromADeckKeptAcrossRestarts) {
       EXPECT_NE(primary, shown[i - 1].first) << "the primary showed it twice in a row at lock " << i + 1;
       EXPECT_NE(other, shown[i - 1].second) << "the other monitor showed it twice in a row at lock " << i + 1;
     }
-    if (i < 3) {
-      deck.insert(primary);
-      deck.insert(other);
-    }
+    (i < 3 ? deck : second).insert({primary, other});
   }
-  // The first deck: three locks on two monitors, across the restart, show the six photos once each.
-  EXPECT_EQ(deck.size(), std::size_t(kPhotos)) << shown[0].first << shown[0].second << shown[1].first
-                                                << shown[1].second << shown[2].first << shown[2].second;
+  // Each deck: three switches on two monitors show the six photos once each, the first across the
+  // restart, the second through the switch while unlocked.
+  const auto seen = [&] {
+    std::string text;
+    for (const auto& [primary, other] : shown) text += " " + primary + "+" + other;
+    return text;
+  };
+  EXPECT_EQ(deck.size(), std::size_t(kPhotos)) << seen();
+  EXPECT_EQ(second.size(), std::size_t(kPhotos)) << seen();
 }
 
 // A process of the user's that owns the root's name but does not stop showing (an older host, one
