@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -249,6 +250,75 @@ INSTANTIATE_TEST_SUITE_P(
                       // A HiDPI panel at 200%: the copy has the panel's pixels, not its layout's half.
                       GnomeCase{"one_x2", {{1920, 1080}}, {1920, 1080}, 2}),
     [](const ::testing::TestParamInfo<GnomeCase>& info) { return std::string(info.param.name); });
+
+// Under shuffle on two monitors of the real shell: each lock puts two different photos on the
+// monitors, neither monitor shows the photo it showed at the lock before, and every photo of the
+// album comes once on the monitors before any comes again.
+TEST(GnomeShellShuffleReal, EachLockDealsTheMonitorsDifferentPhotosFromTheDeck) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  ASSERT_TRUE(shell.startGnome({{1280, 720}, {1280, 720}})) << shell.error();
+  // Six landscape photos, as both monitors are: each fits either.
+  const fs::path album = shell.home() / "device/var/mobile/Media/Albums/Travel";
+  fs::create_directories(album);
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    ASSERT_TRUE(imaging::writeJpeg(*imaging::patternImage({1600, 1000}, 40 + i), album / ("shot-" + std::to_string(i) + ".jpg")));
+  }
+  Host host(shell, "gnome", imaging::Size{1600, 1000});
+  // Only the home screen switches at a lock, from the album above and the Host's own three photos.
+  host.child().send("set wallpaperModeLumiroll int 1\nset shuffleLumiroll bool true\n"
+                    "post com.dervaki.lumiroll/reloadLumirollSettings\n");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.gnome.Shell.ScreenShield")) << host.child().err;
+  const auto picks = [&] {
+    std::ifstream in(host.root() / "desktop/monitor-picks.json");
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    std::map<std::string, std::string> byMonitor;
+    if (json.is_object() && json.contains("monitors")) {
+      for (const auto& [id, photo] : json["monitors"].items()) byMonitor[id] = fs::path(photo.get<std::string>()).filename();
+    }
+    return byMonitor;
+  };
+  const auto unlock = [&] {
+    if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
+                    g_variant_new("(b)", FALSE))) {
+      return false;
+    }
+    return shell.waitFor([&] {
+      auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                               "GetActive", nullptr);
+      gboolean on = TRUE;
+      if (active) g_variant_get(active.get(), "(b)", &on);
+      return !on;
+    });
+  };
+  std::vector<std::map<std::string, std::string>> shown;
+  std::set<std::string> deck;
+  for (int lock = 1; lock <= 4; ++lock) {
+    const auto before = shell.gsetting("org.gnome.desktop.background", "picture-uri");
+    ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock",
+                           nullptr))
+        << shell.error();
+    ASSERT_TRUE(host.waitWallpapers(lock)) << host.child().out << host.child().err;
+    ASSERT_TRUE(shell.waitFor([&] { return shell.gsetting("org.gnome.desktop.background", "picture-uri") != before; }));
+    const auto now = picks();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_NE(now.begin()->second, std::next(now.begin())->second) << "one photo on both monitors at lock " << lock;
+    if (!shown.empty()) {
+      for (const auto& [id, photo] : now) EXPECT_NE(shown.back().at(id), photo) << id << " twice in a row at lock " << lock;
+    }
+    shown.push_back(now);
+    for (const auto& [id, photo] : now) deck.insert(photo);
+    ASSERT_TRUE(unlock()) << shell.error();
+  }
+  // The deck of nine: four locks on two monitors show eight different photos.
+  EXPECT_EQ(deck.size(), 8u);
+  std::this_thread::sleep_for(1s);  // the shell fades the new background in
+  EXPECT_TRUE(shell.screenshot("gnome-shuffle-two-unlocked")) << shell.error();
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+}
 
 // Whether the screenshot's middle shows a picture of that colour, within a few tries (the shell fades
 // a new wallpaper in).
