@@ -149,7 +149,28 @@ void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging
       screen == Screen::Lock && context.locked && !context.shuffled && desktop_->readsLockPictureAsItLocks();
   Saved s{file, made, ahead, context.shuffled, context.shuffled ? context.decks : nullptr, std::move(context.library)};
   if (screen == Screen::Home) home_ = s;
+  awaitingDeal_.reset();
+  if (screen == Screen::Lock && context.locked && s.decks && desktop_->readsLockPictureAsItLocks()) {
+    // The locker has read its picture already: the copy worth making is the next one, dealt next.
+    awaitingDeal_ = s;
+    return;
+  }
   show(screen, s);
+}
+
+void DesktopWallpapers::lockDealt(const photos::FolderScan& library, const std::string& album, std::int64_t index) {
+  if (!desktop_ || !awaitingDeal_ || index < 0) return;
+  Saved dealt = std::move(*awaitingDeal_);
+  awaitingDeal_.reset();
+  for (const auto& a : library.albums) {
+    if (a.name != album || static_cast<std::size_t>(index) >= a.photos.size()) continue;
+    // Made from the photo with the blur the switch gave (the device's file, the one just saved, only
+    // when the photo cannot be read).
+    dealt.made = {album, index, a.photos[static_cast<std::size_t>(index)].fileName, dealt.made.blurRadius};
+    dealt.decks = nullptr;
+    show(Screen::Lock, dealt);
+    return;
+  }
 }
 
 void DesktopWallpapers::lockAhead(const photos::FolderScan& library, const std::string& album, std::int64_t index) {

@@ -87,6 +87,10 @@ class DesktopWallpapers {
   // lock switches to (`album`'s photo at `index`, unblurred) is written ahead, so that lock already
   // shows Lumiroll's photo rather than the one left from before.
   void lockAhead(const photos::FolderScan& library, const std::string& album, std::int64_t index);
+  // Under a shuffle deck the lock screen's next photo is dealt right after its switch (`album`'s photo
+  // at `index`): after a lock's switch, for a lock screen that reads its picture as it locks, its
+  // copy is written ahead then, so the next lock shows the photo it switches to.
+  void lockDealt(const photos::FolderScan& library, const std::string& album, std::int64_t index);
   // The photos the monitors show, as last chosen for them (none for a single monitor, which shows the
   // device's photo).
   std::vector<std::filesystem::path> monitorPhotos() const;
@@ -157,6 +161,9 @@ class DesktopWallpapers {
   MonitorLayout madeFor_;
   std::optional<Saved> lock_;
   imaging::Size lockPixels_{};
+  // A lock's switch under a deck, its copy left to the deal that follows (lockDealt): the device's
+  // lock file and the blur its photo was given.
+  std::optional<Saved> awaitingDeal_;
 };
 
 }  // namespace desktop

@@ -192,6 +192,11 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
                                                                      : std::vector<std::filesystem::path>{};
                                                 });
   session.process().environment().switchFollower = switches_.get();
+  switches_->onDealt([this, &session](int screenCode, const std::string& album, std::int64_t index) {
+    if (screenCode == imaging::kLockScreenCode && wallpapers_) {
+      wallpapers_->lockDealt(*session.photoLibrary().listing().current(), album, index);
+    }
+  });
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
       [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {

@@ -45,6 +45,7 @@ std::optional<std::int64_t> DesktopSwitches::nextShuffled(const springboard::Swi
     const auto next = decks_.deal(album.name, names, names[static_cast<std::size_t>(photo.index)], elsewhere,
                                   [this](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); });
     if (!next) return std::nullopt;
+    if (dealtListener_) dealtListener_(photo.screenCode, album.name, static_cast<std::int64_t>(*next));
     return static_cast<std::int64_t>(*next);
   }
   return std::nullopt;

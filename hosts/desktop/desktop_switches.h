@@ -47,6 +47,11 @@ class DesktopSwitches : public springboard::SwitchFollower {
 
   const desktop::ShuffleDecks& decks() const { return decks_; }
 
+  // Told of each photo dealt for a screen, once the deck has dealt it.
+  void onDealt(std::function<void(int screenCode, const std::string& album, std::int64_t index)> listener) {
+    dealtListener_ = std::move(listener);
+  }
+
  private:
   struct Applied {
     std::string mode;
@@ -63,6 +68,7 @@ class DesktopSwitches : public springboard::SwitchFollower {
   std::string keepFailure_;
   std::map<int, Applied> applied_;  // by screen code, the last photo each screen took
   std::mt19937 random_{std::random_device{}()};
+  std::function<void(int, const std::string&, std::int64_t)> dealtListener_;
 };
 
 }  // namespace hosts::desktop_host

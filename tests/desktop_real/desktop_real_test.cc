@@ -466,6 +466,54 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   EXPECT_TRUE(showsPicture(shell, "plasma-restored", 40, 170, 90));
 }
 
+// Under shuffle the lock screen's next photo is dealt from the deck right after its switch: the
+// greeter, which reads its picture as the lock begins, shows the photo that lock switches to.
+TEST(PlasmaShuffleReal, TheGreeterShowsTheDealtPhotoTheLockSwitchesTo) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size primary{1280, 720};
+  ASSERT_TRUE(shell.startPlasma(primary)) << shell.error();
+  Host host(shell, "kde");
+  host.child().send("set shuffleLumiroll bool true\npost com.dervaki.lumiroll/reloadLumirollSettings\n");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+  const fs::path locker = shell.home() / "config" / "kscreenlockerrc";
+  const auto lockImage = [&]() -> std::string {
+    std::ifstream in(locker);
+    std::string line, image;
+    while (std::getline(in, line)) {
+      if (line.rfind("Image=", 0) == 0) image = line.substr(6);
+    }
+    return image;
+  };
+  const fs::path album = host.root() / "var/mobile/Media/Albums/Travel";
+  std::size_t wallpapers = 0;
+  for (int lock = 1; lock <= 3; ++lock) {
+    // What the greeter reads as this lock begins: the copy written ahead at the last lock (the albums
+    // are chosen once the first host runs: nothing is written ahead at its start).
+    const std::string ahead = lockImage();
+    const std::string before = ahead;
+    ASSERT_TRUE(shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock", nullptr))
+        << shell.error();
+    wallpapers += 2;
+    ASSERT_TRUE(host.waitWallpapers(wallpapers)) << host.child().out << host.child().err;
+    const std::string photo = lastPhoto(host.child().out, 2);
+    if (lock > 1) {
+      EXPECT_EQ(fs::path(fileFromUri(ahead)).filename(), copyName("lock-", album / photo, primary))
+          << "lock " << lock << ": the greeter showed another photo than " << photo << ", the one the device switched to";
+    }
+    // The next one written ahead, another photo than this lock's.
+    ASSERT_TRUE(shell.waitFor([&] { return lockImage() != before; }, 30s)) << host.child().err;
+    EXPECT_NE(fs::path(fileFromUri(lockImage())).filename(), copyName("lock-", album / photo, primary));
+    // The locker restarted is the way out of its lock screen here: it comes back unlocked.
+    ASSERT_TRUE(shell.restartLocker()) << shell.error();
+    ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver", lock + 1)) << host.child().err;
+  }
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+}
+
 // Plasma on Wayland: kwin_wayland's virtual outputs, two screens, found by "auto", the first lock of
 // kwin's own screen locker switches, each screen's desktop its own copy at its size, the shell
 // restarted keeps them, a screen turned portrait gets its copy made again at once, and restore gives
