@@ -9,7 +9,7 @@
 #include "platform/preferences/user_input.h"
 #include "platform/uikit/date_picker.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 namespace {
 
 using preferences::ListController;
@@ -132,4 +132,4 @@ void PageStack::back() {
   if (!nav_.popViewControllerAnimated(true)) throw SettingsAppError{"there is no page to go back to"};
 }
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

@@ -16,7 +16,7 @@
 #include "platform/preferences/list_controller.h"
 #include "platform/uikit/navigation_controller.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 // What the user asked that the app cannot do; the message says why.
 struct SettingsAppError {
@@ -66,4 +66,4 @@ class PageStack {
 // The name a person uses for a row: its identifier, else its label.
 std::string rowName(const preferences::Specifier& row);
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

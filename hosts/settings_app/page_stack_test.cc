@@ -8,7 +8,7 @@
 #include "platform/foundation/virtual_run_loop.h"
 #include "testing/temporary_folder.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 namespace {
 
 using Steps = std::vector<std::string>;
@@ -54,4 +54,4 @@ TEST_F(PageStackTest, EachPageKeepsTheStepThatOpenedItUntilItCloses) {
 }
 
 }  // namespace
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

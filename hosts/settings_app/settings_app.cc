@@ -4,7 +4,7 @@
 
 #include "hosts/device_plumbing/device_install.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 Option canOpenOption(std::set<std::string>& schemes) {
   return {"--can-open", "SCHEMES", "URL schemes that an installed app opens, comma-separated (tweetbot,twitter)",
@@ -61,4 +61,4 @@ std::unique_ptr<PageStack> SettingsApp::newPageStack() {
   return stack;
 }
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

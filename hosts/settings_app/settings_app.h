@@ -25,7 +25,7 @@
 #include "platform/uikit/navigation_controller.h"
 #include "platform/uikit/screen.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 struct SettingsAppOptions {
   std::filesystem::path root;
@@ -81,4 +81,4 @@ class SettingsApp {
   bool photosGiven_;
 };
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

@@ -17,6 +17,10 @@
 namespace hosts::settings_run {
 namespace {
 
+using settings_app::PageStack;
+using settings_app::SettingsApp;
+using settings_app::SettingsAppError;
+
 // The app on a virtual clock, one command a script line.
 class ScriptedSettingsApp {
  public:
@@ -81,7 +85,7 @@ class ScriptedSettingsApp {
 CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
   line.options = {rootOption(o.app.root, o.createRoot), createRootOption(o.createRoot), photosOption(o.app.photos), clockOption(o.clock), screenOption(o.app.screen, 100000),
-                  canOpenOption(o.app.canOpen),
+                  settings_app::canOpenOption(o.app.canOpen),
                   {"--bus", "", "post over the session bus, to the home-screen host of the same root (default: within this run)",
                    [&o](const std::string&) -> std::optional<std::string> {
                      o.bus = true;

@@ -18,7 +18,7 @@
 namespace hosts::settings_run {
 
 struct SettingsRunOptions {
-  SettingsAppOptions app;                      // the device root, its photos, the screen, the apps
+  settings_app::SettingsAppOptions app;        // the device root, its photos, the screen, the apps
   bool createRoot = false;                     // the root may be missing: the host makes it
   std::optional<foundation::TimePoint> clock;  // default: the real time when the run starts
   bool bus = false;                            // posts reach the other processes over the session bus

@@ -19,7 +19,7 @@ namespace hosts::web {
 namespace {
 
 using preferences::CellType;
-using settings_run::SettingsAppError;
+using settings_app::SettingsAppError;
 
 // A request the host refuses; nothing has changed when it is thrown.
 struct Refused {
@@ -161,7 +161,7 @@ TabSession& SettingsWebHost::tabOf(const Json& body) {
 }
 
 std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::vector<std::string>& path) {
-  settings_run::PageStack& pages = *tab.pages;
+  settings_app::PageStack& pages = *tab.pages;
   const std::vector<std::string> steps = pages.steps();
   std::size_t common = 0;
   while (common < steps.size() && common < path.size() && steps[common] == path[common]) ++common;
@@ -267,7 +267,7 @@ Response SettingsWebHost::act(const Request& r) {
       tab.pages->set(row, inputFor(*row, body["value"]));
     } else if (op == "pick") {
       const std::string typed = body["value"].get<std::string>();
-      if (!settings_run::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + settings_run::rowName(*row) + "' shows no time picker"};
+      if (!settings_app::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + settings_app::rowName(*row) + "' shows no time picker"};
       const auto time = typedTimeOfDay(typed);
       if (const auto* why = std::get_if<std::string>(&time)) {
         // Kept for this tab's page until its next pick: Save must not store another time.

@@ -23,7 +23,7 @@ struct RefusedTime {
 };
 
 struct TabSession {
-  std::unique_ptr<settings_run::PageStack> pages;
+  std::unique_ptr<settings_app::PageStack> pages;
   bool editing = false;
   std::optional<RefusedTime> refusedTime;
   std::uint64_t lastUsed = 0;
