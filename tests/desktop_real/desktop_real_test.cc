@@ -501,6 +501,9 @@ TEST(PlasmaShuffleReal, TheGreeterShowsTheDealtPhotoTheLockSwitchesTo) {
     if (lock > 1) {
       EXPECT_EQ(fs::path(fileFromUri(ahead)).filename(), copyName("lock-", album / photo, primary))
           << "lock " << lock << ": the greeter showed another photo than " << photo << ", the one the device switched to";
+      if (lock == 2) {
+        EXPECT_TRUE(shell.screenshot("plasma-shuffle-locked")) << shell.error();
+      }
     }
     // The next one written ahead, another photo than this lock's.
     ASSERT_TRUE(shell.waitFor([&] { return lockImage() != before; }, 30s)) << host.child().err;
