@@ -244,8 +244,22 @@ void DesktopAttachment::writeLockAhead(home_screen::HomeScreenSession& session) 
       !album || !album->is_string() || !index || !index->is_number_integer()) {
     return;
   }
-  wallpapers_->lockAhead(*session.photoLibrary().listing().current(), album->template get<std::string>(),
-                        index->template get<std::int64_t>());
+  const auto library = session.photoLibrary().listing().current();
+  std::int64_t at = index->template get<std::int64_t>();
+  // Under shuffle a lock screen that did not go on from a kept place starts where the deck deals
+  // (its first pick would ask the same): dealt and placed now, so this copy is the one it switches to.
+  const bool placed = placedAtStart_.contains("lumiroll") && placedAtStart_["lumiroll"].contains("lockIndex");
+  if (flag("shuffleLumiroll") && !placed) {
+    for (const auto& a : library->albums) {
+      if (a.name != album->template get<std::string>()) continue;
+      const auto start = switches_->nextShuffled({"lumiroll", imaging::kLockScreenCode, true, a.name, -1,
+                                                  static_cast<std::int64_t>(a.photos.size())});
+      if (!start) return;
+      at = *start;
+      session.placeSwitchers(Json{{"lumiroll", {{"lockIndex", at}}}});
+    }
+  }
+  wallpapers_->lockAhead(*library, album->template get<std::string>(), at);
 }
 
 void DesktopAttachment::goOnFromKeptPlaces(home_screen::HomeScreenSession& session) {
@@ -253,8 +267,8 @@ void DesktopAttachment::goOnFromKeptPlaces(home_screen::HomeScreenSession& sessi
   keptPlaces_ = readScreenPlaces(placesFile_, &problem);
   if (!problem.empty()) log_.log(problem + ": every screen starts at its album's first photo");
   if (keptPlaces_.empty()) return;
-  session.placeSwitchers(
-      indicesFrom(keptPlaces_, session.stateReport(), *session.photoLibrary().listing().current()));
+  placedAtStart_ = indicesFrom(keptPlaces_, session.stateReport(), *session.photoLibrary().listing().current());
+  session.placeSwitchers(placedAtStart_);
 }
 
 void DesktopAttachment::keepPlacesSoon() {

@@ -92,6 +92,7 @@ class DesktopAttachment {
   void keepPlaces();
   std::filesystem::path placesFile_;
   Json keptPlaces_;            // as last read or kept
+  Json placedAtStart_ = Json::object();  // the indices put back at start (indicesFrom)
   std::string placesFailure_;  // the last failure to keep them, said once
   guint keepPlaces_ = 0;       // the idle that keeps them
   home_screen::HomeScreenSession* home_ = nullptr;

@@ -23,7 +23,7 @@ std::optional<std::int64_t> DesktopSwitches::nextShuffled(const springboard::Swi
   for (const photos::ScannedAlbum& album : library->albums) {
     if (album.name != photo.album) continue;
     // The switcher's album is the listing's; one that differs (changed in between) is left to chance.
-    if (static_cast<std::int64_t>(album.photos.size()) != photo.count || photo.index < 0 ||
+    if (static_cast<std::int64_t>(album.photos.size()) != photo.count || photo.index < -1 ||
         photo.index >= photo.count) {
       return std::nullopt;
     }
@@ -42,7 +42,9 @@ std::optional<std::int64_t> DesktopSwitches::nextShuffled(const springboard::Swi
       if (screen == photo.screenCode || applied.album != photo.album || applied.index < 0) continue;
       if (applied.index < photo.count) elsewhere.insert(names[static_cast<std::size_t>(applied.index)]);
     }
-    const auto next = decks_.deal(album.name, names, names[static_cast<std::size_t>(photo.index)], elsewhere,
+    // Nothing shown yet from the album (where the screen starts): only what is shown elsewhere is avoided.
+    const std::string justShown = photo.index < 0 ? std::string() : names[static_cast<std::size_t>(photo.index)];
+    const auto next = decks_.deal(album.name, names, justShown, elsewhere,
                                   [this](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); });
     if (!next) return std::nullopt;
     if (dealtListener_) dealtListener_(photo.screenCode, album.name, static_cast<std::int64_t>(*next));

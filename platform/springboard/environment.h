@@ -32,7 +32,7 @@ struct SwitchedPhoto {
   std::int32_t screenCode;  // the wallpaper's
   bool shuffle = false;     // the mode draws its photos at random
   std::string_view album;
-  std::int64_t index = 0;   // the photo's place in the album
+  std::int64_t index = 0;   // the photo's place in the album; -1: none yet
   std::int64_t count = 0;   // the album's photos
 };
 
@@ -44,7 +44,9 @@ class SwitchFollower {
   // Just before the photo's wallpaper is saved: the store's saved listeners hear of it next.
   virtual void applying(const SwitchedPhoto& photo) = 0;
   // Under shuffle, once `photo` was applied (or its wallpaper could not be saved): the place, below
-  // `photo.count`, of the photo that screen takes next; none leaves it to arc4random_uniform.
+  // `photo.count`, of the photo that screen takes next; none leaves it to arc4random_uniform. Asked
+  // with `photo.index` -1 before a screen's first pick from its album (at start, after the indices
+  // were reset): where it starts; none leaves it at the first photo.
   virtual std::optional<std::int64_t> nextShuffled(const SwitchedPhoto& photo) = 0;
 };
 

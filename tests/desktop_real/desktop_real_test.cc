@@ -487,32 +487,49 @@ TEST(PlasmaShuffleReal, TheGreeterShowsTheDealtPhotoTheLockSwitchesTo) {
     return image;
   };
   const fs::path album = host.root() / "var/mobile/Media/Albums/Travel";
-  std::size_t wallpapers = 0;
-  for (int lock = 1; lock <= 3; ++lock) {
-    // What the greeter reads as this lock begins: the copy written ahead at the last lock (the albums
-    // are chosen once the first host runs: nothing is written ahead at its start).
-    const std::string ahead = lockImage();
-    const std::string before = ahead;
-    ASSERT_TRUE(shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock", nullptr))
-        << shell.error();
-    wallpapers += 2;
-    ASSERT_TRUE(host.waitWallpapers(wallpapers)) << host.child().out << host.child().err;
-    const std::string photo = lastPhoto(host.child().out, 2);
-    if (lock > 1) {
-      EXPECT_EQ(fs::path(fileFromUri(ahead)).filename(), copyName("lock-", album / photo, primary))
-          << "lock " << lock << ": the greeter showed another photo than " << photo << ", the one the device switched to";
-      if (lock == 2) {
-        EXPECT_TRUE(shell.screenshot("plasma-shuffle-locked")) << shell.error();
+  // `locks` locks of one host; `fromStart`: its first lock's greeter already shows the photo that lock
+  // switches to (written ahead at start).
+  const auto locks = [&](int count, bool fromStart) {
+    std::size_t wallpapers = 0;
+    for (int lock = 1; lock <= count; ++lock) {
+      // What the greeter reads as this lock begins: the copy written ahead at the last lock or start.
+      const std::string ahead = lockImage();
+      ASSERT_TRUE(shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock",
+                             nullptr))
+          << shell.error();
+      wallpapers += 2;
+      ASSERT_TRUE(host.waitWallpapers(wallpapers)) << host.child().out << host.child().err;
+      const std::string photo = lastPhoto(host.child().out, 2);
+      if (lock > 1 || fromStart) {
+        EXPECT_EQ(fs::path(fileFromUri(ahead)).filename(), copyName("lock-", album / photo, primary))
+            << "lock " << lock << ": the greeter showed another photo than " << photo
+            << ", the one the device switched to";
+        if (lock == 2 && !fromStart) {
+          EXPECT_TRUE(shell.screenshot("plasma-shuffle-locked")) << shell.error();
+        }
       }
+      // The next one written ahead, another photo than this lock's.
+      ASSERT_TRUE(shell.waitFor([&] { return lockImage() != ahead; }, 30s)) << host.child().err;
+      EXPECT_NE(fs::path(fileFromUri(lockImage())).filename(), copyName("lock-", album / photo, primary));
+      // The locker restarted is the way out of its lock screen here: it comes back unlocked.
+      ASSERT_TRUE(shell.restartLocker()) << shell.error();
+      ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver", lock + 1)) << host.child().err;
     }
-    // The next one written ahead, another photo than this lock's.
-    ASSERT_TRUE(shell.waitFor([&] { return lockImage() != before; }, 30s)) << host.child().err;
-    EXPECT_NE(fs::path(fileFromUri(lockImage())).filename(), copyName("lock-", album / photo, primary));
-    // The locker restarted is the way out of its lock screen here: it comes back unlocked.
-    ASSERT_TRUE(shell.restartLocker()) << shell.error();
-    ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver", lock + 1)) << host.child().err;
-  }
+  };
+  // The albums are chosen once the first host runs: nothing is written ahead at its start.
+  locks(3, false);
   EXPECT_EQ(host.quit(), 0) << host.child().err;
+  // A new login goes on from the kept place; one without it starts where the deck deals: either way
+  // the copy written ahead at start is the photo the first lock switches to.
+  for (const bool placesKept : {true, false}) {
+    if (!placesKept) fs::remove(host.root() / "desktop/screen-places.json");
+    host.start("kde");
+    ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+    // The copy for the first lock is written ahead once the host has started.
+    ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+    locks(2, true);
+    EXPECT_EQ(host.quit(), 0) << host.child().err;
+  }
   std::string said;
   EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
 }

@@ -55,12 +55,15 @@ void Switcher::switchLockScreenWallpaper(std::int32_t screenCode) { walk(false, 
 void Switcher::resetIndices() {
   homeIndex_ = 0;
   lockIndex_ = 0;
+  homePlaced_ = lockPlaced_ = false;
   prepared_.drop();
 }
 
 void Switcher::placeAt(std::optional<std::int32_t> home, std::optional<std::int32_t> lock) {
   if (home) homeIndex_ = *home < 0 ? 0 : *home;
   if (lock) lockIndex_ = *lock < 0 ? 0 : *lock;
+  if (home) homePlaced_ = *home >= 0;
+  if (lock) lockPlaced_ = *lock >= 0;
   prepared_.drop();
 }
 
@@ -72,8 +75,8 @@ void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
       photos::kAllGroupTypes,
       [this, home, lock, lockScreenCode](const photos::Group* group, bool&) {
         const std::optional<std::string> name = group ? group->name() : std::nullopt;
-        if (home && sameName(name, settings_.homeAlbum)) pick(*group, homeIndex_, kHomeScreen);
-        if (lock && sameName(name, settings_.lockAlbum)) pick(*group, lockIndex_, lockScreenCode);
+        if (home && sameName(name, settings_.homeAlbum)) pick(*group, homeIndex_, homePlaced_, kHomeScreen);
+        if (lock && sameName(name, settings_.lockAlbum)) pick(*group, lockIndex_, lockPlaced_, lockScreenCode);
       },
       [this](const photos::Error& error) {
         env_.log.log(foundation::formatObjects(kLibraryErrorFormat, {error.description}));
@@ -118,13 +121,22 @@ std::int32_t Switcher::indexAfter(const std::string& album, std::int64_t applied
   return applied + 1 == count ? 0 : static_cast<std::int32_t>(applied + 1);
 }
 
-void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode) {
+void Switcher::pick(const photos::Group& group, std::int32_t& index, bool& placed, std::int32_t screenCode) {
   const std::int64_t count = group.numberOfAssets();
   if (count <= 0) return;  // what the scan left out it has logged
   const std::string album = group.name().value_or("");
   // An album that lost photos would leave the index past its end and the screen frozen on its last
   // wallpaper: start again at the first photo.
-  if (index < 0 || index >= count) index = 0;
+  if (index < 0 || index >= count) {
+    index = 0;
+    placed = false;
+  }
+  // The device starts a shuffled screen at the first photo; a following host may deal the start.
+  if (!placed && settings_.shuffle && env_.switchFollower) {
+    const std::optional<std::int64_t> start = env_.switchFollower->nextShuffled(switched(album, -1, count, screenCode));
+    if (start && *start >= 0 && *start < count) index = static_cast<std::int32_t>(*start);
+  }
+  placed = true;
   // The photos tried in turn, each at most once, each reached directly: from the index on in album
   // order, or (shuffle) drawn among those not tried yet. Nothing is walked twice, so an album of
   // unreadable files costs one pass.
