@@ -14,12 +14,17 @@ namespace {
 
 constexpr int kMaxPhotosPerAlbum = 500;
 
-int sampleMain(const Args& args) {
+CommandLine sampleCommandLine() {
   CommandLine line{std::string(kSamplePhotos.name), std::string(kSamplePhotos.summary)};
   line.positionals = {"DIR", "Album=N,..."};
   line.details = "Writes each album as a subfolder of DIR holding IMG_0001.jpg, IMG_0002.jpg, ..., generated\n"
                  "pictures in alternating portrait and landscape sizes (0 to 500 a album).\n\n"
                  "example: lumiroll sample-photos ROOT/var/mobile/Media/Albums Travel=3,Family=2";
+  return line;
+}
+
+int sampleMain(const Args& args) {
+  const CommandLine line = sampleCommandLine();
   std::vector<std::string> given;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &given)) return *status;
   std::string error;
@@ -37,7 +42,8 @@ int sampleMain(const Args& args) {
 
 }  // namespace
 
-const Subcommand kSamplePhotos{"sample-photos", "writes albums of generated real photos into a photos folder", sampleMain};
+const Subcommand kSamplePhotos{"sample-photos", "writes albums of generated real photos into a photos folder", sampleMain,
+                               sampleCommandLine};
 
 std::optional<std::vector<std::pair<std::string, int>>> parseAlbumList(std::string_view text, std::string* error) {
   std::vector<std::pair<std::string, int>> albums;
