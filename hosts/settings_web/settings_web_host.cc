@@ -6,7 +6,7 @@
 #include <sstream>
 #include <variant>
 
-#include "hosts/control/home_screen_client.h"
+#include "hosts/control_client/home_screen_client.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/moment_rules.h"
 #include "hosts/settings_web/page_json.h"
