@@ -215,7 +215,7 @@ std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::v
   return tab.steps;
 }
 
-Json SettingsWebHost::reply(TabSession& tab) {
+std::string SettingsWebHost::reply(TabSession& tab) {
   tab.followStack();
   auto& stack = tab.pages->navigation().viewControllers();
   Json page = webPageJson(tab.pages->top(), tab.steps);
@@ -232,13 +232,16 @@ Json SettingsWebHost::reply(TabSession& tab) {
         row["refused"] = Json{{"typed", refused->typed}, {"message", refused->message}};
     }
   }
-  // What the tab has drawn is this page as long as nothing of it changed: it redraws on another.
-  page["revision"] = std::to_string(std::hash<std::string>{}(textOf(page)));
-  Json out = Json::object();
-  out["page"] = std::move(page);
-  if (opened_) out["open"] = *opened_;
+  // What the tab has drawn is this page as long as nothing of it changed: it redraws on another. The
+  // page is written out once, its revision (the hash of that text) added as its last member, as
+  // page["revision"] would place it.
+  std::string text = textOf(page);
+  const std::string revision = std::to_string(std::hash<std::string>{}(text));
+  text.pop_back();  // the object's closing brace; a page is never empty
+  text = "{\"page\":" + text + ",\"revision\":" + textOf(revision) + "}";
+  if (opened_) text += ",\"open\":" + textOf(*opened_);
   opened_.reset();
-  return out;
+  return text + "}";
 }
 
 Response SettingsWebHost::page(const Request& r) {
@@ -246,7 +249,7 @@ Response SettingsWebHost::page(const Request& r) {
     const Json body = parseBody(r);
     TabSession& tab = tabOf(body);
     navigate(tab, pathOf(body));
-    return json(reply(tab));
+    return Response{200, "application/json", reply(tab)};
   } catch (const Refused& e) {
     return refusalResponse(e);
   } catch (const SettingsAppError& e) {
@@ -329,7 +332,7 @@ Response SettingsWebHost::act(const Request& r) {
       throw Refused{RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
     // The other tabs hear of a change made here at once, not when the file's watch reports it.
     if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
-    return json(reply(tab));
+    return Response{200, "application/json", reply(tab)};
   } catch (const Refused& e) {
     return refusalResponse(e);
   } catch (const SettingsAppError& e) {

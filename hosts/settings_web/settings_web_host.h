@@ -51,7 +51,9 @@ class SettingsWebHost {
   // Brings the tab's navigation stack to the page reached by tapping `path`'s rows from the root;
   // stops at the last step that opens a page. Returns the path reached.
   std::vector<std::string> navigate(TabSession& tab, const std::vector<std::string>& path);
-  Json reply(TabSession& tab);
+  // The reply to a page or an action: {"page": the tab's page with its "revision", "open": a URL the
+  // action opened}, as JSON text.
+  std::string reply(TabSession& tab);
 
   SettingsWebOptions options_;
   foundation::GlibRunLoop& loop_;
