@@ -30,12 +30,6 @@ std::variant<Json, Refused> bodyOf(const Request& r) {
   return body;
 }
 
-Json parseBody(const Request& r) {
-  auto body = bodyOf(r);
-  if (auto* refused = std::get_if<Refused>(&body)) throw std::move(*refused);
-  return std::get<Json>(std::move(body));
-}
-
 // The bus methods of the device view's ops ("status" asks the status alone).
 const std::map<std::string, std::string>& deviceMethods() {
   static const std::map<std::string, std::string> methods = {
@@ -65,13 +59,13 @@ std::variant<DeviceAsk, Refused> deviceAskOf(const Request& r) {
   return ask;
 }
 
-std::vector<std::string> pathOf(const Json& body) {
+std::variant<std::vector<std::string>, Refused> pathOf(const Json& body) {
   std::vector<std::string> path;
   if (!body.contains("path")) return path;
   const Json& p = body["path"];
-  if (!p.is_array() || p.size() > 16) throw Refused{RefusalKind::Malformed, "\"path\" is a short array of row names"};
+  if (!p.is_array() || p.size() > 16) return Refused{RefusalKind::Malformed, "\"path\" is a short array of row names"};
   for (const auto& step : p) {
-    if (!step.is_string()) throw Refused{RefusalKind::Malformed, "\"path\" holds row names"};
+    if (!step.is_string()) return Refused{RefusalKind::Malformed, "\"path\" holds row names"};
     path.push_back(step.get<std::string>());
   }
   return path;
@@ -84,19 +78,19 @@ std::string textOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_ha
 Response json(const Json& j) { return Response{200, "application/json", textOf(j)}; }
 
 // What the user's control hands on, as the control's input text; refuses a value of the wrong type.
-std::string inputFor(const preferences::Specifier& row, const Json& value) {
+std::variant<std::string, Refused> inputFor(const preferences::Specifier& row, const Json& value) {
   switch (row.cellType()) {
     case CellType::Switch:
-      if (!value.is_boolean()) throw Refused{RefusalKind::Unsuitable, "a switch takes true or false"};
-      return value.get<bool>() ? "on" : "off";
+      if (!value.is_boolean()) return Refused{RefusalKind::Unsuitable, "a switch takes true or false"};
+      return std::string(value.get<bool>() ? "on" : "off");
     case CellType::Slider:
-      if (!value.is_number() || !std::isfinite(value.get<double>())) throw Refused{RefusalKind::Unsuitable, "a slider takes a number"};
+      if (!value.is_number() || !std::isfinite(value.get<double>())) return Refused{RefusalKind::Unsuitable, "a slider takes a number"};
       return value.dump();
     case CellType::EditText:
-      if (!value.is_string()) throw Refused{RefusalKind::Unsuitable, "a text field takes a text"};
+      if (!value.is_string()) return Refused{RefusalKind::Unsuitable, "a text field takes a text"};
       return value.get<std::string>();
     default:
-      throw Refused{RefusalKind::Unsuitable, "this row takes no value"};
+      return Refused{RefusalKind::Unsuitable, "this row takes no value"};
   }
 }
 
@@ -186,10 +180,10 @@ Response SettingsWebHost::shell(const std::string& name) {
   return Response{200, "text/html; charset=utf-8", html};
 }
 
-TabSession& SettingsWebHost::tabOf(const Json& body) {
+std::variant<TabSession*, Refused> SettingsWebHost::tabOf(const Json& body) {
   if (!body.contains("tab") || !body["tab"].is_string() || !TabSessions::validId(body["tab"].get<std::string>()))
-    throw Refused{RefusalKind::Malformed, "\"tab\" names the browser tab: 8 to 64 letters, digits, '-' or '_'"};
-  return tabs_.forTab(body["tab"].get<std::string>(), [this] { return app_.newPageStack(); });
+    return Refused{RefusalKind::Malformed, "\"tab\" names the browser tab: 8 to 64 letters, digits, '-' or '_'"};
+  return &tabs_.forTab(body["tab"].get<std::string>(), [this] { return app_.newPageStack(); });
 }
 
 std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::vector<std::string>& path) {
@@ -245,13 +239,16 @@ std::string SettingsWebHost::reply(TabSession& tab) {
 
 Response SettingsWebHost::page(const Request& r) {
   try {
-    const Json body = parseBody(r);
-    TabSession& tab = tabOf(body);
-    navigate(tab, pathOf(body));
-    return Response{200, "application/json", reply(tab)};
-  } catch (const Refused& e) {
-    return refusalResponse(e);
+    const auto body = bodyOf(r);
+    if (const Refused* refused = std::get_if<Refused>(&body)) return refusalResponse(*refused);
+    const auto tab = tabOf(std::get<Json>(body));
+    if (const Refused* refused = std::get_if<Refused>(&tab)) return refusalResponse(*refused);
+    const auto path = pathOf(std::get<Json>(body));
+    if (const Refused* refused = std::get_if<Refused>(&path)) return refusalResponse(*refused);
+    navigate(*std::get<TabSession*>(tab), std::get<std::vector<std::string>>(path));
+    return Response{200, "application/json", reply(*std::get<TabSession*>(tab))};
   } catch (const SettingsAppError& e) {
+    // The page stack's own refusal, made having changed nothing.
     return refusalResponse(refusalOf(e));
   }
 }
@@ -263,29 +260,35 @@ Response SettingsWebHost::page(const Request& r) {
 // "id" its identifier (null for none): a page that changed meanwhile refuses the request.
 Response SettingsWebHost::act(const Request& r) {
   try {
-    const Json body = parseBody(r);
-    TabSession& tab = tabOf(body);
-    const std::vector<std::string> path = pathOf(body);
-    if (!body.contains("op") || !body["op"].is_string()) throw Refused{RefusalKind::Malformed, "\"op\" names what to do"};
+    const auto parsed = bodyOf(r);
+    if (const Refused* refused = std::get_if<Refused>(&parsed)) return refusalResponse(*refused);
+    const Json& body = std::get<Json>(parsed);
+    const auto session = tabOf(body);
+    if (const Refused* refused = std::get_if<Refused>(&session)) return refusalResponse(*refused);
+    TabSession& tab = *std::get<TabSession*>(session);
+    const auto asked = pathOf(body);
+    if (const Refused* refused = std::get_if<Refused>(&asked)) return refusalResponse(*refused);
+    const std::vector<std::string>& path = std::get<std::vector<std::string>>(asked);
+    if (!body.contains("op") || !body["op"].is_string()) return refusalResponse({RefusalKind::Malformed, "\"op\" names what to do"});
     const std::string op = body["op"];
     static const std::set<std::string> ops = {"set", "pick", "tap", "delete", "edit", "save"};
-    if (!ops.count(op)) throw Refused{RefusalKind::Malformed, "unknown op '" + op + "'"};
+    if (!ops.count(op)) return refusalResponse({RefusalKind::Malformed, "unknown op '" + op + "'"});
     if (op == "pick" && (!body.contains("value") || !body["value"].is_string()))
-      throw Refused{RefusalKind::Unsuitable, "a time picker takes the time typed, as \"HH:MM\""};
-    if ((op == "set" || op == "edit") && !body.contains("value")) throw Refused{RefusalKind::Malformed, "\"" + op + "\" needs a \"value\""};
-    if (op == "edit" && !body["value"].is_boolean()) throw Refused{RefusalKind::Unsuitable, "edit mode is true or false"};
+      return refusalResponse({RefusalKind::Unsuitable, "a time picker takes the time typed, as \"HH:MM\""});
+    if ((op == "set" || op == "edit") && !body.contains("value")) return refusalResponse({RefusalKind::Malformed, "\"" + op + "\" needs a \"value\""});
+    if (op == "edit" && !body["value"].is_boolean()) return refusalResponse({RefusalKind::Unsuitable, "edit mode is true or false"});
     const bool needsRow = op != "save" && op != "edit";
     if (needsRow) {
-      if (!body.contains("row") || !body["row"].is_number_unsigned()) throw Refused{RefusalKind::Malformed, "\"row\" is the row's index"};
+      if (!body.contains("row") || !body["row"].is_number_unsigned()) return refusalResponse({RefusalKind::Malformed, "\"row\" is the row's index"});
       if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
-        throw Refused{RefusalKind::Malformed, "\"id\" is the row's identifier or null"};
+        return refusalResponse({RefusalKind::Malformed, "\"id\" is the row's identifier or null"});
     }
     const uikit::ViewController* shown = tab.pages->navigation().topViewController();
-    if (navigate(tab, path) != path) throw Refused{RefusalKind::Outdated, "that page cannot be opened now"};
+    if (navigate(tab, path) != path) return refusalResponse({RefusalKind::Outdated, "that page cannot be opened now"});
     // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
     // tab's pages were dropped meanwhile, holds nothing the person chose.
     if (op == "save" && tab.pages->navigation().topViewController() != shown)
-      throw Refused{RefusalKind::Outdated, "this page was open too long: reload it"};
+      return refusalResponse({RefusalKind::Outdated, "this page was open too long: reload it"});
     preferences::SpecifierRef row;
     // A write of the file that fails is logged and posts nothing; the person must hear of it too.
     const std::size_t failedWrites = foundation::plist::failedWriteCount();
@@ -295,44 +298,45 @@ Response SettingsWebHost::act(const Request& r) {
       const std::optional<std::string> id =
           body["id"].is_null() ? std::nullopt : std::optional<std::string>(body["id"].get<std::string>());
       if (index >= rows.size() || rows[index]->identifier() != id)
-        throw Refused{RefusalKind::Outdated, "the page has changed; show it again"};
+        return refusalResponse({RefusalKind::Outdated, "the page has changed; show it again"});
       row = rows[index];
     }
     if (op == "set") {
-      tab.pages->set(row, inputFor(*row, body["value"]));
+      const auto input = inputFor(*row, body["value"]);
+      if (const Refused* refused = std::get_if<Refused>(&input)) return refusalResponse(*refused);
+      tab.pages->set(row, std::get<std::string>(input));
     } else if (op == "pick") {
       const std::string typed = body["value"].get<std::string>();
-      if (!settings_app::PageStack::showsTimePicker(row)) throw Refused{RefusalKind::Unsuitable, "the row '" + settings_app::rowName(*row) + "' shows no time picker"};
+      if (!settings_app::PageStack::showsTimePicker(row)) return refusalResponse({RefusalKind::Unsuitable, "the row '" + settings_app::rowName(*row) + "' shows no time picker"});
       const auto time = typedTimeOfDay(typed);
       if (const auto* why = std::get_if<std::string>(&time)) {
         // Kept for this tab's page until its next pick: Save must not store another time.
         tab.refusedTime = RefusedTime{tab.pages->navigation().topViewControllerRef(), row->identifier(), typed, *why};
-        throw Refused{RefusalKind::Unsuitable, *why};
+        return refusalResponse({RefusalKind::Unsuitable, *why});
       }
       tab.pages->pick(row, std::get<int>(time));
       tab.refusedTime.reset();
     } else if (op == "tap") {
-      if (!row->action()) throw Refused{RefusalKind::Unsuitable, "this row runs no action (open its page instead)"};
+      if (!row->action()) return refusalResponse({RefusalKind::Unsuitable, "this row runs no action (open its page instead)"});
       tab.pages->tap(row);
     } else if (op == "delete") {
       tab.pages->remove(row);
     } else if (op == "edit") {
-      if (!hasEditMode(tab.pages->top())) throw Refused{RefusalKind::Unsuitable, "this page has no edit mode"};
+      if (!hasEditMode(tab.pages->top())) return refusalResponse({RefusalKind::Unsuitable, "this page has no edit mode"});
       tab.editing = body["value"].get<bool>();
     } else {
-      if (const RefusedTime* refused = tab.refusalOnTop()) throw Refused{RefusalKind::Unsuitable, refused->message};
+      if (const RefusedTime* refused = tab.refusalOnTop()) return refusalResponse({RefusalKind::Unsuitable, refused->message});
       if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.pages->steps()), app_.root().resolve(preferences_file::kPath)))
-        throw Refused{RefusalKind::Unsuitable, *repeated};
+        return refusalResponse({RefusalKind::Unsuitable, *repeated});
       tab.pages->save();
     }
     if (foundation::plist::failedWriteCount() > failedWrites)
-      throw Refused{RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
+      return refusalResponse({RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"});
     // The other tabs hear of a change made here at once, not when the file's watch reports it.
     if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
     return Response{200, "application/json", reply(tab)};
-  } catch (const Refused& e) {
-    return refusalResponse(e);
   } catch (const SettingsAppError& e) {
+    // The page stack's own refusal, made having changed nothing.
     return refusalResponse(refusalOf(e));
   }
 }
