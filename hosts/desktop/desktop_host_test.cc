@@ -278,7 +278,7 @@ TEST(DesktopHost, ARestartedHostGoesOnWhereTheLastLeftOff) {
 // shows again the photo it just showed.
 TEST(DesktopHost, AShuffledAlbumIsDealtFromADeckKeptAcrossRestarts) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
