@@ -1,9 +1,7 @@
 #include "hosts/desktop/desktop_host.h"
 
 #include <gio/gio.h>
-#include <glib-unix.h>
 
-#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -123,26 +121,11 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
   if (choice_ == desktop::DesktopChoice::Files) return;
   keepDconfQuiet();
   session_ = connectBus(G_BUS_TYPE_SESSION, loop_.context(), &log_);
-  for (int signal : {SIGTERM, SIGINT}) {
-    GSource* source = g_unix_signal_source_new(signal);
-    g_source_set_callback(
-        source,
-        [](gpointer loop) -> gboolean {
-          static_cast<foundation::GlibRunLoop*>(loop)->quit();
-          return G_SOURCE_CONTINUE;
-        },
-        &loop_, nullptr);
-    signalSources_.push_back(g_source_attach(source, loop_.context()));
-    g_source_unref(source);
-  }
 }
 
 DesktopAttachment::~DesktopAttachment() {
   for (guint id : {backInStep_, keepPlaces_}) {
     if (!id) continue;
-    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
-  }
-  for (guint id : signalSources_) {
     if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
   }
 }

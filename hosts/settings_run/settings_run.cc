@@ -40,7 +40,7 @@ class ScriptedSettingsApp {
   }
 
   // Whether a write of the preferences file failed during the script (each one was logged).
-  bool writesFailed() const { return foundation::plist::failedWriteCount() > failedWritesAtStart_; }
+  bool writesFailed() const { return app_.failedWrites() > 0; }
 
   // Carries out one command; why it cannot, or none.
   std::optional<std::string> run(const Command& command) {
@@ -67,7 +67,6 @@ class ScriptedSettingsApp {
   foundation::DarwinNotifyCenter darwin_;
   EventStream events_;
   SettingsApp app_;
-  std::size_t failedWritesAtStart_ = foundation::plist::failedWriteCount();
   std::filesystem::path root_;
   bool onBus_;
   // Last: gone before the center it carries.

@@ -1,6 +1,5 @@
 #include "hosts/settings_web/settings_web.h"
 
-#include <glib-unix.h>
 #include <glib.h>
 #include <signal.h>
 
@@ -14,6 +13,7 @@
 #include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/notifications.h"
+#include "platform/foundation/signal_watch.h"
 
 namespace hosts::web {
 
@@ -33,31 +33,6 @@ CommandLine settingsWebCommandLine(SettingsWebOptions& o) {
   line.details = "Open the address it prints in a browser; Ctrl-C ends it.";
   return line;
 }
-
-namespace {
-
-gboolean quitLoop(gpointer loop) {
-  static_cast<foundation::GlibRunLoop*>(loop)->quit();
-  return G_SOURCE_CONTINUE;
-}
-
-// Ends the run on the loop's thread when the signal arrives.
-class QuitOnSignal {
- public:
-  QuitOnSignal(foundation::GlibRunLoop& loop, int signal) : source_(g_unix_signal_source_new(signal)) {
-    g_source_set_callback(source_, quitLoop, &loop, nullptr);
-    g_source_attach(source_, loop.context());
-  }
-  ~QuitOnSignal() {
-    g_source_destroy(source_);
-    g_source_unref(source_);
-  }
-
- private:
-  GSource* source_;
-};
-
-}  // namespace
 
 int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err) {
   // Every descriptor the system allows: the server keeps its connections well below the limit.
@@ -107,7 +82,8 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   }
   events.emit("listening", {{"url", url}});
   out.flush();
-  QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
+  foundation::SignalWatch onInterrupt(loop, SIGINT, [&loop] { loop.quit(); });
+  foundation::SignalWatch onTerminate(loop, SIGTERM, [&loop] { loop.quit(); });
   loop.run();
   return 0;
 }

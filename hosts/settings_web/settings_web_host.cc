@@ -255,7 +255,7 @@ Response SettingsWebHost::act(const Request& r) {
       throw Refused{409, "this page was open too long: reload it"};
     preferences::SpecifierRef row;
     // A write of the file that fails is logged and posts nothing; the person must hear of it too.
-    const std::size_t failedWrites = foundation::plist::failedWriteCount();
+    const std::size_t failedWrites = app_.failedWrites();
     if (needsRow) {
       const auto rows = tab.pages->top().specifiers();
       const auto index = body["row"].get<std::size_t>();
@@ -293,7 +293,7 @@ Response SettingsWebHost::act(const Request& r) {
         throw Refused{422, *repeated};
       tab.pages->save();
     }
-    if (foundation::plist::failedWriteCount() > failedWrites)
+    if (app_.failedWrites() > failedWrites)
       throw Refused{500, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
     // The other tabs hear of a change made here at once, not when the file's watch reports it.
     if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
