@@ -38,7 +38,4 @@ extern const Subcommand kSubcommand;
 // installed or loaded).
 int runSettingsScript(const SettingsRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err);
 
-// The Settings-app entry of the bundle: the page it opens first.
-inline constexpr const char* kBundleRootPageClass = "LumirollSettingsListController";
-
 }  // namespace hosts::settings_run

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "hosts/common/commands.h"
-#include "hosts/settings_run/settings_app.h"
+#include "hosts/settings_app/settings_app.h"
 #include "hosts/settings_web/request_rules.h"
 
 namespace hosts::web {

@@ -1,8 +1,8 @@
-#include "hosts/settings_run/page_stack.h"
+#include "hosts/settings_app/page_stack.h"
 
 #include <ctime>
 
-#include "hosts/settings_run/typed_input.h"
+#include "hosts/settings_app/typed_input.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "platform/preferences/table_cell.h"
 #include "platform/preferences/user_input.h"

@@ -12,8 +12,8 @@
 
 #include "hosts/common/event_stream.h"
 #include "hosts/common/options.h"
-#include "hosts/settings_run/library_walk_watch.h"
-#include "hosts/settings_run/page_stack.h"
+#include "hosts/settings_app/library_walk_watch.h"
+#include "hosts/settings_app/page_stack.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
@@ -34,6 +34,9 @@ struct SettingsAppOptions {
   imaging::Size screen{750, 1334};              // pixels; the screen's bounds are these over scale 2
   std::set<std::string> canOpen;                // URL schemes an installed app handles
 };
+
+// The Settings-app entry of the bundle: the page it opens first.
+inline constexpr const char* kBundleRootPageClass = "LumirollSettingsListController";
 
 // --can-open SCHEMES: the URL schemes an installed app handles, comma-separated.
 Option canOpenOption(std::set<std::string>& schemes);

@@ -1,4 +1,4 @@
-#include "hosts/settings_run/page_dump.h"
+#include "hosts/settings_app/page_dump.h"
 
 #include "hosts/common/plist_json.h"
 #include "platform/preferences/table_cell.h"

@@ -1,4 +1,4 @@
-#include "hosts/settings_run/library_walk_watch.h"
+#include "hosts/settings_app/library_walk_watch.h"
 
 namespace hosts {
 namespace {

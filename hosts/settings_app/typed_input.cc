@@ -1,4 +1,4 @@
-#include "hosts/settings_run/typed_input.h"
+#include "hosts/settings_app/typed_input.h"
 
 #include <cstdio>
 

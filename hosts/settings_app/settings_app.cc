@@ -1,9 +1,8 @@
-#include "hosts/settings_run/settings_app.h"
+#include "hosts/settings_app/settings_app.h"
 
 #include <sstream>
 
 #include "hosts/common/device_install.h"
-#include "hosts/settings_run/settings_run.h"
 
 namespace hosts::settings_run {
 
