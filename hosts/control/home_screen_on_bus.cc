@@ -59,8 +59,7 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
       &joined.error, &joined.taken);
   if (!host->control_) return joined;
   // Only once the name is ours: a second host of the root must not take part in its notifications.
-  host->transport_ = std::make_unique<foundation::DarwinBusTransport>(session.process().darwin(), *host->bus_,
-                                                                      host->root_);
+  host->notifications_ = NotifyCenterOnBus::over(session.process().darwin(), *host->bus_, host->root_);
   session.events().addListener([self](const Json& line) { self->heard(line); });
   session.onCommand([self](const home_screen::Command& command) {
     if (std::holds_alternative<home_screen::Lock>(command)) self->triggered("lock", true);
@@ -87,7 +86,7 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
 
 HomeScreenOnBus::~HomeScreenOnBus() {
   control_.reset();
-  transport_.reset();
+  notifications_.reset();
   bus_.reset();
 }
 

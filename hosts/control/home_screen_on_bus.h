@@ -13,9 +13,9 @@
 
 #include "hosts/common/event_stream.h"
 #include "hosts/control/home_screen_control.h"
+#include "hosts/control/notify_center_on_bus.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/trigger_reasons.h"
-#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/session_bus.h"
 
@@ -71,7 +71,7 @@ class HomeScreenOnBus {
   std::optional<Shown> lockScreen_, homeScreen_;
   std::optional<foundation::TimePoint> nextTimer_;
   std::unique_ptr<foundation::SessionBus> bus_;
-  std::unique_ptr<foundation::DarwinBusTransport> transport_;
+  std::unique_ptr<NotifyCenterOnBus> notifications_;
   std::unique_ptr<HomeScreenControl> control_;
   std::function<void()> stopDesktop_;
 };

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "hosts/common/standard_options.h"
+#include "hosts/control/notify_center_on_bus.h"
 #include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/settings_web_host.h"
 #include "hosts/settings_web/bus_device_control.h"
-#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/signal_watch.h"
@@ -52,10 +52,9 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   // The pages' notifications reach the home-screen host over the session bus.
   std::string why;
   std::unique_ptr<foundation::SessionBus> bus = foundation::SessionBus::connect(loop.context(), "", &why);
-  std::unique_ptr<foundation::DarwinBusTransport> transport;
+  std::unique_ptr<control::NotifyCenterOnBus> joined;
   if (bus) {
-    transport = std::make_unique<foundation::DarwinBusTransport>(darwin, *bus,
-                                                                 foundation::canonicalDeviceRoot(options.app.root));
+    joined = control::NotifyCenterOnBus::over(darwin, *bus, options.app.root);
   } else {
     err << "lumiroll settings: warning: " << why << "; the home-screen host will not hear this app's changes\n";
   }
