@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "hosts/control/control_interface.h"
-#include "hosts/control/home_screen_client.h"
+#include "platform/foundation/bus_calls.h"
 
 namespace hosts::control {
 namespace {
@@ -94,14 +94,13 @@ std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionB
   g_variant_unref(reply);
   if (answer != kPrimaryOwner) {
     // Said as it is: another user's process holding the name is no host of this root.
-    const std::string holder = busOwnerOf(bus.connection(), control->name_).value_or("");
-    const auto uid = holder.empty() ? std::nullopt : busUserOf(bus.connection(), holder);
-    if (!uid || *uid == static_cast<std::uint32_t>(getuid())) {
+    const std::optional<foundation::BusPeer> holder = foundation::busHolderNow(bus.connection(), control->name_);
+    if (!holder || !holder->uid || *holder->uid == static_cast<std::uint32_t>(getuid())) {
       *error = "a home-screen host already runs for " + canonicalRoot;
       if (taken) *taken = true;
     } else {
-      *error = "the bus name " + control->name_ + " of " + canonicalRoot + " is held by " +
-               holderOf(bus.connection(), holder) + ", another user: it squats this root's name";
+      *error = "the bus name " + control->name_ + " of " + canonicalRoot + " is held by " + holder->description() +
+               ", another user: it squats this root's name";
     }
     return nullptr;
   }
