@@ -1,6 +1,6 @@
 #include "hosts/settings_app/page_dump.h"
 
-#include "hosts/common/plist_json.h"
+#include "hosts/device_plumbing/plist_json.h"
 #include "platform/preferences/table_cell.h"
 #include "platform/uikit/date_picker.h"
 #include "platform/uikit/label.h"

@@ -1,7 +1,7 @@
 // How the scripted Settings app shows a page: the "page" event's fields.
 #pragma once
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "platform/preferences/list_controller.h"
 #include "platform/uikit/view.h"
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "hosts/common/device_install.h"
+#include "hosts/device_plumbing/device_install.h"
 
 namespace hosts::settings_run {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "hosts/common/bool_words.h"
+#include "hosts/command_line/bool_words.h"
 
 namespace hosts::settings_run {
 namespace {

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/imaging/image.h"
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "hosts/common/standard_options.h"
-#include "hosts/control/notify_center_on_bus.h"
+#include "hosts/command_line/standard_options.h"
+#include "hosts/notify_bridge/notify_center_on_bus.h"
 #include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/settings_web_host.h"
 #include "hosts/settings_web/bus_device_control.h"

@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 #include "hosts/settings_app/settings_app.h"
 #include "hosts/settings_web/request_rules.h"
 

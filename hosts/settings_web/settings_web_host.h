@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/settings_app/settings_app.h"
 #include "hosts/settings_web/device_control.h"
 #include "hosts/settings_web/file_change_watch.h"
