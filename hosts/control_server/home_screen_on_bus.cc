@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "hosts/control_client/control_interface.h"
+#include "hosts/notify_bridge/notify_center_on_bus.h"
 #include "hosts/home_screen/next_photos.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/time_of_day.h"
@@ -83,6 +84,9 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
   joined.host = std::move(host);
   return joined;
 }
+
+HomeScreenOnBus::HomeScreenOnBus(home_screen::HomeScreenSession& session, foundation::RunLoop& loop, std::string root)
+    : session_(session), loop_(loop), root_(std::move(root)) {}
 
 HomeScreenOnBus::~HomeScreenOnBus() {
   control_.reset();
