@@ -125,7 +125,7 @@ std::optional<std::string> SettingsWebHost::start() {
   const std::filesystem::path file = app_.root().resolve(preferences_file::kPath);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_.context(), file, [this] {
+  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_, file, [this] {
     // A moments list builds its rows from the file when it comes into view: in a tab that shows
     // one, the file's change brings it into view again.
     tabs_.forEach([](TabSession& tab) {
