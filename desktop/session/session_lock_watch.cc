@@ -141,7 +141,11 @@ void SessionLockWatch::startWhenReported() {
   reconsider();
 }
 
-bool SessionLockWatch::settled() const { return started_; }
+bool SessionLockWatch::settled() const {
+  if (!started_) return false;
+  const Source* now = heard();
+  return !now || now == told_;
+}
 
 SessionLockWatch::~SessionLockWatch() {
   for (auto& s : sources_) {

@@ -44,7 +44,8 @@ class SessionLockWatch {
   // The name heard now ("org.gnome.Shell.ScreenShield", ..., "logind"), or empty when none is (or
   // before settled()).
   std::string source() const;
-  // Whether every source has told its owner, so source() says what the session has.
+  // Whether every source has told its owner and the state of the one heard was taken, so source()
+  // says what the session has and the listener has heard its state.
   bool settled() const;
 
   struct Source;

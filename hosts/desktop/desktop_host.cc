@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -31,6 +32,10 @@ std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* 
 }
 
 namespace {
+
+// How long the host's start waits for the session's lock state: the buses answer at once, a lock
+// source that hangs costs this much once.
+constexpr std::chrono::milliseconds kSessionStateWait{5000};
 
 // dconf speaks for itself on standard error (the service's log) at every write it cannot make, many
 // lines at a time; every change is read back, and what did not hold is said once in our own words
@@ -284,6 +289,9 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         }
       },
       wallpapers_->kind());
+  // The device in line with the session before the host takes its first command: the loop runs
+  // (serving all else) until the watch has told the session's state, a few seconds at most.
+  loop_.runUntil([this] { return locks_->settled(); }, kSessionStateWait);
   writeLockAhead(session);
   session.onLockChange([this, &session](bool locked) {
     if (!locked || sessionLocked_ != false || backInStep_) return;
