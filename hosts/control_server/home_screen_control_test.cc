@@ -70,7 +70,7 @@ class HomeScreenControlTest : public ::testing::Test {
         ++count;
       });
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(loop_.runUntil([&] { return count == calls.size(); }, 5s));
     return answers;
   }
