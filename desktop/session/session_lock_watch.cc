@@ -51,15 +51,14 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
     source->watch = this;
     if (known.ask == LockAsk::XscreensaverWatch) {
       Source* s = source.get();
-      s->reported = true;  // the daemon is found or not as the watch is made
       sources_.push_back(std::move(source));
       s->xscreensaver = std::make_unique<XscreensaverWatch>(
           delivering,
           [s](bool running) {
             const std::string owner = running ? s->known.busName : "";
-            if (s->owner == owner) return;
+            if (s->reported && s->owner == owner) return;
             s->owner = owner;
-            if (s->watch->started_) s->watch->reconsider();
+            s->watch->reported(*s);
           },
           [s](bool locked) {
             if (s->watch->heard() == s) s->watch->listener_(locked);
@@ -193,7 +192,10 @@ void SessionLockWatch::stateTaken(const Source& source, std::optional<bool> lock
 }
 
 void SessionLockWatch::askState(Source& source) {
-  if (source.known.ask == LockAsk::XscreensaverWatch) return stateTaken(source, XscreensaverWatch::locked());
+  if (source.known.ask == LockAsk::XscreensaverWatch) {
+    source.xscreensaver->askLocked([this, &source](std::optional<bool> locked) { stateTaken(source, locked); });
+    return;
+  }
   source.asking = true;
   const auto answered = [this, &source](std::optional<bool> locked) {
     source.asking = false;

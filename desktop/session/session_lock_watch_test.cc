@@ -61,6 +61,7 @@ TEST_F(SessionLockWatchTest, AScreensaverTellsItsStateThenEachSignal) {
 TEST_F(SessionLockWatchTest, SourcesAreFollowedAsTheyAppearAndVanish) {
   ASSERT_TRUE(client_) << "no private bus";
   auto w = watch(client_.get(), nullptr);
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->settled(); }));
   EXPECT_EQ(w->source(), "");
   auto service = std::make_unique<FakeScreenSaver>(services_, bus_, "org.gnome.ScreenSaver");
   ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.gnome.ScreenSaver"; }));
@@ -140,7 +141,7 @@ TEST_F(SessionLockWatchTest, NothingToHearIsSaidAndHarmless) {
   ASSERT_EQ(log_.lines.size(), 1u);
   EXPECT_NE(log_.lines[0].find("locks only on command"), std::string::npos) << log_.lines[0];
   auto none = watch(nullptr, nullptr);
-  EXPECT_TRUE(none->settled());
+  ASSERT_TRUE(iterateUntil(context_, [&] { return none->settled(); }));
   EXPECT_EQ(none->source(), "");
 }
 
