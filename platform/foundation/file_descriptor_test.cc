@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/foundation/testdata/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 
 namespace foundation {
 namespace {
