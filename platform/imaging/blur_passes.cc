@@ -205,12 +205,12 @@ HWY_INLINE void storeUnit16(VF v, std::uint16_t* to) {
 }
 
 // Levels decoded by srgb::Linear16Table where there is one (and lanes enough for its 16 floats).
-#undef LUMIROLL_LINEAR_BY_LOOKUP
+#undef BLUR_LINEAR_BY_LOOKUP
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
-#define LUMIROLL_LINEAR_BY_LOOKUP 1
+#define BLUR_LINEAR_BY_LOOKUP 1
 static_assert(hn::MaxLanes(DF()) == 16, "the lookup gives 16 floats");
 #else
-#define LUMIROLL_LINEAR_BY_LOOKUP 0
+#define BLUR_LINEAR_BY_LOOKUP 0
 #endif
 
 // Rows fetched ahead of the one the vertical pass works on.
@@ -223,7 +223,7 @@ struct FromLevels {
   std::size_t rowLength;
   int height;
   int ahead;
-#if LUMIROLL_LINEAR_BY_LOOKUP
+#if BLUR_LINEAR_BY_LOOKUP
   srgb::HWY_NAMESPACE::Linear16Table table{srgb::toLinear16Table()};
 #endif
   HWY_INLINE VF operator()(int t, std::size_t offset) const {
@@ -234,7 +234,7 @@ struct FromLevels {
       hwy::Prefetch(next);
       hwy::Prefetch(next + hn::Lanes(DF()) - 1);
     }
-#if LUMIROLL_LINEAR_BY_LOOKUP
+#if BLUR_LINEAR_BY_LOOKUP
     return table.floats(at);
 #else
     return decodeLevels(at);
@@ -381,11 +381,11 @@ HWY_INLINE void transpose8x8(D16 d16, hn::Vec<D16> rows[8]) {
 
 // On vector units of 256 bits or more, both halves of a band's 16 rows turn at once: rows r and r + 8
 // side by side in one vector.
-#undef LUMIROLL_BOTH_HALVES_AT_ONCE
+#undef BLUR_BOTH_HALVES_AT_ONCE
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-#define LUMIROLL_BOTH_HALVES_AT_ONCE 1
+#define BLUR_BOTH_HALVES_AT_ONCE 1
 #else
-#define LUMIROLL_BOTH_HALVES_AT_ONCE 0
+#define BLUR_BOTH_HALVES_AT_ONCE 0
 #endif
 
 // Samples of rows first .. first + kRowsPerBand - 1 into `turned`, sample s of row r at
@@ -402,7 +402,7 @@ HWY_INLINE void turnRowsIn(const Plan& p, int first, int rows, std::size_t block
   }
 #else
   const hn::FixedTag<std::uint16_t, 8> d16;
-#if LUMIROLL_BOTH_HALVES_AT_ONCE
+#if BLUR_BOTH_HALVES_AT_ONCE
   const hn::FixedTag<std::uint16_t, 16> dw;
   hn::Vec<decltype(dw)> block[8];
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -458,7 +458,7 @@ HWY_INLINE void turnRowsOut(const Plan& p, int first, int rows, std::size_t bloc
   }
 #else
   const hn::FixedTag<std::uint8_t, 8> d8;
-#if LUMIROLL_BOTH_HALVES_AT_ONCE
+#if BLUR_BOTH_HALVES_AT_ONCE
   const hn::FixedTag<std::uint16_t, 16> dw;
   const hn::FixedTag<std::int16_t, 16> dwi;
   const hn::FixedTag<std::uint8_t, 16> d8w;
