@@ -1,6 +1,7 @@
 #include "platform/imaging/blur_passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // Highway builds this file once for each target and dispatches to the best the machine supports.
@@ -300,51 +301,58 @@ void verticalBandAlone(const Plan& p, int first, float* scratch) {
 // translations holds them all.
 constexpr int kStripeRows = 64;
 
-void VerticalChunk(const Plan& p, int first, float* scratch) {
+// The recursive filter down samples start .. end - 1 (whole bands) of every row, from `x` (rows fetched
+// ahead going down) and `up` (going up) into Plan::between's layout at `y`: a stripe of rows at a
+// time, each column's state kept in scratch from one stripe to the next.
+template <class Source>
+HWY_INLINE void verticalStripes(const Filter& f, const Source& x, const Source& up, const ToBetween& y, int H,
+                                std::size_t start, std::size_t end, float* scratch) {
   const std::size_t N = hn::Lanes(DF());
+  const Coefficients k(f);
+  const Filter::Section& A = f.sections[0];
+  const Filter::Section& B = f.sections[1];
+  constexpr std::size_t pitch = kChunkSamples;
+  for (int y0 = 0; y0 < H; y0 += kStripeRows) {
+    const int y1 = std::min(H, y0 + kStripeRows);
+    for (std::size_t o = start; o < end; o += 2 * N) {
+      Chains<2> c;
+      float* saved = scratch + (o - start);
+      if (y0 == 0) {
+        c.start([&](int i) { return x(0, o + i * N); }, A.forwardGain, B.forwardGain);
+      } else {
+        c.load(saved, pitch);
+      }
+      c.forward(k, x, y, y0, y1, o);
+      c.save(saved, pitch);
+    }
+  }
+  for (int y1 = H; y1 > 0; y1 -= kStripeRows) {
+    const int y0 = std::max(0, y1 - kStripeRows);
+    for (std::size_t o = start; o < end; o += 2 * N) {
+      Chains<2> c;
+      float* saved = scratch + (o - start);
+      if (y1 == H) {
+        c.start([&](int i) { return up(H - 1, o + i * N); }, A.backwardGain, B.backwardGain);
+      } else {
+        c.load(saved, pitch);
+      }
+      c.backward(k, up, y, y0, y1, o);
+      c.save(saved, pitch);
+    }
+  }
+}
+
+void VerticalChunk(const Plan& p, int first, float* scratch) {
   const int H = p.height;
   const std::size_t rowLength = static_cast<std::size_t>(p.width) * p.bands;
   const std::size_t start = static_cast<std::size_t>(first);
   const std::size_t end = std::min<std::size_t>(start + kChunkSamples, rowLength);
-  // Whole bands of colour without alpha take the fast way: decoded as the filter asks for them, a
-  // stripe of rows at a time, each column's state kept from one stripe to the next.
+  // Whole bands of colour without alpha take the fast way: decoded as the filter asks for them.
   const std::size_t fastEnd =
       p.bands == 3 && p.filter->recursive ? start + (end - start) / kBandSamples * kBandSamples : start;
   if (fastEnd > start) {
-    const Coefficients k(*p.filter);
     const FromLevels x{p.src, rowLength, H, kFetchAhead}, up{p.src, rowLength, H, -kFetchAhead};
-    const ToBetween y{p.between, p.stride};
-    const Filter::Section& A = p.filter->sections[0];
-    const Filter::Section& B = p.filter->sections[1];
-    constexpr std::size_t pitch = kChunkSamples;
-    for (int y0 = 0; y0 < H; y0 += kStripeRows) {
-      const int y1 = std::min(H, y0 + kStripeRows);
-      for (std::size_t o = start; o < fastEnd; o += 2 * N) {
-        Chains<2> c;
-        float* saved = scratch + (o - start);
-        if (y0 == 0) {
-          c.start([&](int i) { return x(0, o + i * N); }, A.forwardGain, B.forwardGain);
-        } else {
-          c.load(saved, pitch);
-        }
-        c.forward(k, x, y, y0, y1, o);
-        c.save(saved, pitch);
-      }
-    }
-    for (int y1 = H; y1 > 0; y1 -= kStripeRows) {
-      const int y0 = std::max(0, y1 - kStripeRows);
-      for (std::size_t o = start; o < fastEnd; o += 2 * N) {
-        Chains<2> c;
-        float* saved = scratch + (o - start);
-        if (y1 == H) {
-          c.start([&](int i) { return up(H - 1, o + i * N); }, A.backwardGain, B.backwardGain);
-        } else {
-          c.load(saved, pitch);
-        }
-        c.backward(k, up, y, y0, y1, o);
-        c.save(saved, pitch);
-      }
-    }
+    verticalStripes(*p.filter, x, up, ToBetween{p.between, p.stride}, H, start, fastEnd, scratch);
   }
   for (std::size_t band = fastEnd; band < end; band += kBandSamples) {
     verticalBandAlone(p, static_cast<int>(band), scratch + 6 * kChunkSamples);
@@ -388,13 +396,14 @@ HWY_INLINE void transpose8x8(D16 d16, hn::Vec<D16> rows[8]) {
 #define BLUR_BOTH_HALVES_AT_ONCE 0
 #endif
 
-// Samples of rows first .. first + kRowsPerBand - 1 into `turned`, sample s of row r at
+// Samples of `rows` rows from `from` (`stride` values apart) into `turned`, sample s of row r at
 // [s * kRowsPerBand + r]: the rows side by side. Rows past the last repeat it (their results are
 // dropped); `blocks` blocks of 8 samples a row, within the stride.
-HWY_INLINE void turnRowsIn(const Plan& p, int first, int rows, std::size_t blocks, std::uint16_t* turned) {
+HWY_INLINE void turnRowsIn(const std::uint16_t* from, std::size_t stride, int rows, std::size_t blocks,
+                           std::uint16_t* turned) {
   constexpr std::size_t R = kRowsPerBand;
   static_assert(R == 16, "a band is two blocks of 8 rows");
-  auto row = [&](int r) { return p.between + (first + std::min(r, rows - 1)) * p.stride; };
+  auto row = [&](int r) { return from + std::min(r, rows - 1) * stride; };
 #if HWY_TARGET == HWY_SCALAR
   for (std::size_t r = 0; r < R; ++r) {
     const std::uint16_t* from = row(static_cast<int>(r));
@@ -538,7 +547,7 @@ void HorizontalBand(const Plan& p, int first, float* scratch) {
   float* in = scratch;
   float* out = in + blocks * 8 * R;
   auto* turned = reinterpret_cast<std::uint16_t*>(out + blocks * 8 * R);
-  turnRowsIn(p, first, rows, blocks, turned);
+  turnRowsIn(p.between + first * p.stride, p.stride, rows, blocks, turned);
   const std::size_t width = static_cast<std::size_t>(C) * R;
   if (C == 3 && p.filter->recursive) {
     // Straight from the 16-bit values and back into them as levels, in place.
@@ -572,6 +581,211 @@ void HorizontalBand(const Plan& p, int first, float* scratch) {
   turnRowsOut(p, first, rows, blocks, turned);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The halved blur (see HalvedPlan).
+
+// Sample m of the half is made of samples 2m - kHalvingMargin - 1 .. 2m - kHalvingMargin + 2 of the
+// image, weighted 1 3 3 1 over 8: its centre lies at 2m + 0.5 - kHalvingMargin.
+constexpr float kHalving[4] = {0.125f, 0.375f, 0.375f, 0.125f};
+HWY_INLINE int firstHalvedTap(int m) { return 2 * m - kHalvingMargin - 1; }
+
+// Pixel x of the image lies at x / 2 + 1.75 in the half: Catmull-Rom weights for a quarter and three
+// quarters past a sample. An even x = 2i takes samples i .. i + 3 of the half, an odd one i + 1 .. i + 4.
+static_assert(kHalvingMargin == 4, "the doubling's weights are for a margin of 4");
+constexpr float kDoublingEven[4] = {-3 / 128.f, 29 / 128.f, 111 / 128.f, -9 / 128.f};
+constexpr float kDoublingOdd[4] = {-9 / 128.f, 111 / 128.f, 29 / 128.f, -3 / 128.f};
+HWY_INLINE int firstDoublingTap(int x) { return x / 2 + (x & 1); }
+HWY_INLINE const float* doublingWeights(int x) { return x & 1 ? kDoublingOdd : kDoublingEven; }
+
+// Lanes(DF()) 16-bit values of linear light as floats, 0 to 1.
+HWY_INLINE VF loadUnit16(const std::uint16_t* from) {
+  const DF d;
+  const hn::Rebind<std::uint16_t, DI> d16;
+  return hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from))), hn::Set(d, 1.f / 65535));
+}
+
+// The half's filtered rows as the vertical pass reads them, rows fetched `ahead` as FromLevels does.
+struct FromUnit16 {
+  const std::uint16_t* values;
+  std::size_t stride;
+  int height;
+  int ahead;
+  HWY_INLINE VF operator()(int t, std::size_t offset) const {
+    const std::uint16_t* at = values + static_cast<std::size_t>(t) * stride + offset;
+    if (static_cast<unsigned>(t + ahead) < static_cast<unsigned>(height)) {
+      hwy::Prefetch(at + static_cast<std::ptrdiff_t>(ahead) * static_cast<std::ptrdiff_t>(stride));
+    }
+    return loadUnit16(at);
+  }
+};
+
+// The values of `turned` (as turnRowsIn lays them out, `length` samples a row) back into 16-bit rows
+// `stride` apart; whole blocks of 8 are written, so a row must have room up to the next multiple of 8.
+HWY_INLINE void turnRowsOut16(const std::uint16_t* turned, std::size_t length, int rows, std::uint16_t* to,
+                              std::size_t stride) {
+  constexpr std::size_t R = kRowsPerBand;
+#if HWY_TARGET == HWY_SCALAR
+  for (int r = 0; r < rows; ++r) {
+    for (std::size_t s = 0; s < length; ++s) to[r * stride + s] = turned[s * R + r];
+  }
+#else
+  const hn::FixedTag<std::uint16_t, 8> d16;
+  hn::Vec<decltype(d16)> block[8];
+  for (std::size_t start = 0; start < length; start += 8) {
+    for (std::size_t half = 0; half < R; half += 8) {
+      for (std::size_t s = 0; s < 8; ++s) {
+        block[s] = start + s < length ? hn::LoadU(d16, turned + (start + s) * R + half) : hn::Zero(d16);
+      }
+      transpose8x8(d16, block);
+      for (int r = 0; r < 8 && static_cast<int>(half) + r < rows; ++r) {
+        hn::StoreU(block[r], d16, to + (half + r) * stride + start);
+      }
+    }
+  }
+#endif
+}
+
+// A row of `length` levels to linear light in 16 bits.
+HWY_INLINE void linear16FromLevels(const std::uint8_t* levels, std::size_t length, std::uint16_t* to) {
+  const std::uint16_t* table = srgb::toLinear16Table();
+  std::size_t i = 0;
+#if BLUR_LINEAR_BY_LOOKUP
+  const srgb::HWY_NAMESPACE::Linear16Table lookUp(table);
+  const hn::FixedTag<std::uint16_t, 32> d16;
+  for (; i + 32 <= length; i += 32) hn::StoreU(lookUp(levels + i), d16, to + i);
+#else
+  const std::size_t N = hn::Lanes(DF());
+  for (; i + N <= length; i += N) storeUnit16(decodeLevels(levels + i), to + i);
+#endif
+  for (; i < length; ++i) to[i] = table[levels[i]];
+}
+
+// (a + 3 b + 3 c + d) / 8 of 16-bit values, in three rounded averages.
+template <class V>
+HWY_INLINE V halving(V a, V b, V c, V d) {
+  const V outer = hn::AverageRound(a, d), inner = hn::AverageRound(b, c);
+  return hn::AverageRound(hn::AverageRound(outer, inner), inner);
+}
+
+// Room for a row of `length` 16-bit values: whole vectors of them, and whole blocks of 8.
+HWY_INLINE std::size_t rowRoom(std::size_t length) { return (length + 63) / 64 * 64; }
+
+void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
+  const DF d;
+  const hn::Rebind<std::uint16_t, DI> d16;
+  const hn::ScalableTag<std::uint16_t> dw;
+  const std::size_t N = hn::Lanes(d), NW = hn::Lanes(dw);
+  constexpr std::size_t R = kRowsPerBand;
+  const int rows = std::min<int>(R, p.halfHeight - first);
+  const std::size_t length = static_cast<std::size_t>(p.width) * 3, halfLength = static_cast<std::size_t>(p.halfWidth) * 3;
+  const std::size_t room = rowRoom(length);
+  // The image's rows the band reaches, each decoded once; then the band's rows of the half.
+  const int reached = 2 * rows + 2;
+  auto* decoded = reinterpret_cast<std::uint16_t*>(scratch);
+  std::uint16_t* halvedDown = decoded + reached * room;
+  std::uint16_t* turned = halvedDown + R * room;
+  float* in = reinterpret_cast<float*>(turned + R * room);
+  float* out = in + halfLength * R;
+  const int top = firstHalvedTap(first);
+  for (int k = 0; k < reached; ++k) {
+    const int y = std::clamp(top + k, 0, p.height - 1);
+    linear16FromLevels(p.src + static_cast<std::size_t>(y) * length, length, decoded + k * room);
+  }
+  // Down the columns: each row of the half from four rows of the image, border rows repeated.
+  for (int r = 0; r < rows; ++r) {
+    const std::uint16_t* from = decoded + 2 * r * room;
+    std::uint16_t* to = halvedDown + r * room;
+    for (std::size_t i = 0; i < length; i += NW) {
+      hn::StoreU(halving(hn::LoadU(dw, from + i), hn::LoadU(dw, from + room + i), hn::LoadU(dw, from + 2 * room + i),
+                         hn::LoadU(dw, from + 3 * room + i)),
+                 dw, to + i);
+    }
+  }
+  turnRowsIn(halvedDown, room, rows, (length + 7) / 8, turned);
+  // Along the rows, now side by side in the lanes: each step of the half from four of the image.
+  for (int m = 0; m < p.halfWidth; ++m) {
+    std::size_t tap[4];
+    for (int k = 0; k < 4; ++k) tap[k] = static_cast<std::size_t>(std::clamp(firstHalvedTap(m) + k, 0, p.width - 1)) * 3 * R;
+    for (std::size_t q = 0; q < 3 * R; q += N) {
+      const auto v = halving(hn::LoadU(d16, turned + tap[0] + q), hn::LoadU(d16, turned + tap[1] + q),
+                             hn::LoadU(d16, turned + tap[2] + q), hn::LoadU(d16, turned + tap[3] + q));
+      hn::StoreU(hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), v)), hn::Set(d, 1.f / 65535)), d,
+                 in + static_cast<std::size_t>(m) * 3 * R + q);
+    }
+  }
+  recursiveSteps(*p.filter, FromMemory{in, 3 * R}, ToMemory{out, 3 * R}, p.halfWidth, 3 * R);
+  for (std::size_t i = 0; i < halfLength * R; i += N) storeUnit16(hn::LoadU(d, out + i), turned + i);
+  turnRowsOut16(turned, halfLength, rows, p.along + static_cast<std::size_t>(first) * p.halfStride, p.halfStride);
+}
+
+void HalvedColumns(const HalvedPlan& p, int first, float* scratch) {
+  const std::size_t start = static_cast<std::size_t>(first);
+  const std::size_t end = std::min<std::size_t>(start + kChunkSamples, p.halfStride);
+  const FromUnit16 x{p.along, p.halfStride, p.halfHeight, kFetchAhead}, up{p.along, p.halfStride, p.halfHeight, -kFetchAhead};
+  verticalStripes(*p.filter, x, up, ToBetween{p.down, p.halfStride}, p.halfHeight, start, end, scratch);
+}
+
+void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
+  const DF d;
+  const hn::Rebind<std::uint16_t, DI> d16;
+  const std::size_t N = hn::Lanes(d);
+  constexpr std::size_t R = kRowsPerBand;
+  const int rows = std::min<int>(R, p.height - first);
+  const std::size_t length = static_cast<std::size_t>(p.width) * 3, halfLength = static_cast<std::size_t>(p.halfWidth) * 3;
+  const std::size_t halfRoom = rowRoom(halfLength);
+  auto* doubledDown = reinterpret_cast<std::uint16_t*>(scratch);
+  std::uint16_t* turned = doubledDown + R * halfRoom;
+  std::uint16_t* levels = turned + R * halfRoom;
+  // Down the columns: each row of the image from four of the half.
+  for (int r = 0; r < rows; ++r) {
+    const int y = first + r;
+    const float* w = doublingWeights(y);
+    const std::uint16_t* from[4];
+    for (int k = 0; k < 4; ++k) {
+      from[k] = p.down + static_cast<std::size_t>(std::clamp(firstDoublingTap(y) + k, 0, p.halfHeight - 1)) * p.halfStride;
+    }
+    std::uint16_t* to = doubledDown + r * halfRoom;
+    // The half's rows have room past their samples (halfStride), so whole vectors are read. In
+    // steps of 1/65535 throughout; the saturating demote clamps the interpolation's overshoot.
+    auto value = [&](int k, std::size_t i) { return hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from[k] + i))); };
+    for (std::size_t i = 0; i < halfLength; i += N) {
+      VF v = hn::Mul(value(0, i), hn::Set(d, w[0]));
+      for (int k = 1; k < 4; ++k) v = hn::MulAdd(value(k, i), hn::Set(d, w[k]), v);
+      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(v)), d16, to + i);
+    }
+  }
+  turnRowsIn(doubledDown, halfRoom, rows, (halfLength + 7) / 8, turned);
+  // Each step of the half serves four of the image: made floats once.
+  float* half = reinterpret_cast<float*>(levels + R * rowRoom(length));
+  for (std::size_t i = 0; i < halfLength * R; i += N) {
+    hn::StoreU(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, turned + i))), d, half + i);
+  }
+  // Along the rows, side by side in the lanes, and into levels.
+  const srgb::HWY_NAMESPACE::Unit16Encoder<DF> encode(d);
+  for (int x = 0; x < p.width; ++x) {
+    const float* w = doublingWeights(x);
+    std::size_t tap[4];
+    for (int k = 0; k < 4; ++k) {
+      tap[k] = static_cast<std::size_t>(std::clamp(firstDoublingTap(x) + k, 0, p.halfWidth - 1)) * 3 * R;
+    }
+    for (std::size_t q = 0; q < 3 * R; q += N) {
+      auto value = [&](int k) { return hn::LoadU(d, half + tap[k] + q); };
+      VF v = hn::Mul(value(0), hn::Set(d, w[0]));
+      for (int k = 1; k < 4; ++k) v = hn::MulAdd(value(k), hn::Set(d, w[k]), v);
+      // The interpolation may overshoot a little past either end: below, the curve has no root;
+      // above, the demote to levels saturates.
+      v = hn::Max(v, hn::Zero(d));
+      hn::StoreU(hn::DemoteTo(d16, encode(d, v)), d16, levels + static_cast<std::size_t>(x) * 3 * R + q);
+    }
+  }
+  Plan image{};
+  image.dst = p.dst;
+  image.width = p.width;
+  image.height = p.height;
+  image.bands = 3;
+  turnRowsOut(image, first, rows, (length + 7) / 8, levels);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace imaging::blur
 HWY_AFTER_NAMESPACE();
@@ -581,6 +795,9 @@ namespace imaging::blur {
 
 HWY_EXPORT(VerticalChunk);
 HWY_EXPORT(HorizontalBand);
+HWY_EXPORT(HalvedRows);
+HWY_EXPORT(HalvedColumns);
+HWY_EXPORT(DoubledRows);
 
 std::size_t scratchFloats(const Plan& plan) {
   const std::size_t vertical = 6 * kChunkSamples + 2 * static_cast<std::size_t>(plan.height) * kBandSamples;
@@ -588,6 +805,28 @@ std::size_t scratchFloats(const Plan& plan) {
   const std::size_t padded = (rowLength + 7) / 8 * 8 * kRowsPerBand;
   const std::size_t horizontal = 2 * padded + padded / 2;  // two of floats, one of 16-bit values
   return std::max(vertical, horizontal);
+}
+
+std::size_t halvedScratchFloats(const HalvedPlan& plan) {
+  constexpr std::size_t R = kRowsPerBand;
+  auto room = [](std::size_t length) { return (length + 63) / 64 * 64; };  // as rowRoom
+  const std::size_t length = static_cast<std::size_t>(plan.width) * 3, halfLength = static_cast<std::size_t>(plan.halfWidth) * 3;
+  // 16-bit values count half a float.
+  const std::size_t rows = ((2 * R + 2) + 2 * R) * room(length) / 2 + 2 * halfLength * R;
+  const std::size_t doubled = (2 * R * room(halfLength) + R * room(length)) / 2 + halfLength * R;
+  return std::max({rows, doubled, static_cast<std::size_t>(6 * kChunkSamples)});
+}
+
+void halvedRows(const HalvedPlan& plan, int first, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(HalvedRows)(plan, first, scratch);
+}
+
+void halvedColumns(const HalvedPlan& plan, int first, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(HalvedColumns)(plan, first, scratch);
+}
+
+void doubledRows(const HalvedPlan& plan, int first, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(DoubledRows)(plan, first, scratch);
 }
 
 void verticalChunk(const Plan& plan, int first, float* scratch) {
