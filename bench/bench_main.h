@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "hosts/common/imaging_start.h"
+#include "hosts/command_line/imaging_start.h"
 
 namespace lumiroll_bench {
 

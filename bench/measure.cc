@@ -35,7 +35,7 @@
 
 #include <jpeglib.h>
 
-#include "hosts/common/imaging_start.h"
+#include "hosts/command_line/imaging_start.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/decode_jpeg.h"
 #include "platform/imaging/encode.h"

@@ -1,8 +1,8 @@
 // lumiroll: the command that runs every host of the system. One row per subcommand.
 #include "hosts/check/check_commands.h"
-#include "hosts/common/commands.h"
-#include "hosts/common/imaging_start.h"
-#include "hosts/control/control_commands.h"
+#include "hosts/command_line/commands.h"
+#include "hosts/command_line/imaging_start.h"
+#include "hosts/control_client/control_commands.h"
 #include "hosts/demo/demo_commands.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/settings_run/settings_run.h"

@@ -9,7 +9,7 @@
 #include "hosts/check/key_table_text.h"
 #include "hosts/check/preferences_reading.h"
 #include "hosts/check/setting_findings.h"
-#include "hosts/common/standard_options.h"
+#include "hosts/command_line/standard_options.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"
 #include "platform/photos/folder_library.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <ostream>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 
 namespace hosts::check {
 

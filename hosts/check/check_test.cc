@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "hosts/check/check_commands.h"
-#include "hosts/check/nearest_name.h"
+#include "hosts/command_line/nearest_name.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "hosts/check/nearest_name.h"
+#include "hosts/command_line/nearest_name.h"
 #include "platform/foundation/time_of_day.h"
 #include "preferences_file/keys.h"
 

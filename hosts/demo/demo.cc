@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/standard_options.h"
+#include "hosts/command_line/standard_options.h"
 #include "hosts/demo/demo_commands.h"
 #include "hosts/demo/live_demo.h"
 #include "hosts/demo/sample_photos.h"

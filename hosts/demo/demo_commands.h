@@ -1,7 +1,7 @@
 // The commands of the sample device: the demo, the generated albums, and a measuring tool for checks.
 #pragma once
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 
 namespace hosts::demo {
 

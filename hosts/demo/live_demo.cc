@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/control/home_screen_client.h"
+#include "hosts/control_client/home_screen_client.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/demo/temporary_root.h"
 #include "preferences_file/keys.h"

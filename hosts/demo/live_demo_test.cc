@@ -26,8 +26,8 @@
 
 #include <sys/prctl.h>
 
-#include "hosts/common/device_install.h"
-#include "hosts/control/home_screen_client.h"
+#include "hosts/device_plumbing/device_install.h"
+#include "hosts/control_client/home_screen_client.h"
 #include "platform/foundation/plist.h"
 #include "preferences_file/keys.h"
 #include "platform/foundation/session_bus.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 
 namespace hosts::desktop_host {
 

@@ -16,7 +16,7 @@
 #include "desktop/session/desktop_kind.h"
 #include "desktop/session/desktop_wallpapers.h"
 #include "desktop/session/session_lock_watch.h"
-#include "hosts/common/options.h"
+#include "hosts/command_line/options.h"
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "platform/foundation/glib_run_loop.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hosts/control/control_interface.h"
+#include "hosts/control_client/control_interface.h"
 #include "hosts/desktop/desktop_commands.h"
 #include "platform/foundation/darwin_bus_transport.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hosts/control/home_screen_control.h"
+#include "hosts/control_server/home_screen_control.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "testing/private_bus.h"

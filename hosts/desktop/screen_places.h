@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "platform/photos/folder_scan.h"
 
 namespace hosts::desktop_host {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/device_install.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "hosts/settings_web/address_file.h"
 #include "desktop/testing/fake_services.h"
 #include "testing/child_process.h"

@@ -1,6 +1,6 @@
 #include "hosts/home_screen/home_screen_options.h"
 
-#include "hosts/common/standard_options.h"
+#include "hosts/command_line/standard_options.h"
 
 namespace hosts::home_screen {
 namespace {

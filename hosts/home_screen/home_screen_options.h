@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/options.h"
+#include "hosts/command_line/options.h"
 #include "platform/imaging/image.h"
 #include "platform/springboard/environment.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "hosts/check/setting_findings.h"
-#include "hosts/common/device_install.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "hosts/home_screen/state_json.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/plist.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/script.h"
 #include "platform/foundation/device_root.h"

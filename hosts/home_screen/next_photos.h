@@ -3,7 +3,7 @@
 // under shuffle), in the library's own order.
 #pragma once
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "platform/photos/folder_scan.h"
 
 namespace hosts::home_screen {

@@ -8,8 +8,8 @@
 #include <locale>
 #include <sstream>
 
-#include "hosts/common/bool_words.h"
-#include "hosts/common/line_text.h"
+#include "hosts/command_line/bool_words.h"
+#include "hosts/command_line/line_text.h"
 
 namespace hosts::home_screen {
 namespace plist = foundation::plist;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "hosts/common/script_lines.h"
+#include "hosts/command_line/script_lines.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/run_loop.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "hosts/common/plist_json.h"
+#include "hosts/device_plumbing/plist_json.h"
 #include "preferences_file/keys.h"
 
 namespace hosts::home_screen {

@@ -1,7 +1,7 @@
 // The simulator's "state" event: what the loaded tweak reports of itself, as JSON.
 #pragma once
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "platform/foundation/plist.h"
 
 namespace hosts::home_screen {

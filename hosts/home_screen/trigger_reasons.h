@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hosts/check/album_shelf.h"
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 
 namespace hosts::home_screen {
 

@@ -1,6 +1,6 @@
 #include "hosts/settings_run/script.h"
 
-#include "hosts/common/line_text.h"
+#include "hosts/command_line/line_text.h"
 #include "platform/foundation/time_of_day.h"
 
 namespace hosts::settings_run {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <variant>
 
-#include "hosts/common/script_lines.h"
+#include "hosts/command_line/script_lines.h"
 
 namespace hosts::settings_run {
 

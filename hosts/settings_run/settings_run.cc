@@ -4,12 +4,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "hosts/common/event_stream.h"
-#include "hosts/common/standard_options.h"
-#include "hosts/control/notify_center_on_bus.h"
-#include "hosts/settings_run/page_dump.h"
+#include "hosts/device_plumbing/event_stream.h"
+#include "hosts/command_line/standard_options.h"
+#include "hosts/notify_bridge/notify_center_on_bus.h"
+#include "hosts/settings_app/page_dump.h"
 #include "hosts/settings_run/script.h"
-#include "hosts/settings_run/settings_app.h"
+#include "hosts/settings_app/settings_app.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/virtual_run_loop.h"

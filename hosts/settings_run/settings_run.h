@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/imaging/image.h"
 
@@ -37,8 +37,5 @@ extern const Subcommand kSubcommand;
 // Runs the script; returns the exit status (0, 2 for a script error, 1 when the bundle cannot be
 // installed or loaded).
 int runSettingsScript(const SettingsRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err);
-
-// The Settings-app entry of the bundle: the page it opens first.
-inline constexpr const char* kBundleRootPageClass = "LumirollSettingsListController";
 
 }  // namespace hosts::settings_run

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/settings_run/script.h"
 #include "testing/temporary_folder.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "hosts/control/home_screen_client.h"
+#include "hosts/control_client/home_screen_client.h"
 #include "hosts/settings_web/device_control.h"
 
 namespace hosts::web {

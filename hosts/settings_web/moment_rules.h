@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 
 namespace hosts::web {
 

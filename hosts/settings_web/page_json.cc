@@ -1,8 +1,8 @@
 #include "hosts/settings_web/page_json.h"
 
 #include "hosts/check/setting_findings.h"
-#include "hosts/settings_run/page_dump.h"
-#include "hosts/settings_run/page_stack.h"
+#include "hosts/settings_app/page_dump.h"
+#include "hosts/settings_app/page_stack.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "platform/preferences/list_items_controller.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "platform/photos/folder_scan.h"
 #include "platform/preferences/list_controller.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/event_stream.h"
 
 namespace hosts::web {
 

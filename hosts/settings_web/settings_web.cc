@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "hosts/common/standard_options.h"
+#include "hosts/command_line/standard_options.h"
 #include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/settings_web_host.h"
 #include "hosts/settings_web/bus_device_control.h"

@@ -25,8 +25,8 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/commands.h"
-#include "hosts/settings_run/settings_app.h"
+#include "hosts/command_line/commands.h"
+#include "hosts/settings_app/settings_app.h"
 #include "hosts/settings_web/request_rules.h"
 
 namespace hosts::web {

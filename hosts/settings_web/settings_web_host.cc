@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hosts/control/home_screen_client.h"
+#include "hosts/control_client/home_screen_client.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/moment_rules.h"
 #include "hosts/settings_web/page_json.h"

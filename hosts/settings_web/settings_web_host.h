@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/event_stream.h"
-#include "hosts/settings_run/settings_app.h"
+#include "hosts/device_plumbing/event_stream.h"
+#include "hosts/settings_app/settings_app.h"
 #include "hosts/settings_web/device_control.h"
 #include "hosts/settings_web/file_change_watch.h"
 #include "hosts/settings_web/photo_thumbnails.h"

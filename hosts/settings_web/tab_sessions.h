@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/settings_run/page_stack.h"
+#include "hosts/settings_app/page_stack.h"
 
 namespace hosts::web {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "hosts/settings_web/peer_user.h"
-#include "hosts/common/port_holder.h"
+#include "hosts/settings_web/port_holder.h"
 
 namespace hosts::web {
 namespace {

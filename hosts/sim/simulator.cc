@@ -7,7 +7,7 @@
 #include <ostream>
 #include <variant>
 
-#include "hosts/common/standard_options.h"
+#include "hosts/command_line/standard_options.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
 #include "platform/foundation/time_of_day.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"

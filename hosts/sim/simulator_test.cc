@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "hosts/common/device_install.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "hosts/home_screen/state_json.h"
 #include "platform/foundation/time_of_day.h"
 #include "testing/temporary_folder.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "hosts/common/line_text.h"
-#include "hosts/control/home_screen_on_bus.h"
+#include "hosts/command_line/line_text.h"
+#include "hosts/control_server/home_screen_on_bus.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"

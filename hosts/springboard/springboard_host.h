@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/commands.h"
+#include "hosts/command_line/commands.h"
 #include "hosts/desktop/desktop_host.h"
 #include "hosts/home_screen/home_screen_options.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/device_install.h"
-#include "hosts/common/event_stream.h"
+#include "hosts/device_plumbing/device_install.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/time_of_day.h"
 #include "testing/child_process.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "desktop/common/monitor_copy.h"
-#include "hosts/common/device_install.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "hosts/demo/sample_photos.h"
 #include "platform/imaging/decode.h"
 

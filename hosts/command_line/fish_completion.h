@@ -1,0 +1,15 @@
+// The fish completion of the lumiroll command, made from the command table and each command's own rows
+// as the bash one is: the commands, each command's options with their help, the words an option or
+// argument takes, folders for DIR and files for FILE.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "hosts/command_line/commands.h"
+
+namespace hosts {
+
+std::string fishCompletion(std::span<const DocumentedCommand> commands);
+
+}  // namespace hosts

@@ -1,0 +1,106 @@
+#include "hosts/settings_app/page_stack.h"
+
+#include <ctime>
+
+#include "hosts/settings_app/typed_input.h"
+#include "platform/preferences/editable_list_controller.h"
+#include "platform/preferences/table_cell.h"
+#include "platform/preferences/user_input.h"
+#include "platform/uikit/date_picker.h"
+
+namespace hosts::settings_run {
+namespace {
+
+using preferences::ListController;
+using preferences::SpecifierRef;
+
+// That time of day on the local calendar day of `now`.
+foundation::TimePoint todayAt(foundation::TimePoint now, int minutes) {
+  std::time_t t = foundation::Clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_hour = minutes / 60;
+  tm.tm_min = minutes % 60;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return foundation::Clock::from_time_t(std::mktime(&tm));
+}
+
+}  // namespace
+
+std::string rowName(const preferences::Specifier& row) {
+  if (row.identifier()) return *row.identifier();
+  return row.name().value_or("");
+}
+
+ListController& PageStack::top() {
+  auto* page = dynamic_cast<ListController*>(nav_.topViewController());
+  if (!page) throw SettingsAppError{"no page is open"};
+  return *page;
+}
+
+SpecifierRef PageStack::row(const std::string& id) {
+  const std::vector<SpecifierRef> rows = top().specifiers();
+  for (const auto& s : rows) {
+    if (s->identifier() == id) return s;
+  }
+  for (const auto& s : rows) {
+    if (!s->identifier() && s->name() == id) return s;
+  }
+  throw SettingsAppError{"the page " + top().className() + " has no row '" + id + "'"};
+}
+
+void PageStack::open(const std::string& className) {
+  auto page = classes_.makePage(className);
+  if (!page) throw SettingsAppError{"unknown page class '" + className + "'"};
+  nav_.pushViewController(page, true);
+}
+
+void PageStack::tap(const SpecifierRef& row) {
+  auto keep = nav_.topViewControllerRef();
+  if (top().tapRow(row) == ListController::TapResult::Nothing)
+    throw SettingsAppError{"the row '" + rowName(*row) + "' does nothing when tapped"};
+}
+
+void PageStack::set(const SpecifierRef& row, std::string_view input) {
+  auto keep = nav_.topViewControllerRef();
+  std::string why;
+  const std::optional<std::string> controlInput = controlInputFor(*row, input, &why);
+  if (!controlInput) throw SettingsAppError{"row '" + rowName(*row) + "': " + why};
+  std::optional<preferences::Value> value = preferences::valueForUserInput(*row, *controlInput, &why);
+  if (!value) throw SettingsAppError{"row '" + rowName(*row) + "': " + why};
+  if (!top().setPreferenceValue(*value, *row)) throw SettingsAppError{"the row '" + rowName(*row) + "' has no setter"};
+}
+
+bool PageStack::showsTimePicker(const SpecifierRef& row) {
+  auto cell = row->cellObject();
+  return cell && uikit::findSubview<uikit::DatePicker>(*cell);
+}
+
+void PageStack::pick(const SpecifierRef& row, int minutesOfDay) {
+  auto keep = nav_.topViewControllerRef();
+  auto cell = row->cellObject();
+  uikit::DatePicker* picker = cell ? uikit::findSubview<uikit::DatePicker>(*cell) : nullptr;
+  if (!picker) throw SettingsAppError{"the row '" + rowName(*row) + "' shows no time picker"};
+  picker->userPicks(todayAt(loop_.now(), minutesOfDay));
+}
+
+void PageStack::remove(const SpecifierRef& row) {
+  auto keep = nav_.topViewControllerRef();
+  auto* editable = dynamic_cast<preferences::EditableListController*>(&top());
+  if (!editable) throw SettingsAppError{"the page " + top().className() + " has no edit mode"};
+  if (!editable->deleteRow(row)) throw SettingsAppError{"the row '" + rowName(*row) + "' cannot be deleted"};
+}
+
+void PageStack::save() {
+  auto keep = nav_.topViewControllerRef();
+  auto button = top().navigationItem().rightBarButtonItem();
+  if (!button || !button->action) throw SettingsAppError{"the page " + top().className() + " has no right-hand button"};
+  button->action();
+}
+
+void PageStack::back() {
+  if (!nav_.popViewControllerAnimated(true)) throw SettingsAppError{"there is no page to go back to"};
+}
+
+}  // namespace hosts::settings_run
