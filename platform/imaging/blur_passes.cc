@@ -304,8 +304,8 @@ constexpr int kStripeRows = 64;
 // The recursive filter down samples start .. end - 1 (whole bands) of every row, from `x` (rows fetched
 // ahead going down) and `up` (going up) into Plan::between's layout at `y`: a stripe of rows at a
 // time, each column's state kept in scratch from one stripe to the next.
-template <class Source>
-HWY_INLINE void verticalStripes(const Filter& f, const Source& x, const Source& up, const ToBetween& y, int H,
+template <class Source, class Sink>
+HWY_INLINE void verticalStripes(const Filter& f, const Source& x, const Source& up, const Sink& y, int H,
                                 std::size_t start, std::size_t end, float* scratch) {
   const std::size_t N = hn::Lanes(DF());
   const Coefficients k(f);
@@ -718,11 +718,29 @@ void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
   turnRowsOut16(turned, halfLength, rows, p.along + static_cast<std::size_t>(first) * p.halfStride, p.halfStride);
 }
 
+// The vertical pass's output for the half: as ToBetween, but the whole sum stored as sRGB levels in
+// steps of 1/256, so that the encoding is done on a quarter of the samples and the doubling
+// interpolates levels: across a blur this wide, light and levels interpolate alike.
+struct ToHalvedLevels {
+  ToBetween between;
+  HWY_INLINE void forward(int t, std::size_t offset, VF v) const { between.forward(t, offset, v); }
+  HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
+    const DF d;
+    const hn::Rebind<std::uint16_t, DI> d16;
+    std::uint16_t* at = between.between + static_cast<std::size_t>(t) * between.stride + offset;
+    if (t >= kFetchAhead) hwy::Prefetch(at - kFetchAhead * between.stride);
+    const VF stored = hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, at)));
+    const VF sum = hn::Add(hn::MulSub(stored, hn::Set(d, 1 / ToBetween::kForwardScale), hn::Set(d, 0.5f)), v);
+    const VF levels = srgb::HWY_NAMESPACE::levelsFromLinear(d, sum);
+    hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(levels, hn::Set(d, 256.f)))), d16, at);
+  }
+};
+
 void HalvedColumns(const HalvedPlan& p, int first, float* scratch) {
   const std::size_t start = static_cast<std::size_t>(first);
   const std::size_t end = std::min<std::size_t>(start + kChunkSamples, p.halfStride);
   const FromUnit16 x{p.along, p.halfStride, p.halfHeight, kFetchAhead}, up{p.along, p.halfStride, p.halfHeight, -kFetchAhead};
-  verticalStripes(*p.filter, x, up, ToBetween{p.down, p.halfStride}, p.halfHeight, start, end, scratch);
+  verticalStripes(*p.filter, x, up, ToHalvedLevels{{p.down, p.halfStride}}, p.halfHeight, start, end, scratch);
 }
 
 void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
@@ -745,8 +763,8 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
       from[k] = p.down + static_cast<std::size_t>(std::clamp(firstDoublingTap(y) + k, 0, p.halfHeight - 1)) * p.halfStride;
     }
     std::uint16_t* to = doubledDown + r * halfRoom;
-    // The half's rows have room past their samples (halfStride), so whole vectors are read. In
-    // steps of 1/65535 throughout; the saturating demote clamps the interpolation's overshoot.
+    // The half's rows have room past their samples (halfStride), so whole vectors are read. Levels
+    // in steps of 1/256 throughout; the saturating demote clamps the interpolation's overshoot.
     auto value = [&](int k, std::size_t i) { return hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from[k] + i))); };
     for (std::size_t i = 0; i < halfLength; i += N) {
       VF v = hn::Mul(value(0, i), hn::Set(d, w[0]));
@@ -760,22 +778,21 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
   for (std::size_t i = 0; i < halfLength * R; i += N) {
     hn::StoreU(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, turned + i))), d, half + i);
   }
-  // Along the rows, side by side in the lanes, and into levels.
-  const srgb::HWY_NAMESPACE::Unit16Encoder<DF> encode(d);
+  // Along the rows, side by side in the lanes, and rounded to levels (the saturating demotes clamp
+  // the interpolation's overshoot).
   for (int x = 0; x < p.width; ++x) {
     const float* w = doublingWeights(x);
     std::size_t tap[4];
     for (int k = 0; k < 4; ++k) {
       tap[k] = static_cast<std::size_t>(std::clamp(firstDoublingTap(x) + k, 0, p.halfWidth - 1)) * 3 * R;
     }
+    const VF w0 = hn::Set(d, w[0] / 256), w1 = hn::Set(d, w[1] / 256), w2 = hn::Set(d, w[2] / 256), w3 = hn::Set(d, w[3] / 256);
     for (std::size_t q = 0; q < 3 * R; q += N) {
-      auto value = [&](int k) { return hn::LoadU(d, half + tap[k] + q); };
-      VF v = hn::Mul(value(0), hn::Set(d, w[0]));
-      for (int k = 1; k < 4; ++k) v = hn::MulAdd(value(k), hn::Set(d, w[k]), v);
-      // The interpolation may overshoot a little past either end: below, the curve has no root;
-      // above, the demote to levels saturates.
-      v = hn::Max(v, hn::Zero(d));
-      hn::StoreU(hn::DemoteTo(d16, encode(d, v)), d16, levels + static_cast<std::size_t>(x) * 3 * R + q);
+      VF v = hn::Mul(hn::LoadU(d, half + tap[0] + q), w0);
+      v = hn::MulAdd(hn::LoadU(d, half + tap[1] + q), w1, v);
+      v = hn::MulAdd(hn::LoadU(d, half + tap[2] + q), w2, v);
+      v = hn::MulAdd(hn::LoadU(d, half + tap[3] + q), w3, v);
+      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(v)), d16, levels + static_cast<std::size_t>(x) * 3 * R + q);
     }
   }
   Plan image{};

@@ -52,15 +52,19 @@ HWY_INLINE hn::Vec<D> decodeLevels(D d, const std::uint8_t* levels) {
   return hn::IfThenElse(v <= hn::Set(d, kDecodeLinearUpTo), hn::Mul(v, hn::Set(d, 1 / 12.92f)), curve);
 }
 
-// Linear light (clamped into 0 to 1) to 8-bit levels, rounded, as 32-bit integers.
+// Linear light (clamped into 0 to 1) to levels, unrounded: 0 to about 255.
 template <class D>
-HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
+HWY_INLINE hn::Vec<D> levelsFromLinear(D d, hn::Vec<D> linear) {
   linear = hn::Min(hn::Max(linear, hn::Zero(d)), hn::Set(d, 1.f));
   // The fourth root; at 0 not a number, but the straight part of the curve is taken there.
   const hn::Vec<D> curve = polynomial(d, kEncodePolynomial, reciprocalSqrt(d, reciprocalSqrt(d, linear)));
-  const hn::Vec<D> level =
-      hn::IfThenElse(linear <= hn::Set(d, kEncodeLinearUpTo), hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
-  return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
+  return hn::IfThenElse(linear <= hn::Set(d, kEncodeLinearUpTo), hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
+}
+
+// Linear light (clamped into 0 to 1) to 8-bit levels, rounded, as 32-bit integers.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
+  return hn::NearestInt(hn::Min(levelsFromLinear(d, linear), hn::Set(d, 255.f)));
 }
 
 // Linear light in 16 bits (0 to 65535, as floats) to 8-bit levels, rounded, as 32-bit integers that
