@@ -754,22 +754,29 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
   auto* doubledDown = reinterpret_cast<std::uint16_t*>(scratch);
   std::uint16_t* turned = doubledDown + R * halfRoom;
   std::uint16_t* levels = turned + R * halfRoom;
-  // Down the columns: each row of the image from four of the half.
-  for (int r = 0; r < rows; ++r) {
+  // Down the columns: each row of the image from four of the half, an even row and the odd one after
+  // it from the same five (first is even).
+  for (int r = 0; r < rows; r += 2) {
     const int y = first + r;
-    const float* w = doublingWeights(y);
-    const std::uint16_t* from[4];
-    for (int k = 0; k < 4; ++k) {
+    const std::uint16_t* from[5];
+    for (int k = 0; k < 5; ++k) {
       from[k] = p.down + static_cast<std::size_t>(std::clamp(firstDoublingTap(y) + k, 0, p.halfHeight - 1)) * p.halfStride;
     }
-    std::uint16_t* to = doubledDown + r * halfRoom;
+    std::uint16_t* even = doubledDown + r * halfRoom;
+    std::uint16_t* odd = even + halfRoom;  // made but unused when it is past the last row
+    const VF e0 = hn::Set(d, kDoublingEven[0]), e1 = hn::Set(d, kDoublingEven[1]), e2 = hn::Set(d, kDoublingEven[2]),
+             e3 = hn::Set(d, kDoublingEven[3]);
+    const VF o0 = hn::Set(d, kDoublingOdd[0]), o1 = hn::Set(d, kDoublingOdd[1]), o2 = hn::Set(d, kDoublingOdd[2]),
+             o3 = hn::Set(d, kDoublingOdd[3]);
     // The half's rows have room past their samples (halfStride), so whole vectors are read. Levels
     // in steps of 1/256 throughout; the saturating demote clamps the interpolation's overshoot.
-    auto value = [&](int k, std::size_t i) { return hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from[k] + i))); };
     for (std::size_t i = 0; i < halfLength; i += N) {
-      VF v = hn::Mul(value(0, i), hn::Set(d, w[0]));
-      for (int k = 1; k < 4; ++k) v = hn::MulAdd(value(k, i), hn::Set(d, w[k]), v);
-      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(v)), d16, to + i);
+      VF v[5];
+      for (int k = 0; k < 5; ++k) v[k] = hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from[k] + i)));
+      const VF a = hn::MulAdd(v[3], e3, hn::MulAdd(v[2], e2, hn::MulAdd(v[1], e1, hn::Mul(v[0], e0))));
+      const VF b = hn::MulAdd(v[4], o3, hn::MulAdd(v[3], o2, hn::MulAdd(v[2], o1, hn::Mul(v[1], o0))));
+      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(a)), d16, even + i);
+      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(b)), d16, odd + i);
     }
   }
   turnRowsIn(doubledDown, halfRoom, rows, (halfLength + 7) / 8, turned);
