@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "hosts/check/album_shelf.h"
+#include "hosts/setting_checks/album_shelf.h"
 #include "hosts/check/key_table_text.h"
 #include "hosts/check/preferences_reading.h"
-#include "hosts/check/setting_findings.h"
+#include "hosts/setting_checks/setting_findings.h"
 #include "hosts/command_line/standard_options.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "hosts/check/setting_findings.h"
+#include "hosts/setting_checks/setting_findings.h"
 #include "platform/foundation/plist_readers.h"
 
 namespace hosts::check {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "hosts/check/setting_findings.h"
+#include "hosts/setting_checks/setting_findings.h"
 #include "hosts/device_plumbing/device_install.h"
 #include "hosts/home_screen/state_json.h"
 #include "platform/activator/host.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/check/album_shelf.h"
+#include "hosts/setting_checks/album_shelf.h"
 #include "hosts/device_plumbing/event_stream.h"
 
 namespace hosts::home_screen {

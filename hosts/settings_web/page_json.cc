@@ -1,6 +1,6 @@
 #include "hosts/settings_web/page_json.h"
 
-#include "hosts/check/setting_findings.h"
+#include "hosts/setting_checks/setting_findings.h"
 #include "hosts/settings_app/page_dump.h"
 #include "hosts/settings_app/page_stack.h"
 #include "hosts/settings_web/embedded_assets.h"

@@ -1,4 +1,4 @@
-#include "hosts/check/setting_findings.h"
+#include "hosts/setting_checks/setting_findings.h"
 
 #include <cstdint>
 #include <cstdio>

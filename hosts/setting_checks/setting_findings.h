@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/check/album_shelf.h"
+#include "hosts/setting_checks/album_shelf.h"
 #include "platform/foundation/plist.h"
 
 namespace hosts::check {

@@ -1,4 +1,4 @@
-#include "hosts/check/album_shelf.h"
+#include "hosts/setting_checks/album_shelf.h"
 
 #include <system_error>
 
