@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // Highway builds this file once for each target and dispatches to the best the machine supports.
 #undef HWY_TARGET_INCLUDE
@@ -592,10 +593,22 @@ HWY_INLINE int firstHalvedTap(int m) { return 2 * m - kHalvingMargin - 1; }
 // Pixel x of the image lies at x / 2 + 1.75 in the half: Catmull-Rom weights for a quarter and three
 // quarters past a sample. An even x = 2i takes samples i .. i + 3 of the half, an odd one i + 1 .. i + 4.
 static_assert(kHalvingMargin == 4, "the doubling's weights are for a margin of 4");
-constexpr float kDoublingEven[4] = {-3 / 128.f, 29 / 128.f, 111 / 128.f, -9 / 128.f};
-constexpr float kDoublingOdd[4] = {-9 / 128.f, 111 / 128.f, 29 / 128.f, -3 / 128.f};
+// The weights are n / 128 for n = -3, 29, 111, -9 (an odd x takes them the other way round); the
+// doubling runs in 16-bit fixed point, the negative taps subtracted, each product the high half of
+// the value times n * `scale`.
 HWY_INLINE int firstDoublingTap(int x) { return x / 2 + (x & 1); }
-HWY_INLINE const float* doublingWeights(int x) { return x & 1 ? kDoublingOdd : kDoublingEven; }
+
+// (29 b + 111 c - 3 a - 9 d) * scale / 65536, or 0 where the interpolation undershoots it.
+template <int kScale, class V>
+HWY_INLINE V doubling(V a, V b, V c, V d) {
+  using T = hn::TFromV<V>;
+  const hn::DFromV<V> du;
+  const V inner = hn::Add(hn::MulHigh(b, hn::Set(du, static_cast<T>(29 * kScale))),
+                          hn::MulHigh(c, hn::Set(du, static_cast<T>(111 * kScale))));
+  const V outer = hn::Add(hn::MulHigh(a, hn::Set(du, static_cast<T>(3 * kScale))),
+                          hn::MulHigh(d, hn::Set(du, static_cast<T>(9 * kScale))));
+  return hn::SaturatedSub(inner, outer);
+}
 
 // Lanes(DF()) 16-bit values of linear light as floats, 0 to 1.
 HWY_INLINE VF loadUnit16(const std::uint16_t* from) {
@@ -744,9 +757,8 @@ void HalvedColumns(const HalvedPlan& p, int first, float* scratch) {
 }
 
 void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
-  const DF d;
-  const hn::Rebind<std::uint16_t, DI> d16;
-  const std::size_t N = hn::Lanes(d);
+  const hn::ScalableTag<std::uint16_t> dw;
+  const std::size_t NW = hn::Lanes(dw);
   constexpr std::size_t R = kRowsPerBand;
   const int rows = std::min<int>(R, p.height - first);
   const std::size_t length = static_cast<std::size_t>(p.width) * 3, halfLength = static_cast<std::size_t>(p.halfWidth) * 3;
@@ -755,7 +767,8 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
   std::uint16_t* turned = doubledDown + R * halfRoom;
   std::uint16_t* levels = turned + R * halfRoom;
   // Down the columns: each row of the image from four of the half, an even row and the odd one after
-  // it from the same five (first is even).
+  // it from the same five (first is even). Levels in steps of 1/256 in, 1/128 out: room for the
+  // interpolation's overshoot above 255.
   for (int r = 0; r < rows; r += 2) {
     const int y = first + r;
     const std::uint16_t* from[5];
@@ -764,42 +777,32 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
     }
     std::uint16_t* even = doubledDown + r * halfRoom;
     std::uint16_t* odd = even + halfRoom;  // made but unused when it is past the last row
-    const VF e0 = hn::Set(d, kDoublingEven[0]), e1 = hn::Set(d, kDoublingEven[1]), e2 = hn::Set(d, kDoublingEven[2]),
-             e3 = hn::Set(d, kDoublingEven[3]);
-    const VF o0 = hn::Set(d, kDoublingOdd[0]), o1 = hn::Set(d, kDoublingOdd[1]), o2 = hn::Set(d, kDoublingOdd[2]),
-             o3 = hn::Set(d, kDoublingOdd[3]);
-    // The half's rows have room past their samples (halfStride), so whole vectors are read. Levels
-    // in steps of 1/256 throughout; the saturating demote clamps the interpolation's overshoot.
-    for (std::size_t i = 0; i < halfLength; i += N) {
-      VF v[5];
-      for (int k = 0; k < 5; ++k) v[k] = hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from[k] + i)));
-      const VF a = hn::MulAdd(v[3], e3, hn::MulAdd(v[2], e2, hn::MulAdd(v[1], e1, hn::Mul(v[0], e0))));
-      const VF b = hn::MulAdd(v[4], o3, hn::MulAdd(v[3], o2, hn::MulAdd(v[2], o1, hn::Mul(v[1], o0))));
-      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(a)), d16, even + i);
-      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(b)), d16, odd + i);
+    // The half's rows have room past their samples (halfStride), so whole vectors are read.
+    for (std::size_t i = 0; i < halfLength; i += NW) {
+      hn::Vec<decltype(dw)> v[5];
+      for (int k = 0; k < 5; ++k) v[k] = hn::LoadU(dw, from[k] + i);
+      hn::StoreU(doubling<256>(v[0], v[1], v[2], v[3]), dw, even + i);
+      hn::StoreU(doubling<256>(v[4], v[3], v[2], v[1]), dw, odd + i);
     }
   }
   turnRowsIn(doubledDown, halfRoom, rows, (halfLength + 7) / 8, turned);
-  // Each step of the half serves four of the image: made floats once.
-  float* half = reinterpret_cast<float*>(levels + R * rowRoom(length));
-  for (std::size_t i = 0; i < halfLength * R; i += N) {
-    hn::StoreU(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, turned + i))), d, half + i);
-  }
-  // Along the rows, side by side in the lanes, and rounded to levels (the saturating demotes clamp
-  // the interpolation's overshoot).
+  // Along the rows, side by side in the lanes, and rounded to levels (above 255 the demote to 8 bits
+  // saturates). A step's 3 * R values may take a last vector reaching into the next step's, which
+  // that step then writes again.
+  const auto half = hn::Set(dw, 64);
   for (int x = 0; x < p.width; ++x) {
-    const float* w = doublingWeights(x);
     std::size_t tap[4];
     for (int k = 0; k < 4; ++k) {
       tap[k] = static_cast<std::size_t>(std::clamp(firstDoublingTap(x) + k, 0, p.halfWidth - 1)) * 3 * R;
     }
-    const VF w0 = hn::Set(d, w[0] / 256), w1 = hn::Set(d, w[1] / 256), w2 = hn::Set(d, w[2] / 256), w3 = hn::Set(d, w[3] / 256);
-    for (std::size_t q = 0; q < 3 * R; q += N) {
-      VF v = hn::Mul(hn::LoadU(d, half + tap[0] + q), w0);
-      v = hn::MulAdd(hn::LoadU(d, half + tap[1] + q), w1, v);
-      v = hn::MulAdd(hn::LoadU(d, half + tap[2] + q), w2, v);
-      v = hn::MulAdd(hn::LoadU(d, half + tap[3] + q), w3, v);
-      hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(v)), d16, levels + static_cast<std::size_t>(x) * 3 * R + q);
+    if (x & 1) {
+      std::swap(tap[0], tap[3]);
+      std::swap(tap[1], tap[2]);
+    }
+    for (std::size_t q = 0; q < 3 * R; q += NW) {
+      const auto v = doubling<512>(hn::LoadU(dw, turned + tap[0] + q), hn::LoadU(dw, turned + tap[1] + q),
+                                   hn::LoadU(dw, turned + tap[2] + q), hn::LoadU(dw, turned + tap[3] + q));
+      hn::StoreU(hn::ShiftRight<7>(hn::Add(v, half)), dw, levels + static_cast<std::size_t>(x) * 3 * R + q);
     }
   }
   Plan image{};
@@ -837,7 +840,8 @@ std::size_t halvedScratchFloats(const HalvedPlan& plan) {
   const std::size_t length = static_cast<std::size_t>(plan.width) * 3, halfLength = static_cast<std::size_t>(plan.halfWidth) * 3;
   // 16-bit values count half a float.
   const std::size_t rows = ((2 * R + 2) + 2 * R) * room(length) / 2 + 2 * halfLength * R;
-  const std::size_t doubled = (2 * R * room(halfLength) + R * room(length)) / 2 + halfLength * R;
+  // The last step's last vector may reach a vector past the levels.
+  const std::size_t doubled = (2 * R * room(halfLength) + R * room(length)) / 2 + 64;
   return std::max({rows, doubled, static_cast<std::size_t>(6 * kChunkSamples)});
 }
 
