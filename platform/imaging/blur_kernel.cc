@@ -87,10 +87,16 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
   const srgb::HWY_NAMESPACE::Linear16Table lookup(toLinear16);
 #endif
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+  const srgb::HWY_NAMESPACE::Linear16Bytes bytes(toLinear16);
+#endif
   auto decodeRow = [&](int y) {
     const std::uint8_t* from = p.src + static_cast<std::size_t>(std::clamp(y, 0, H - 1)) * rowLength;
     std::uint16_t* to = slot(y);
     std::size_t s = 0;
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+    for (; s + 64 <= rowLength; s += 64) bytes(from + s, to + s);
+#endif
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
     for (; s + 32 <= rowLength; s += 32) _mm512_storeu_si512(to + s, lookup(from + s).raw);
 #else

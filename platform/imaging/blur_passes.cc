@@ -662,6 +662,10 @@ HWY_INLINE void turnRowsOut16(const std::uint16_t* turned, std::size_t length, i
 HWY_INLINE void linear16FromLevels(const std::uint8_t* levels, std::size_t length, std::uint16_t* to) {
   const std::uint16_t* table = srgb::toLinear16Table();
   std::size_t i = 0;
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+  const srgb::HWY_NAMESPACE::Linear16Bytes bytes(table);
+  for (; i + 64 <= length; i += 64) bytes(levels + i, to + i);
+#endif
 #if BLUR_LINEAR_BY_LOOKUP
   const srgb::HWY_NAMESPACE::Linear16Table lookUp(table);
   const hn::FixedTag<std::uint16_t, 32> d16;

@@ -129,6 +129,43 @@ struct Linear16Table {
 };
 #endif
 
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+// The same table as two planes of bytes (its values' low and high halves) in eight registers, for
+// decoding 64 levels at a time where the vector unit permutes bytes (VBMI): half the operations a
+// level of Linear16Table.
+struct Linear16Bytes {
+  __m512i low[4], high[4];
+  explicit Linear16Bytes(const std::uint16_t* table) {
+    alignas(64) std::uint8_t lows[256], highs[256];
+    for (int i = 0; i < 256; ++i) {
+      lows[i] = static_cast<std::uint8_t>(table[i] & 0xff);
+      highs[i] = static_cast<std::uint8_t>(table[i] >> 8);
+    }
+    for (int i = 0; i < 4; ++i) {
+      low[i] = _mm512_load_si512(lows + 64 * i);
+      high[i] = _mm512_load_si512(highs + 64 * i);
+    }
+  }
+  // 64 levels to linear light in 16 bits at `to`, each exactly the table's.
+  HWY_INLINE void operator()(const std::uint8_t* levels, std::uint16_t* to) const {
+    const __m512i index = _mm512_loadu_si512(levels);
+    // Each permute picks among 128 bytes by the index's low seven bits; bit 7 picks the permute.
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    const __m512i lows = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(low[0], index, low[1]),
+                                                _mm512_permutex2var_epi8(low[2], index, low[3]));
+    const __m512i highs = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(high[0], index, high[1]),
+                                                 _mm512_permutex2var_epi8(high[2], index, high[3]));
+    // The unpacks work within each 128 bits: levels 0-7, 16-23, 32-39, 48-55, and the others.
+    const __m512i first = _mm512_unpacklo_epi8(lows, highs);
+    const __m512i second = _mm512_unpackhi_epi8(lows, highs);
+    const __m512i front = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+    const __m512i back = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+    _mm512_storeu_si512(to, _mm512_permutex2var_epi64(first, front, second));
+    _mm512_storeu_si512(to + 32, _mm512_permutex2var_epi64(first, back, second));
+  }
+};
+#endif
+
 }  // namespace HWY_NAMESPACE
 }  // namespace imaging::srgb
 HWY_AFTER_NAMESPACE();
