@@ -1,5 +1,6 @@
 #include "hosts/settings_app/page_stack.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "hosts/settings_app/typed_input.h"
@@ -8,7 +9,7 @@
 #include "platform/preferences/user_input.h"
 #include "platform/uikit/date_picker.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 namespace {
 
 using preferences::ListController;
@@ -53,13 +54,41 @@ SpecifierRef PageStack::row(const std::string& id) {
 void PageStack::open(const std::string& className) {
   auto page = classes_.makePage(className);
   if (!page) throw SettingsAppError{"unknown page class '" + className + "'"};
+  const auto before = nav_.viewControllers();
   nav_.pushViewController(page, true);
+  opened(before, className);
 }
 
 void PageStack::tap(const SpecifierRef& row) {
   auto keep = nav_.topViewControllerRef();
+  const auto before = nav_.viewControllers();
   if (top().tapRow(row) == ListController::TapResult::Nothing)
     throw SettingsAppError{"the row '" + rowName(*row) + "' does nothing when tapped"};
+  opened(before, rowName(*row));
+}
+
+void PageStack::opened(const std::vector<std::shared_ptr<uikit::ViewController>>& before, std::string step) {
+  auto top = nav_.topViewControllerRef();
+  if (!top || std::find(before.begin(), before.end(), top) != before.end()) return;
+  // Only the pages still open keep their steps, so the record stays as small as the stack.
+  const auto& stack = nav_.viewControllers();
+  std::erase_if(opened_, [&stack](const auto& entry) {
+    auto page = entry.first.lock();
+    return !page || std::find(stack.begin(), stack.end(), page) == stack.end();
+  });
+  opened_.emplace_back(top, std::move(step));
+}
+
+std::vector<std::string> PageStack::steps() const {
+  std::vector<std::string> steps;
+  const auto& stack = nav_.viewControllers();
+  for (std::size_t i = 1; i < stack.size(); ++i) {
+    auto found = std::find_if(opened_.begin(), opened_.end(),
+                              [&](const auto& entry) { return entry.first.lock() == stack[i]; });
+    if (found == opened_.end()) break;
+    steps.push_back(found->second);
+  }
+  return steps;
 }
 
 void PageStack::set(const SpecifierRef& row, std::string_view input) {
@@ -103,4 +132,4 @@ void PageStack::back() {
   if (!nav_.popViewControllerAnimated(true)) throw SettingsAppError{"there is no page to go back to"};
 }
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

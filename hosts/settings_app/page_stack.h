@@ -1,19 +1,22 @@
 // One person's way through the settings pages: a navigation stack of page objects of its own, over
-// the app's loaded bundle. The scripted host has one; the web host one per browser tab, so that what
-// a page holds between actions (a picker's time, the pages opened) is never another tab's.
+// the app's loaded bundle, and the step that opened each page. The scripted host has one; the web
+// host one per browser tab, so that what a page holds between actions (a picker's time, the pages
+// opened) is never another tab's.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/preferences/class_registry.h"
 #include "platform/preferences/list_controller.h"
 #include "platform/uikit/navigation_controller.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 // What the user asked that the app cannot do; the message says why.
 struct SettingsAppError {
@@ -40,17 +43,27 @@ class PageStack {
   void save();                                        // the navigation bar's right-hand button
   void back();
 
+  // The steps that opened the pages above the first, bottom up: the name of the row tapped (rowName),
+  // or the class opened. A page that closed itself (Save) takes its step along; the steps end below a
+  // page that no step here opened.
+  std::vector<std::string> steps() const;
+
   uikit::NavigationController& navigation() { return nav_; }
   // Whether the row's cell holds a time picker (what pick() turns).
   static bool showsTimePicker(const preferences::SpecifierRef& row);
 
  private:
+  // Remembers `step` for the page on top when the action made it (it is none of `before`, the pages
+  // open before the action).
+  void opened(const std::vector<std::shared_ptr<uikit::ViewController>>& before, std::string step);
+
   preferences::ClassRegistry& classes_;
   foundation::RunLoop& loop_;
   uikit::NavigationController nav_;
+  std::vector<std::pair<std::weak_ptr<uikit::ViewController>, std::string>> opened_;
 };
 
 // The name a person uses for a row: its identifier, else its label.
 std::string rowName(const preferences::Specifier& row);
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

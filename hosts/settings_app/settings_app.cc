@@ -4,7 +4,7 @@
 
 #include "hosts/device_plumbing/device_install.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 Option canOpenOption(std::set<std::string>& schemes) {
   return {"--can-open", "SCHEMES", "URL schemes that an installed app opens, comma-separated (tweetbot,twitter)",
@@ -33,7 +33,6 @@ SettingsApp::SettingsApp(const SettingsAppOptions& o, foundation::RunLoop& loop,
               if (urlOpened_) urlOpened_(url.absoluteString());
             }),
       env_{classes_, loop_, darwin, log_, root_, libraries_, screen_, apps_},
-      pages_(classes_, loop_),
       photosGiven_(o.photos.has_value()) {
   darwin.addPostListener([this](const std::string& name) { events_.emit("notification", {{"name", name}}); });
 }
@@ -52,14 +51,14 @@ std::optional<std::string> SettingsApp::start() {
   auto* load = reinterpret_cast<preferences::BundleLoadFunction*>(bundle->symbol(kBundleLoadSymbol));
   if (!load) return std::string("the settings bundle has no ") + kBundleLoadSymbol;
   load(env_);
-  if (auto page = classes_.makePage(kBundleRootPageClass)) pages_.navigation().pushViewController(page, false);
   return std::nullopt;
 }
 
 std::unique_ptr<PageStack> SettingsApp::newPageStack() {
   auto stack = std::make_unique<PageStack>(classes_, loop_);
+  // The one place a way through the bundle starts: on the page its Settings entry opens.
   if (auto page = classes_.makePage(kBundleRootPageClass)) stack->navigation().pushViewController(page, false);
   return stack;
 }
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

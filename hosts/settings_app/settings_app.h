@@ -1,6 +1,6 @@
-// The Settings app with the settings bundle loaded: the device's services, the bundle's classes and
-// a navigation stack of its pages. The scripted host and the web host both drive it, on their own run
-// loops; each user action below is one entry point on the main thread.
+// The Settings app with the settings bundle loaded: the device's services and the bundle's classes,
+// over which each host opens the page stacks it drives (page_stack.h), on its own run loop; each
+// user action is one entry point on the main thread.
 #pragma once
 
 #include <filesystem>
@@ -25,7 +25,7 @@
 #include "platform/uikit/navigation_controller.h"
 #include "platform/uikit/screen.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 struct SettingsAppOptions {
   std::filesystem::path root;
@@ -49,22 +49,12 @@ class SettingsApp {
   SettingsApp(const SettingsApp&) = delete;
   SettingsApp& operator=(const SettingsApp&) = delete;
 
-  // Installs and loads the bundle, then shows its root page; an error text, or none.
+  // Installs and loads the bundle; an error text, or none.
   std::optional<std::string> start();
 
-  // The app's own page stack, the one the scripted host drives (each call below is its action).
-  PageStack& pages() { return pages_; }
-  preferences::ListController& top() { return pages_.top(); }
-  preferences::SpecifierRef row(const std::string& id) { return pages_.row(id); }
-  void open(const std::string& className) { pages_.open(className); }
-  void tap(const preferences::SpecifierRef& row) { pages_.tap(row); }
-  void set(const preferences::SpecifierRef& row, std::string_view input) { pages_.set(row, input); }
-  void pick(const preferences::SpecifierRef& row, int minutesOfDay) { pages_.pick(row, minutesOfDay); }
-  void remove(const preferences::SpecifierRef& row) { pages_.remove(row); }
-  void save() { pages_.save(); }
-  void back() { pages_.back(); }
-
-  // Another person's way through the same bundle, started on its root page (after start()).
+  // One person's way through the bundle, started on its root page (after start()). The app keeps
+  // none of its own: each host asks for the stacks it drives (the scripted host one, the web host one
+  // per browser tab).
   std::unique_ptr<PageStack> newPageStack();
 
   // Sees the end of every walk of the photo library's groups (an album picker's rows are in then).
@@ -72,7 +62,6 @@ class SettingsApp {
   // Sees every URL the app opens (after the "open-url" event).
   void onURLOpened(std::function<void(const std::string&)> opened) { urlOpened_ = std::move(opened); }
 
-  uikit::NavigationController& navigation() { return pages_.navigation(); }
   photos::FolderLibrary& library() { return library_; }
   const foundation::DeviceRoot& root() const { return root_; }
   uikit::Application& application() { return apps_; }
@@ -89,8 +78,7 @@ class SettingsApp {
   uikit::InstalledApps apps_;
   preferences::ClassRegistry classes_;
   preferences::BundleEnvironment env_;
-  PageStack pages_;
   bool photosGiven_;
 };
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

@@ -4,7 +4,7 @@
 
 #include "hosts/command_line/bool_words.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 namespace {
 
 // A stored value as a person would type it.
@@ -49,4 +49,4 @@ std::optional<std::string> controlInputFor(const preferences::Specifier& row, st
   }
 }
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

@@ -8,10 +8,10 @@
 
 #include "platform/preferences/specifier.h"
 
-namespace hosts::settings_run {
+namespace hosts::settings_app {
 
 // The input for preferences::valueForUserInput; none, with `why` listing what the row takes, when a
 // switch or a chooser cannot take it. Other rows get the text as typed.
 std::optional<std::string> controlInputFor(const preferences::Specifier& row, std::string_view typed, std::string* why);
 
-}  // namespace hosts::settings_run
+}  // namespace hosts::settings_app

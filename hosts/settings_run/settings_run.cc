@@ -17,7 +17,9 @@
 namespace hosts::settings_run {
 namespace {
 
-SettingsAppOptions appOptions(const SettingsRunOptions& o) { return SettingsAppOptions{o.root, o.photos, o.screen, o.canOpen}; }
+using settings_app::PageStack;
+using settings_app::SettingsApp;
+using settings_app::SettingsAppError;
 
 // The app on a virtual clock, one command a script line.
 class ScriptedSettingsApp {
@@ -26,8 +28,8 @@ class ScriptedSettingsApp {
       : loop_(o.clock.value_or(foundation::Clock::now())),
         darwin_(loop_),
         events_(out, [this] { return loop_.now(); }),
-        app_(appOptions(o), loop_, darwin_, events_),
-        root_(o.root),
+        app_(o.app, loop_, darwin_, events_),
+        root_(o.app.root),
         onBus_(o.bus) {}
 
   std::optional<std::string> start() {
@@ -36,7 +38,9 @@ class ScriptedSettingsApp {
       bus_ = control::NotifyCenterOnBus::join(darwin_, root_, nullptr, &why);
       if (!bus_) return why;
     }
-    return app_.start();
+    if (auto failure = app_.start()) return failure;
+    pages_ = app_.newPageStack();
+    return std::nullopt;
   }
 
   // Whether a write of the preferences file failed during the script (each one was logged).
@@ -53,20 +57,22 @@ class ScriptedSettingsApp {
   }
 
  private:
-  void apply(const Open& o) { app_.open(o.pageClass); }
-  void apply(const Tap& t) { app_.tap(app_.row(t.row)); }
-  void apply(const SetRow& s) { app_.set(app_.row(s.row), s.input); }
-  void apply(const Pick& p) { app_.pick(app_.row(p.row), p.minutes); }
-  void apply(const Delete& d) { app_.remove(app_.row(d.row)); }
-  void apply(const Save&) { app_.save(); }
-  void apply(const Back&) { app_.back(); }
+  void apply(const Open& o) { pages_->open(o.pageClass); }
+  void apply(const Tap& t) { pages_->tap(pages_->row(t.row)); }
+  void apply(const SetRow& s) { pages_->set(pages_->row(s.row), s.input); }
+  void apply(const Pick& p) { pages_->pick(pages_->row(p.row), p.minutes); }
+  void apply(const Delete& d) { pages_->remove(pages_->row(d.row)); }
+  void apply(const Save&) { pages_->save(); }
+  void apply(const Back&) { pages_->back(); }
   void apply(const Wait&) { loop_.drain(); }
-  void apply(const Dump&) { events_.emit("page", dumpPage(app_.top())); }
+  void apply(const Dump&) { events_.emit("page", dumpPage(pages_->top())); }
 
   foundation::VirtualRunLoop loop_;
   foundation::DarwinNotifyCenter darwin_;
   EventStream events_;
   SettingsApp app_;
+  // The script's way through the bundle; gone before the app whose classes made its pages.
+  std::unique_ptr<PageStack> pages_;
   std::size_t failedWritesAtStart_ = foundation::plist::failedWriteCount();
   std::filesystem::path root_;
   bool onBus_;
@@ -78,8 +84,8 @@ class ScriptedSettingsApp {
 
 CommandLine settingsRunCommandLine(SettingsRunOptions& o) {
   CommandLine line{std::string(kSubcommand.name), std::string(kSubcommand.summary)};
-  line.options = {rootOption(o.root, o.createRoot), createRootOption(o.createRoot), photosOption(o.photos), clockOption(o.clock), screenOption(o.screen, 100000),
-                  canOpenOption(o.canOpen),
+  line.options = {rootOption(o.app.root, o.createRoot), createRootOption(o.createRoot), photosOption(o.app.photos), clockOption(o.clock), screenOption(o.app.screen, 100000),
+                  settings_app::canOpenOption(o.app.canOpen),
                   {"--bus", "", "post over the session bus, to the home-screen host of the same root (default: within this run)",
                    [&o](const std::string&) -> std::optional<std::string> {
                      o.bus = true;

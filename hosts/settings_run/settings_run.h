@@ -8,26 +8,20 @@
 // skipped.
 #pragma once
 
-#include <filesystem>
 #include <iosfwd>
 #include <optional>
-#include <set>
-#include <string>
 
 #include "hosts/command_line/commands.h"
+#include "hosts/settings_app/settings_app.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/imaging/image.h"
 
 namespace hosts::settings_run {
 
 struct SettingsRunOptions {
-  std::filesystem::path root;
-  bool createRoot = false;                      // the root may be missing: the host makes it
-  std::optional<std::filesystem::path> photos;  // default: /var/mobile/Media/Albums under the root
-  std::optional<foundation::TimePoint> clock;   // default: the real time when the run starts
-  imaging::Size screen{750, 1334};              // pixels; the screen's bounds are these over scale 2
-  std::set<std::string> canOpen;                // URL schemes an installed app handles
-  bool bus = false;                             // posts reach the other processes over the session bus
+  settings_app::SettingsAppOptions app;        // the device root, its photos, the screen, the apps
+  bool createRoot = false;                     // the root may be missing: the host makes it
+  std::optional<foundation::TimePoint> clock;  // default: the real time when the run starts
+  bool bus = false;                            // posts reach the other processes over the session bus
 };
 
 // `lumiroll settings-run`, its options bound to `options`.

@@ -24,11 +24,11 @@ TEST(SettingsRunArguments, TheCommandLineContract) {
   auto o = parse({"--root", "/r", "--create-root", "--photos", "/p", "--clock", "2026-01-05T08:00", "--screen", "640x1136",
                   "--can-open", "tweetbot,twitter"});
   ASSERT_TRUE(o);
-  EXPECT_EQ(o->root, "/r");
-  EXPECT_EQ(o->photos, "/p");
+  EXPECT_EQ(o->app.root, "/r");
+  EXPECT_EQ(o->app.photos, "/p");
   EXPECT_TRUE(o->clock);
-  EXPECT_EQ(o->screen, (imaging::Size{640, 1136}));
-  EXPECT_EQ(o->canOpen, (std::set<std::string>{"tweetbot", "twitter"}));
+  EXPECT_EQ(o->app.screen, (imaging::Size{640, 1136}));
+  EXPECT_EQ(o->app.canOpen, (std::set<std::string>{"tweetbot", "twitter"}));
   const std::vector<std::vector<std::string>> bad = {
       {}, {"--photos", "/p"}, {"--root"}, {"--root", "/r", "--clock", "tomorrow"},
       {"--root", "/r", "--screen", "750"}, {"--root", "/r", "--screen", "0x10"}, {"--root", "/r", "--verbose", "1"}};

@@ -95,7 +95,7 @@ Json webPageJson(preferences::ListController& page, const std::vector<std::strin
     row["kind"] = kindName(s.cellType());
     if (s.detailControllerClass()) {
       row["opens"] = "page";
-      row["step"] = settings_run::rowName(s);
+      row["step"] = settings_app::rowName(s);
     } else if (s.action()) {
       row["opens"] = "action";
     }

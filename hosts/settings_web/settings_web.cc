@@ -29,7 +29,7 @@ CommandLine settingsWebCommandLine(SettingsWebOptions& o) {
                      o.listenGiven = true;
                      return std::nullopt;
                    }},
-                  screenOption(o.app.screen, 100000), settings_run::canOpenOption(o.app.canOpen)};
+                  screenOption(o.app.screen, 100000), settings_app::canOpenOption(o.app.canOpen)};
   line.details = "Open the address it prints in a browser; Ctrl-C ends it.";
   return line;
 }

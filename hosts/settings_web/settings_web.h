@@ -35,7 +35,7 @@ namespace hosts::web {
 inline constexpr std::chrono::milliseconds kDeviceDeadline{5000};
 
 struct SettingsWebOptions {
-  settings_run::SettingsAppOptions app;
+  settings_app::SettingsAppOptions app;
   ListenAddress listen{"127.0.0.1", 7420};
   bool listenGiven = false;
   std::chrono::milliseconds deviceDeadline = kDeviceDeadline;

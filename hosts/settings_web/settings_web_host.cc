@@ -19,7 +19,7 @@ namespace hosts::web {
 namespace {
 
 using preferences::CellType;
-using settings_run::SettingsAppError;
+using settings_app::SettingsAppError;
 
 // A request the host refuses; nothing has changed when it is thrown.
 struct Refused {
@@ -161,32 +161,31 @@ TabSession& SettingsWebHost::tabOf(const Json& body) {
 }
 
 std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::vector<std::string>& path) {
-  tab.followStack();
+  settings_app::PageStack& pages = *tab.pages;
+  const std::vector<std::string> steps = pages.steps();
   std::size_t common = 0;
-  while (common < tab.steps.size() && common < path.size() && tab.steps[common] == path[common]) ++common;
-  while (tab.steps.size() > common) {
-    tab.pages->back();
-    tab.steps.pop_back();
+  while (common < steps.size() && common < path.size() && steps[common] == path[common]) ++common;
+  if (common < steps.size()) {
+    while (pages.navigation().viewControllers().size() > common + 1) pages.back();
   }
   for (std::size_t i = common; i < path.size(); ++i) {
     preferences::SpecifierRef row;
     try {
-      row = tab.pages->row(path[i]);
+      row = pages.row(path[i]);
     } catch (const SettingsAppError&) {
       break;  // the row is not there (yet): show the page reached
     }
     if (!row->detailControllerClass()) break;
-    tab.pages->tap(row);
-    tab.steps.push_back(path[i]);
+    pages.tap(row);
+    if (pages.steps().size() != i + 1) break;  // no page opened: show the one reached
   }
-  if (!hasEditMode(tab.pages->top())) tab.editing = false;
-  return tab.steps;
+  if (!hasEditMode(pages.top())) tab.editing = false;
+  return pages.steps();
 }
 
 Json SettingsWebHost::reply(TabSession& tab) {
-  tab.followStack();
   auto& stack = tab.pages->navigation().viewControllers();
-  Json page = webPageJson(tab.pages->top(), tab.steps);
+  Json page = webPageJson(tab.pages->top(), tab.pages->steps());
   addAlbumFacts(page, *app_.library().listing().current());
   // The back button names the page under this one, as the tab's own stack has it.
   if (stack.size() >= 2) {
@@ -246,7 +245,6 @@ Response SettingsWebHost::act(const Request& r) {
       if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
         throw Refused{400, "\"id\" is the row's identifier or null"};
     }
-    tab.followStack();
     const uikit::ViewController* shown = tab.pages->navigation().topViewController();
     if (navigate(tab, path) != path) throw Refused{409, "that page cannot be opened now"};
     // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
@@ -269,7 +267,7 @@ Response SettingsWebHost::act(const Request& r) {
       tab.pages->set(row, inputFor(*row, body["value"]));
     } else if (op == "pick") {
       const std::string typed = body["value"].get<std::string>();
-      if (!settings_run::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + settings_run::rowName(*row) + "' shows no time picker"};
+      if (!settings_app::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + settings_app::rowName(*row) + "' shows no time picker"};
       const auto time = typedTimeOfDay(typed);
       if (const auto* why = std::get_if<std::string>(&time)) {
         // Kept for this tab's page until its next pick: Save must not store another time.
@@ -287,9 +285,8 @@ Response SettingsWebHost::act(const Request& r) {
       if (!hasEditMode(tab.pages->top())) throw Refused{422, "this page has no edit mode"};
       tab.editing = body["value"].get<bool>();
     } else {
-      tab.followStack();
       if (const RefusedTime* refused = tab.refusalOnTop()) throw Refused{422, refused->message};
-      if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.steps), app_.root().resolve(preferences_file::kPath)))
+      if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.pages->steps()), app_.root().resolve(preferences_file::kPath)))
         throw Refused{422, *repeated};
       tab.pages->save();
     }

@@ -32,7 +32,7 @@ class SettingsWebHost {
   // The address to open, with the run's token: what the host prints, and the one place it is made.
   std::string openingAddress() const { return web::openingAddress(server_.address(), token_); }
   const std::string& token() const { return token_; }
-  settings_run::SettingsApp& app() { return app_; }
+  settings_app::SettingsApp& app() { return app_; }
   std::size_t tabs() const { return tabs_.size(); }
 
  private:
@@ -56,7 +56,7 @@ class SettingsWebHost {
   SettingsWebOptions options_;
   foundation::GlibRunLoop& loop_;
   std::string token_;
-  settings_run::SettingsApp app_;
+  settings_app::SettingsApp app_;
   WebServer server_;
   DeviceControl* device_;
   TabSessions tabs_;

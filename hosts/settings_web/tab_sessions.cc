@@ -2,12 +2,6 @@
 
 namespace hosts::web {
 
-void TabSession::followStack() {
-  const auto& stack = pages->navigation().viewControllers();
-  while (!steps.empty() && steps.size() + 1 > stack.size()) steps.pop_back();
-  if (refusedTime && refusedTime->page.expired()) refusedTime.reset();
-}
-
 const RefusedTime* TabSession::refusalOnTop() const {
   if (!refusedTime || refusedTime->page.lock() != pages->navigation().topViewControllerRef()) return nullptr;
   return &*refusedTime;

@@ -1,6 +1,6 @@
 // What one browser tab holds between its requests: its own page stack (so its picker's time, its
 // pages and the steps that opened them are its own), its edit mode, and a time it typed that was
-// refused (shown until its next edit). Tabs are named by an id the page makes for itself; the
+// refused (shown on its page until its next edit). Tabs are named by an id the page makes for itself; the
 // sessions kept are bounded, the longest unused going first.
 #pragma once
 
@@ -23,16 +23,12 @@ struct RefusedTime {
 };
 
 struct TabSession {
-  std::unique_ptr<settings_run::PageStack> pages;
-  // The step that opened each page above the root, kept in line with the stack.
-  std::vector<std::string> steps;
+  std::unique_ptr<settings_app::PageStack> pages;
   bool editing = false;
   std::optional<RefusedTime> refusedTime;
   std::uint64_t lastUsed = 0;
 
-  // Drops the steps of pages that closed themselves (Save), and the refusal of a page gone.
-  void followStack();
-  // The refused time of the page on top, if that page has one.
+  // The refused time of the page on top, if that page has one (none once that page is gone).
   const RefusedTime* refusalOnTop() const;
 };
 

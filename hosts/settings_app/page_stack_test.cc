@@ -1,0 +1,57 @@
+#include "hosts/settings_app/page_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "hosts/settings_app/settings_app.h"
+#include "platform/foundation/virtual_run_loop.h"
+#include "testing/temporary_folder.h"
+
+namespace hosts::settings_app {
+namespace {
+
+using Steps = std::vector<std::string>;
+
+// The loaded bundle on a virtual clock, as the scripted host runs it.
+class PageStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(app_.start(), std::nullopt); }
+
+  test_support::TemporaryFolder root_;
+  foundation::VirtualRunLoop loop_{foundation::Clock::now()};
+  foundation::DarwinNotifyCenter darwin_{loop_};
+  std::ostringstream out_;
+  EventStream events_{out_, [this] { return loop_.now(); }};
+  SettingsApp app_{SettingsAppOptions{root_.path()}, loop_, darwin_, events_};
+};
+
+TEST_F(PageStackTest, EachPageKeepsTheStepThatOpenedItUntilItCloses) {
+  auto pages = app_.newPageStack();
+  auto other = app_.newPageStack();
+  EXPECT_EQ(pages->top().className(), kBundleRootPageClass);
+  EXPECT_EQ(pages->steps(), Steps{});
+
+  pages->tap(pages->row("tempovueSettings"));
+  pages->tap(pages->row("tempovueMoments"));
+  pages->tap(pages->row("Add moment"));  // a row known by its label
+  EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments", "Add moment"}));
+  // Save closes the page it is on: its step goes with it.
+  pages->pick(pages->row("momentDatePicker"), 21 * 60);
+  pages->save();
+  EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments"}));
+
+  pages->open("LumirollSettingsGeneralListController");
+  EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments", "LumirollSettingsGeneralListController"}));
+  // A tap that opens nothing adds no step.
+  EXPECT_THROW(pages->tap(pages->row("lumirollGeneralEnabled")), SettingsAppError);
+  pages->back();
+  pages->back();
+  EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings"}));
+  // Another way through the same bundle has its own pages and steps.
+  EXPECT_EQ(other->steps(), Steps{});
+  EXPECT_EQ(other->top().className(), kBundleRootPageClass);
+}
+
+}  // namespace
+}  // namespace hosts::settings_app
