@@ -214,12 +214,13 @@ def limits(work):
     w = Worker("Lumiroll", [os.path.join(BIN, "lumiroll_measure"), "serve"], 1)
     found = {}
     try:
-        cases = [("camera.jpg", SCREEN, "")] + [("camera.jpg", m, " fill") for m in MONITORS] + \
-                [(photo, size, " fill") for photo, size, _ in MORE_COPIES]
-        for photo, size, fill in cases:
+        # Keyed by the size for the 12 MP photo's screen and monitors, by (photo, size) for MORE_COPIES.
+        cases = [(SCREEN, "camera.jpg", SCREEN, "")] + [(m, "camera.jpg", m, " fill") for m in MONITORS] + \
+                [((photo, size), photo, size, " fill") for photo, size, _ in MORE_COPIES]
+        for key, photo, size, fill in cases:
             parts = [tuple(map(float, w.ask(f"limit {work}/{photo} {work}/limit.jpg {size[0]} {size[1]} {REPS}{fill}")
                                .split())) for _ in range(max(3, ROUNDS // 2))]
-            found[size if photo == "camera.jpg" else (photo, size)] = statistics.median(d + e for d, e in parts)
+            found[key] = statistics.median(d + e for d, e in parts)
     finally:
         w.close()
     return found
@@ -231,10 +232,10 @@ def monitors(work):
     results = {}
     crowd = workers(1, with_pillow=True)
     try:
-        for photo, (w, h) in [("camera.jpg", m) for m in MONITORS] + [(p, size) for p, size, _ in MORE_COPIES]:
+        for key, photo, (w, h) in [(m, "camera.jpg", m) for m in MONITORS] + [((p, size), p, size) for p, size, _ in MORE_COPIES]:
             contenders = {wk.name: (lambda wk=wk, w=w, h=h, photo=photo: float(
                 wk.ask(f"monitor {work}/{photo} {work}/{wk.name}-m.jpg {w} {h} {REPS}"))) for wk in crowd}
-            results[(w, h) if photo == "camera.jpg" else (photo, (w, h))] = interleaved(contenders, ROUNDS)
+            results[key] = interleaved(contenders, ROUNDS)
     finally:
         for wk in crowd:
             wk.close()
