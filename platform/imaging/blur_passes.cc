@@ -684,6 +684,21 @@ HWY_INLINE V halving(V a, V b, V c, V d) {
   return hn::AverageRound(hn::AverageRound(outer, inner), inner);
 }
 
+// The filter's output in place of its 16-bit input: the forward result in `y`, then the whole sum
+// over the input it no longer needs (as ToLevels, but linear light in 16 bits).
+struct ToUnit16 {
+  float* y;
+  std::uint16_t* values;
+  std::size_t width;
+  HWY_INLINE void forward(int t, std::size_t offset, VF v) const {
+    hn::StoreU(v, DF(), y + static_cast<std::size_t>(t) * width + offset);
+  }
+  HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
+    const std::size_t at = static_cast<std::size_t>(t) * width + offset;
+    storeUnit16(hn::Add(hn::LoadU(DF(), y + at), v), values + at);
+  }
+};
+
 // Room for a row of `length` 16-bit values: whole vectors of them, and whole blocks of 8.
 HWY_INLINE std::size_t rowRoom(std::size_t length) { return (length + 63) / 64 * 64; }
 
@@ -701,8 +716,8 @@ void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
   auto* decoded = reinterpret_cast<std::uint16_t*>(scratch);
   std::uint16_t* halvedDown = decoded + reached * room;
   std::uint16_t* turned = halvedDown + R * room;
-  float* in = reinterpret_cast<float*>(turned + R * room);
-  float* out = in + halfLength * R;
+  auto* halfTurned = turned + R * room;  // the half's rows, turned as `turned`
+  auto* forward = reinterpret_cast<float*>(halfTurned + rowRoom(halfLength) * R);
   const int top = firstHalvedTap(first);
   for (int k = 0; k < reached; ++k) {
     const int y = std::clamp(top + k, 0, p.height - 1);
@@ -726,13 +741,12 @@ void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
     for (std::size_t q = 0; q < 3 * R; q += N) {
       const auto v = halving(hn::LoadU(d16, turned + tap[0] + q), hn::LoadU(d16, turned + tap[1] + q),
                              hn::LoadU(d16, turned + tap[2] + q), hn::LoadU(d16, turned + tap[3] + q));
-      hn::StoreU(hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), v)), hn::Set(d, 1.f / 65535)), d,
-                 in + static_cast<std::size_t>(m) * 3 * R + q);
+      hn::StoreU(v, d16, halfTurned + static_cast<std::size_t>(m) * 3 * R + q);
     }
   }
-  recursiveSteps(*p.filter, FromMemory{in, 3 * R}, ToMemory{out, 3 * R}, p.halfWidth, 3 * R);
-  for (std::size_t i = 0; i < halfLength * R; i += N) storeUnit16(hn::LoadU(d, out + i), turned + i);
-  turnRowsOut16(turned, halfLength, rows, p.along + static_cast<std::size_t>(first) * p.halfStride, p.halfStride);
+  // Filtered in place, as the horizontal pass does.
+  recursiveSteps(*p.filter, FromTurned{halfTurned, 3 * R}, ToUnit16{forward, halfTurned, 3 * R}, p.halfWidth, 3 * R);
+  turnRowsOut16(halfTurned, halfLength, rows, p.along + static_cast<std::size_t>(first) * p.halfStride, p.halfStride);
 }
 
 // The vertical pass's output for the half: as ToBetween, but the whole sum stored as sRGB levels in
@@ -843,7 +857,7 @@ std::size_t halvedScratchFloats(const HalvedPlan& plan) {
   auto room = [](std::size_t length) { return (length + 63) / 64 * 64; };  // as rowRoom
   const std::size_t length = static_cast<std::size_t>(plan.width) * 3, halfLength = static_cast<std::size_t>(plan.halfWidth) * 3;
   // 16-bit values count half a float.
-  const std::size_t rows = ((2 * R + 2) + 2 * R) * room(length) / 2 + 2 * halfLength * R;
+  const std::size_t rows = ((2 * R + 2) + 2 * R) * room(length) / 2 + room(halfLength) * R / 2 + halfLength * R;
   // The last step's last vector may reach a vector past the levels.
   const std::size_t doubled = (2 * R * room(halfLength) + R * room(length)) / 2 + 64;
   return std::max({rows, doubled, static_cast<std::size_t>(6 * kChunkSamples)});
