@@ -25,10 +25,9 @@ namespace {
 
 using lumiroll_bench::cameraPhoto;
 using lumiroll_bench::kLargeScreen;
-using lumiroll_bench::photoLike;
 
 void BM_Copy(benchmark::State& state) {
-  auto image = photoLike(kLargeScreen);
+  auto image = imaging::cameraLikeImage(kLargeScreen);
   std::vector<std::uint8_t> copy(image->pixels.size());
   for (auto _ : state) {
     std::memcpy(copy.data(), image->pixels.data(), copy.size());
@@ -43,7 +42,7 @@ BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Blur(benchmark::State& state) {
   const double radius = static_cast<double>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
-  auto image = photoLike(kLargeScreen);
+  auto image = imaging::cameraLikeImage(kLargeScreen);
   for (auto _ : state) {
     imaging::Image blurred = imaging::gaussianBlur(*image, radius, threads);
     benchmark::DoNotOptimize(blurred.pixels.data());
@@ -60,7 +59,7 @@ BENCHMARK(BM_Blur)
 void BM_BlurPhoto(benchmark::State& state) {
   const imaging::Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   const auto radius = static_cast<std::int32_t>(state.range(2));
-  imaging::ImageRef image = photoLike(size);
+  imaging::ImageRef image = imaging::cameraLikeImage(size);
   for (auto _ : state) {
     imaging::ImageRef blurred = tweak::blurPhoto(image, radius);
     if (!blurred || blurred->size() != size) state.SkipWithError("the blur gave no image of the photo's size");

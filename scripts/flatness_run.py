@@ -5,8 +5,8 @@ threads from /proc, to show they stay flat.
     scripts/flatness_run.py [--lumiroll build/default/bin/lumiroll] [--minutes 60] [--sample-seconds 10]
                             [--out flatness.tsv] [--camera-photos] [--check-after MIN --max-growth PCT]
 
-The device gets two albums of 12 photos (camera-sized 4000x3000 JPEGs with --camera-photos, which needs
-Pillow; else the sample photos), Tempovue mode at a 1 s interval, the lock screen blurred at 40 and the
+The device gets two albums of 12 photos (a phone camera's 4000x3000 JPEGs with --camera-photos, the
+ones `lumiroll sample-photos --camera` writes; else the small sample photos), Tempovue mode at a 1 s interval, the lock screen blurred at 40 and the
 home screen not. Each sample is one line "seconds rss_kib threads wallpapers" (wallpapers: the
 `wallpaper` events so far). At the end it prints the RSS at 5 minutes (or the first sample after
 --check-after) and at the end, their ratio, the same for the least RSS of the minute before each (a
@@ -16,7 +16,6 @@ after that point (a GLib worker of the bus may come and go), or when the host st
 """
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -32,26 +31,6 @@ def proc_status(pid):
             key, _, value = line.partition(":")
             fields[key] = value.strip()
     return int(fields["VmRSS"].split()[0]), int(fields["Threads"])
-
-
-def camera_photos(folder, count, seed):
-    from PIL import Image, ImageDraw, ImageFilter  # only for --camera-photos
-
-    os.makedirs(folder, exist_ok=True)
-    rng = random.Random(seed)
-    for i in range(count):
-        size = (4000, 3000) if i % 2 == 0 else (3000, 4000)
-        # Smooth colour and sharp shapes with grain: Huffman work like a camera's photo.
-        small = Image.effect_noise((size[0] // 8, size[1] // 8), 60).convert("RGB")
-        image = small.resize(size, Image.BICUBIC)
-        draw = ImageDraw.Draw(image)
-        for _ in range(40):
-            x, y = rng.randrange(size[0]), rng.randrange(size[1])
-            r = rng.randrange(40, 600)
-            draw.ellipse((x - r, y - r, x + r, y + r), fill=tuple(rng.randrange(256) for _ in range(3)))
-        grain = Image.effect_noise(size, 12).convert("RGB")
-        image = Image.blend(image, grain, 0.15).filter(ImageFilter.SMOOTH)
-        image.save(os.path.join(folder, f"IMG_{i:04d}.jpg"), quality=92)
 
 
 def main():
@@ -70,12 +49,9 @@ def main():
     env = dict(os.environ)
     bus = None
     try:
-        if args.camera_photos:
-            camera_photos(os.path.join(albums, "Travel"), 12, 1)
-            camera_photos(os.path.join(albums, "Family"), 12, 2)
-        else:
-            subprocess.run([args.lumiroll, "sample-photos", albums, "Travel=12,Family=12"], check=True,
-                           stdout=subprocess.DEVNULL)
+        photos = ["--camera"] if args.camera_photos else []
+        subprocess.run([args.lumiroll, "sample-photos", *photos, albums, "Travel=12,Family=12"], check=True,
+                       stdout=subprocess.DEVNULL)
         # A private session bus, as the host has one in a desktop session.
         if shutil.which("dbus-daemon"):
             bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],

@@ -5,7 +5,7 @@
 #include "desktop/common/xdg_places.h"
 #include "desktop/gnome/gnome_shell.h"
 #include "desktop/session/desktop_restore.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "testing/temporary_folder.h"
 
 namespace desktop {
@@ -72,9 +72,9 @@ TEST_F(GnomeWallpaperTest, TheHomeScreenSetsBothBackgroundUrisAndZoomOrSpannedFo
 }
 
 TEST_F(GnomeWallpaperTest, TheLockScreenGoesToTheScreensaverUnlessTheShellDrawsItFromTheBackground) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   testing::ServiceThread services;
-  GRef<GDBusConnection> client = bus.connect();
+  GRef<GDBusConnection> client = testing::connect(bus);
   ASSERT_TRUE(client) << "no private bus";
   auto gnome = open(client.get());
   std::string why;

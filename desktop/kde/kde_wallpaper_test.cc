@@ -9,7 +9,7 @@
 #include "desktop/common/xdg_places.h"
 #include "desktop/kde/kconfig_text.h"
 #include "desktop/session/desktop_restore.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "testing/temporary_folder.h"
 
 namespace desktop {
@@ -26,7 +26,7 @@ const KconfigGroup kLockImage{"Greeter", "Wallpaper", "org.kde.image", "General"
 
 class KdeWallpaperTest : public ::testing::Test {
  protected:
-  KdeWallpaperTest() : client_(bus_.connect()), originals_(originalSettingsFile(dir_.path())) {}
+  KdeWallpaperTest() : client_(testing::connect(bus_)), originals_(originalSettingsFile(dir_.path())) {}
 
   std::unique_ptr<KdeWallpaper> open() {
     std::string why;
@@ -36,7 +36,7 @@ class KdeWallpaperTest : public ::testing::Test {
   }
 
   test_support::TemporaryFolder dir_;
-  testing::PrivateBus bus_;
+  test_support::PrivateBus bus_;
   testing::ServiceThread services_;
   GRef<GDBusConnection> client_;
   OriginalValues originals_;

@@ -6,7 +6,7 @@
 #include "desktop/common/monitor_layout.h"
 #include "desktop/session/desktop_backends.h"
 #include "desktop/session/desktop_wallpapers.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 
 namespace desktop {
 namespace {
@@ -37,9 +37,9 @@ TEST(DesktopKind, TheSessionsDesktopNameDecides) {
 }
 
 TEST(DesktopKind, WithoutANameTheShellOnTheBusDecides) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   testing::ServiceThread services;
-  GRef<GDBusConnection> client = bus.connect();
+  GRef<GDBusConnection> client = testing::connect(bus);
   ASSERT_TRUE(client) << "no private bus";
   EXPECT_EQ(detectDesktop("", client.get()), DesktopKind::Files);
   testing::FakePlasmaShell shell(services, bus);
@@ -49,9 +49,9 @@ TEST(DesktopKind, WithoutANameTheShellOnTheBusDecides) {
 
 // Cinnamon's session runs GNOME's programs too, but owns its own name: it is Cinnamon, never GNOME.
 TEST(DesktopKind, CinnamonOnTheBusIsNotGnome) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   testing::ServiceThread services;
-  GRef<GDBusConnection> client = bus.connect();
+  GRef<GDBusConnection> client = testing::connect(bus);
   ASSERT_TRUE(client) << "no private bus";
   const auto own = [&](const char* name) {
     return std::make_unique<testing::FakeService>(services, bus, name, "/", "<node/>",
@@ -63,9 +63,9 @@ TEST(DesktopKind, CinnamonOnTheBusIsNotGnome) {
 }
 
 TEST(MonitorSize, ThePrimaryMonitorsCurrentMode) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   testing::ServiceThread services;
-  GRef<GDBusConnection> client = bus.connect();
+  GRef<GDBusConnection> client = testing::connect(bus);
   ASSERT_TRUE(client) << "no private bus";
   EXPECT_TRUE(mutterMonitors(client.get()).empty());
   testing::FakeDisplayConfig display(services, bus, {1280, 800}, {1920, 1080});

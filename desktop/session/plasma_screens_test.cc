@@ -8,7 +8,7 @@
 
 #include "desktop/kde/kde_wallpaper.h"
 #include "desktop/session/desktop_wallpapers.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
@@ -31,7 +31,7 @@ std::string screens(imaging::Size first, imaging::Size second, const std::string
 
 class PlasmaScreensTest : public ::testing::Test {
  protected:
-  PlasmaScreensTest() : client_(bus_.connect()), context_(g_main_context_new()) {}
+  PlasmaScreensTest() : client_(testing::connect(bus_)), context_(g_main_context_new()) {}
   ~PlasmaScreensTest() override { g_main_context_unref(context_); }
 
   // Runs the host's loop until `done`, or for `limit`.
@@ -76,7 +76,7 @@ class PlasmaScreensTest : public ::testing::Test {
   }
 
   test_support::TemporaryFolder dir_;
-  testing::PrivateBus bus_;
+  test_support::PrivateBus bus_;
   testing::ServiceThread services_;
   testing::FakePlasmaShell shell_{services_, bus_};
   GRef<GDBusConnection> client_;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 
 namespace desktop {
 namespace {
@@ -14,7 +14,7 @@ using testing::iterateUntil;
 
 class SessionLockWatchTest : public ::testing::Test {
  protected:
-  SessionLockWatchTest() : client_(bus_.connect()), context_(g_main_context_new()) {}
+  SessionLockWatchTest() : client_(testing::connect(bus_)), context_(g_main_context_new()) {}
   ~SessionLockWatchTest() override { g_main_context_unref(context_); }
 
   std::unique_ptr<SessionLockWatch> watch(GDBusConnection* session, GDBusConnection* system) {
@@ -29,7 +29,7 @@ class SessionLockWatchTest : public ::testing::Test {
     iterateUntil(context_, [] { return false; }, std::chrono::milliseconds(200));
   }
 
-  testing::PrivateBus bus_;
+  test_support::PrivateBus bus_;
   testing::ServiceThread services_;
   GRef<GDBusConnection> client_;
   GMainContext* context_;
@@ -97,7 +97,7 @@ TEST_F(SessionLockWatchTest, OnlyTheScreensaverItselfIsBelieved) {
   FakeScreenSaver saver(services_, bus_, "org.gnome.ScreenSaver");
   auto w = watch(client_.get(), nullptr);
   // Another peer sends the same signal, straight to the watcher's connection.
-  GRef<GDBusConnection> intruder = bus_.connect();
+  GRef<GDBusConnection> intruder = testing::connect(bus_);
   g_dbus_connection_emit_signal(intruder.get(), g_dbus_connection_get_unique_name(client_.get()),
                                 "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
                                 g_variant_new("(b)", TRUE), nullptr);
@@ -111,8 +111,8 @@ TEST_F(SessionLockWatchTest, OnlyTheScreensaverItselfIsBelieved) {
 
 TEST_F(SessionLockWatchTest, WithoutAScreensaverLogindsLockedHintIsHeard) {
   ASSERT_TRUE(client_) << "no private bus";
-  testing::PrivateBus systemBus;
-  GRef<GDBusConnection> system = systemBus.connect();
+  test_support::PrivateBus systemBus;
+  GRef<GDBusConnection> system = testing::connect(systemBus);
   ASSERT_TRUE(system);
   FakeLogind logind(services_, systemBus);
   auto w = watch(client_.get(), system.get());

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "desktop/session/session_lock_watch.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "testing/temporary_folder.h"
 
 namespace desktop {

@@ -108,10 +108,16 @@ int checkDevice(const fs::path& root, const std::optional<fs::path>& photos, std
 
 namespace {
 
-int checkMain(const Args& args) {
+// What check's command line says.
+struct CheckCommand {
   fs::path root;
   std::optional<fs::path> photos;
-  CommandLine line{std::string(kCheck.name), std::string(kCheck.summary), {rootOption(root), photosOption(photos)}};
+  bool json = false;
+};
+
+CommandLine checkCommandLine(CheckCommand& into) {
+  CommandLine line{std::string(kCheck.name), std::string(kCheck.summary),
+                   {rootOption(into.root), photosOption(into.photos)}};
   line.details =
       "Reports, one line each: keys the tweak does not know, values of the wrong type or outside their range\n"
       "or choices, albums that do not exist (naming the nearest) or hold no photo, an interval the tweak\n"
@@ -119,27 +125,33 @@ int checkMain(const Args& args) {
       "look at: a root, photos folder or album that cannot be read, a preferences file that gives the\n"
       "tweak no settings (empty, cut short, no property list, no dictionary, a folder, unreadable).\n"
       "Exit status 0 when nothing was found, 1 when something was, 2 for a bad command line.";
-  bool json = false;
   line.options.push_back({"--json", "", "prints the findings as one JSON object",
-                          [&json](const std::string&) -> std::optional<std::string> {
+                          [&json = into.json](const std::string&) -> std::optional<std::string> {
                             json = true;
                             return std::nullopt;
                           }});
-  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
-  return checkDevice(root, photos, std::cout, json);
+  return line;
 }
 
+int checkMain(const Args& args) {
+  CheckCommand given;
+  if (auto status = parseCommandLine(checkCommandLine(given), args, std::cout, std::cerr)) return *status;
+  return checkDevice(given.root, given.photos, std::cout, given.json);
+}
+
+CommandLine keysCommandLine() { return {std::string(kKeys.name), std::string(kKeys.summary)}; }
+
 int keysMain(const Args& args) {
-  CommandLine line{std::string(kKeys.name), std::string(kKeys.summary)};
-  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
+  if (auto status = parseCommandLine(keysCommandLine(), args, std::cout, std::cerr)) return *status;
   std::cout << keyTableText();
   return 0;
 }
 
 }  // namespace
 
-const Subcommand kCheck{"check", "looks over a device's preferences file and photo albums for mistakes", checkMain};
+const Subcommand kCheck{"check", "looks over a device's preferences file and photo albums for mistakes", checkMain,
+                        rowsOf<CheckCommand, checkCommandLine>};
 const Subcommand kKeys{"keys", "prints the preferences keys: type, built-in value, what the values mean, reload",
-                       keysMain};
+                       keysMain, keysCommandLine};
 
 }  // namespace hosts::check

@@ -12,25 +12,32 @@ namespace {
 
 int ranWithoutHelp = 0;
 
-// A command as the hosts write them: rows bound to locals, parsed by parseCommandLine.
-int tryMain(const Args& args) {
-  std::string root;
+// A command as the hosts write them: rows bound to the command's values, parsed by parseCommandLine.
+CommandLine tryCommandLine(std::string& root) {
   CommandLine line{"try", "tries things",
                    {{"--root", "DIR", "the root", [&root](const std::string& v) { root = v; return std::optional<std::string>(); }},
                     {"--mode", "fast|slow", "how", [](const std::string&) { return std::optional<std::string>(); }},
                     {"--quiet", "", "say less", [](const std::string&) { return std::optional<std::string>(); }}},
                    {"start|stop", "FILE"}};
   line.details = ".a line roff would take for a request\n'and another (see `lumiroll keys`)\n\nexample:\n  try --mode fast";
-  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
+  return line;
+}
+
+int tryMain(const Args& args) {
+  std::string root;
+  if (auto status = parseCommandLine(tryCommandLine(root), args, std::cout, std::cerr)) return *status;
   ++ranWithoutHelp;
   return 0;
 }
 
 int parsesNothing(const Args&) { return 0; }
 
+const Subcommand kTry{"try", "tries things", tryMain, rowsOf<std::string, tryCommandLine>};
+const Subcommand kParsesNothing{"plain", "has no options", parsesNothing};
+
 TEST(CommandDocs, ACommandIsDescribedByItsOwnRowsWithoutRunning) {
   testing::internal::CaptureStdout();
-  const auto rows = describeCommand(tryMain);
+  const auto rows = describeCommand(kTry);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing printed: the rows come back
   ASSERT_TRUE(rows);
   EXPECT_EQ(ranWithoutHelp, 0);
@@ -38,7 +45,7 @@ TEST(CommandDocs, ACommandIsDescribedByItsOwnRowsWithoutRunning) {
   ASSERT_EQ(rows->options.size(), 3u);
   EXPECT_EQ(rows->options[1].valueName, "fast|slow");
   EXPECT_FALSE(rows->options[0].take);  // what took values into the command's locals is gone
-  EXPECT_FALSE(describeCommand(parsesNothing));
+  EXPECT_FALSE(describeCommand(kParsesNothing));
   // Outside describeCommand, --help prints as before.
   testing::internal::CaptureStdout();
   EXPECT_EQ(tryMain({"--help"}), 0);
@@ -69,7 +76,7 @@ TEST(CommandDocs, RoffTextIsNeverARequest) {
 }
 
 TEST(CommandDocs, TheManualAndTheCompletionShowEveryRow) {
-  std::vector<DocumentedCommand> commands = {{"try", "tries things", describeCommand(tryMain)},
+  std::vector<DocumentedCommand> commands = {{"try", "tries things", describeCommand(kTry)},
                                              {"plain", "has no options", std::nullopt}};
   const std::string page = manualPage(commands, "9.8.7", "2026-12-25");
   for (const char* text : {".TH LUMIROLL 1 \"2026\\-12\\-25\" \"lumiroll 9.8.7\"", ".SS try\n.B lumiroll try",

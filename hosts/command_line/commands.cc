@@ -112,10 +112,15 @@ int runBuiltIn(std::span<const Subcommand* const> commands, const BuiltInCommand
 
 }  // namespace
 
+std::optional<CommandLine> describeCommand(const Subcommand& command) {
+  if (!command.commandLine) return std::nullopt;
+  return command.commandLine();
+}
+
 std::vector<DocumentedCommand> documentedCommands(std::span<const Subcommand* const> commands) {
   std::vector<DocumentedCommand> all;
   for (const Subcommand* c : commands) {
-    all.push_back({std::string(c->name), std::string(c->summary), describeCommand(c->main)});
+    all.push_back({std::string(c->name), std::string(c->summary), describeCommand(*c)});
   }
   for (const BuiltInCommand& b : builtIns()) all.push_back({b.line.command, b.line.summary, b.line});
   return all;

@@ -9,9 +9,6 @@
 namespace hosts {
 namespace {
 
-// Set while describeCommand runs a command: where parseCommandLine puts the command's rows.
-thread_local std::optional<CommandLine>* described = nullptr;
-
 const Option* find(const CommandLine& line, const std::string& name) {
   for (const Option& o : line.options) {
     if (o.name == name) return &o;
@@ -126,16 +123,6 @@ std::string help(const CommandLine& line, std::size_t width) {
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::ostream& out, std::ostream& err,
                                     std::vector<std::string>* positionals) {
   ParsedArgs parsed = parseArgs(line, args);
-  if (parsed.help && described) {
-    // Without what takes the values: those reach into the command's own locals, gone once it returns.
-    CommandLine rows = line;
-    for (Option& o : rows.options) {
-      o.take = {};
-      o.check = {};
-    }
-    *described = std::move(rows);
-    return 0;
-  }
   if (parsed.help) {
     out << help(line);
     return 0;
@@ -148,12 +135,12 @@ std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, s
   return std::nullopt;
 }
 
-std::optional<CommandLine> describeCommand(int (*main)(const Args&)) {
-  std::optional<CommandLine> rows;
-  std::optional<CommandLine>* outer = std::exchange(described, &rows);
-  main({"--help"});
-  described = outer;
-  return rows;
+CommandLine optionRows(CommandLine line) {
+  for (Option& o : line.options) {
+    o.take = {};
+    o.check = {};
+  }
+  return line;
 }
 
 std::vector<std::string> choicesOf(const std::string& valueName) {

@@ -65,11 +65,9 @@ std::string help(const CommandLine& line, std::size_t width = 0);
 std::optional<int> parseCommandLine(const CommandLine& line, const Args& args, std::ostream& out, std::ostream& err,
                                     std::vector<std::string>* positionals = nullptr);
 
-// The command line a command's `main` parses, as its help shows it (the rows without what takes their
-// values): `main` runs with --help while parseCommandLine hands its rows back instead of printing
-// them. The manual page and the shell completion are made from these, so they follow every option a
-// command adds. None when `main` asks for no help through parseCommandLine.
-std::optional<CommandLine> describeCommand(int (*main)(const Args&));
+// The command line as its help, the manual page and the completion show it: the rows without what
+// takes their values (those reach into the values of whoever built the rows).
+CommandLine optionRows(CommandLine line);
 
 // The words a value or positional name stands for: a name of lower-case words ("auto|gnome|kde|files",
 // "bash") gives them; a placeholder ("DIR", "WxH") none.

@@ -32,22 +32,25 @@ std::string timeoutText(std::chrono::milliseconds t) {
   return text.str();
 }
 
-// Parses the command line, reaches the host and asks it; the exit status.
-int callHost(const Subcommand& command, const Args& args, bool takesListener, bool takesJson,
-             const std::function<HomeScreenClient::Answer(HomeScreenClient&, const std::string& listener)>& ask,
-             const std::function<void(const std::string& value, bool text)>& show = {},
-             const std::string& more = {}) {
+// What a command to the host says on its command line.
+struct HostCommand {
   std::filesystem::path root;
   bool text = false;
   std::chrono::milliseconds timeout = HomeScreenClient::kDefaultTimeout;
-  CommandLine line{std::string(command.name), std::string(command.summary), {rootOption(root)}};
+};
+
+// The rows every command to the host parses, with a listener's place, --json and --text, and `more`
+// help where the command asks for them.
+CommandLine hostCommandLine(const Subcommand& command, HostCommand& into, bool takesListener, bool takesJson,
+                            const std::string& more = {}) {
+  CommandLine line{std::string(command.name), std::string(command.summary), {rootOption(into.root)}};
   // As `lumiroll springboard` does: no --root is the user's own device.
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
   line.options.push_back({"--timeout", "SECONDS",
                           "how long to wait for the host's answer (default: " +
                               std::to_string(HomeScreenClient::kDefaultTimeout.count() / 1000) + ")",
-                          [&timeout](const std::string& v) -> std::optional<std::string> {
+                          [&timeout = into.timeout](const std::string& v) -> std::optional<std::string> {
                             char* end = nullptr;
                             const double seconds = std::strtod(v.c_str(), &end);
                             if (v.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400)
@@ -60,15 +63,37 @@ int callHost(const Subcommand& command, const Args& args, bool takesListener, bo
     line.options.push_back({"--json", "", "print the status as one JSON object (the default)",
                             [](const std::string&) -> std::optional<std::string> { return std::nullopt; }});
     line.options.push_back({"--text", "", "print the status for a person rather than as one JSON object",
-                            [&text](const std::string&) -> std::optional<std::string> {
+                            [&text = into.text](const std::string&) -> std::optional<std::string> {
                               text = true;
                               return std::nullopt;
                             }});
   }
   line.details = kHostHint;
   if (!more.empty()) line.details += ".\n" + more;
+  return line;
+}
+
+CommandLine lockCommandLine(HostCommand& into) {
+  return hostCommandLine(kLock, into, false, false,
+                         "On a desktop host (springboard --desktop) the device follows the session: while the session is\n"
+                         "unlocked, this lock switches as a session lock does and the device then unlocks again (the\n"
+                         "session itself is not locked), so the session's next lock switches too.");
+}
+CommandLine unlockCommandLine(HostCommand& into) { return hostCommandLine(kUnlock, into, false, false); }
+CommandLine legibilityCommandLine(HostCommand& into) { return hostCommandLine(kLegibility, into, false, false); }
+CommandLine activatorCommandLine(HostCommand& into) { return hostCommandLine(kActivator, into, true, false); }
+CommandLine statusCommandLine(HostCommand& into) { return hostCommandLine(kStatus, into, false, true); }
+
+// Parses the command line, reaches the host and asks it; the exit status.
+int callHost(const Subcommand& command, CommandLine (*commandLine)(HostCommand&), const Args& args,
+             const std::function<HomeScreenClient::Answer(HomeScreenClient&, const std::string& listener)>& ask,
+             const std::function<void(const std::string& value, bool text)>& show = {}) {
+  HostCommand given;
   std::vector<std::string> positionals;
-  if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &positionals)) return *status;
+  if (auto status = parseCommandLine(commandLine(given), args, std::cout, std::cerr, &positionals)) return *status;
+  std::filesystem::path root = given.root;
+  const bool text = given.text;
+  const std::chrono::milliseconds timeout = given.timeout;
   if (root.empty()) root = desktop::defaultDeviceRoot();
   const std::string prefix = "lumiroll " + std::string(command.name) + ": ";
 
@@ -142,37 +167,37 @@ void printStatus(const std::string& json, bool forAPerson) {
 }
 
 int lockMain(const Args& args) {
-  return callHost(kLock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.lock(); }, {},
-                  "On a desktop host (springboard --desktop) the device follows the session: while the session is\n"
-                  "unlocked, this lock switches as a session lock does and the device then unlocks again (the\n"
-                  "session itself is not locked), so the session's next lock switches too.");
+  return callHost(kLock, lockCommandLine, args, [](HomeScreenClient& c, const std::string&) { return c.lock(); });
 }
 int unlockMain(const Args& args) {
-  return callHost(kUnlock, args, false, false, [](HomeScreenClient& c, const std::string&) { return c.unlock(); });
+  return callHost(kUnlock, unlockCommandLine, args,
+                  [](HomeScreenClient& c, const std::string&) { return c.unlock(); });
 }
 int legibilityMain(const Args& args) {
-  return callHost(kLegibility, args, false, false,
+  return callHost(kLegibility, legibilityCommandLine, args,
                   [](HomeScreenClient& c, const std::string&) { return c.legibility(); });
 }
 int activatorMain(const Args& args) {
-  return callHost(kActivator, args, true, false,
+  return callHost(kActivator, activatorCommandLine, args,
                   [](HomeScreenClient& c, const std::string& listener) { return c.activator(listener); });
 }
 int statusMain(const Args& args) {
-  return callHost(kStatus, args, false, true, [](HomeScreenClient& c, const std::string&) { return c.status(); },
-                  printStatus);
+  return callHost(kStatus, statusCommandLine, args,
+                  [](HomeScreenClient& c, const std::string&) { return c.status(); }, printStatus);
 }
 
 }  // namespace
 
-const Subcommand kLock{"lock", "locks the device of a running home-screen host, once its switch has run", lockMain};
-const Subcommand kUnlock{"unlock", "unlocks the device of a running home-screen host", unlockMain};
+const Subcommand kLock{"lock", "locks the device of a running home-screen host, once its switch has run", lockMain,
+                      rowsOf<HostCommand, lockCommandLine>};
+const Subcommand kUnlock{"unlock", "unlocks the device of a running home-screen host", unlockMain,
+                        rowsOf<HostCommand, unlockCommandLine>};
 const Subcommand kLegibility{"legibility", "reports a wallpaper legibility change to a running home-screen host",
-                             legibilityMain};
+                             legibilityMain, rowsOf<HostCommand, legibilityCommandLine>};
 const Subcommand kActivator{"activator", "sends an Activator event (a listener name) to a running home-screen host",
-                            activatorMain};
+                            activatorMain, rowsOf<HostCommand, activatorCommandLine>};
 const Subcommand kStatus{"status",
                          "what a running home-screen host shows: each screen's photo, the snapshots, the timer, the moments",
-                         statusMain};
+                         statusMain, rowsOf<HostCommand, statusCommandLine>};
 
 }  // namespace hosts::control

@@ -24,40 +24,44 @@ namespace hosts::demo {
 namespace {
 
 
-int demoMain(const Args& args) {
+// What the demo's command line says.
+struct DemoCommand {
   std::filesystem::path root;
   bool scripted = false;
   LiveDemoOptions live;
-  CommandLine line{std::string(kDemo.name), std::string(kDemo.summary), {rootOption(root)}};
+  bool json = false;
+  std::filesystem::path gallery;
+};
+
+CommandLine demoCommandLine(DemoCommand& into) {
+  CommandLine line{std::string(kDemo.name), std::string(kDemo.summary), {rootOption(into.root)}};
   line.options[0].required = false;
   line.options[0].help = "the device root to make the sample device in (default: a new temporary folder)";
   line.options.push_back({"--script", "", "run the embedded scripted story on the simulator instead",
-                          [&scripted](const std::string&) -> std::optional<std::string> {
+                          [&scripted = into.scripted](const std::string&) -> std::optional<std::string> {
                             scripted = true;
                             return std::nullopt;
                           }});
   line.options.push_back({"--keep", "", "keep the temporary device root at the end",
-                          [&live](const std::string&) -> std::optional<std::string> {
+                          [&live = into.live](const std::string&) -> std::optional<std::string> {
                             live.keep = true;
                             return std::nullopt;
                           }});
-  bool json = false;
-  std::filesystem::path gallery;
   line.options.push_back({"--json", "", "with --script: the simulator's JSON events instead of the story",
-                          [&json](const std::string&) -> std::optional<std::string> {
+                          [&json = into.json](const std::string&) -> std::optional<std::string> {
                             json = true;
                             return std::nullopt;
                           }});
   line.options.push_back({"--gallery", "DIR",
                           "with --script: where the numbered copies of the wallpapers and their contact sheet go "
                           "(default: lumiroll-demo-gallery)",
-                          [&gallery](const std::string& v) -> std::optional<std::string> {
+                          [&gallery = into.gallery](const std::string& v) -> std::optional<std::string> {
                             if (v.empty()) return "--gallery needs a folder";
                             gallery = v;
                             return std::nullopt;
                           }});
   line.options.push_back({"--listen", "ADDRESS:PORT", "where the web Settings app listens (default: 127.0.0.1:0, any free port)",
-                          [&live](const std::string& v) -> std::optional<std::string> {
+                          [&live = into.live](const std::string& v) -> std::optional<std::string> {
                             // Checked here, before anything starts: the Settings app would refuse it last.
                             std::string why;
                             if (!web::parseListenAddress(v, &why)) return why;
@@ -66,7 +70,13 @@ int demoMain(const Args& args) {
                           }});
   line.details = "Without --script: the home-screen host and the web Settings app on the session bus (a private one\n"
                  "when there is none), until Ctrl-C.";
-  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
+  return line;
+}
+
+int demoMain(const Args& args) {
+  DemoCommand given;
+  if (auto status = parseCommandLine(demoCommandLine(given), args, std::cout, std::cerr)) return *status;
+  auto& [root, scripted, live, json, gallery] = given;
   if (!scripted) {
     live.root = root;
     return runLiveDemo(live, std::cout, std::cerr);
@@ -84,6 +94,6 @@ int demoMain(const Args& args) {
 const Subcommand kDemo{"demo",
                        "a sample device used from the browser: both hosts on the session bus until Ctrl-C (--script: "
                        "the embedded scripted story on the simulator)",
-                       demoMain};
+                       demoMain, rowsOf<DemoCommand, demoCommandLine>};
 
 }  // namespace hosts::demo

@@ -19,12 +19,17 @@ double luma(const imaging::Image& image, int x, int y) {
   return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
 }
 
-int imageStatsMain(const Args& args) {
+CommandLine imageStatsCommandLine() {
   CommandLine line{std::string(kImageStats.name), std::string(kImageStats.summary)};
   line.positionals = {"FILE"};
   line.details = "Prints {\"width\", \"height\", \"edgeMean\", \"centreMean\", \"sharpness\"} as one JSON line: the mean\n"
                  "luma of a band 4 pixels wide along the border, of the middle half, and the mean luma step\n"
                  "between neighbouring pixels.";
+  return line;
+}
+
+int imageStatsMain(const Args& args) {
+  const CommandLine line = imageStatsCommandLine();
   std::vector<std::string> file;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &file)) return *status;
   const imaging::DecodeResult decoded = imaging::decodeFile(file[0]);
@@ -66,6 +71,6 @@ int imageStatsMain(const Args& args) {
 }  // namespace
 
 const Subcommand kImageStats{"image-stats", "prints an image's size, edge and centre brightness and sharpness as JSON",
-                             imageStatsMain};
+                             imageStatsMain, imageStatsCommandLine};
 
 }  // namespace hosts::demo

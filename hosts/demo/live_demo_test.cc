@@ -1,8 +1,5 @@
 // `lumiroll demo` as a person runs it: up, reachable, and gone without a trace after SIGTERM.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <arpa/inet.h>
@@ -20,6 +17,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,92 +71,6 @@ bool someProcessNames(const std::string& text) {
   return false;
 }
 
-TEST(LiveDemo, StartsItsOwnBusAndBothHostsAndLeavesNothingBehindOnSigterm) {
-  ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::string exe = program().string(), demo = "demo";
-  char* argv[] = {exe.data(), demo.data(), nullptr};
-  // No session bus in sight: the demo must bring its own.
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
-        entry.rfind("DISPLAY=", 0) != 0)
-      env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-
-  std::string printed;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (printed.find("Ctrl-C stops it.") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd readable{out[0], POLLIN, 0};
-    if (poll(&readable, 1, 500) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    printed.append(buffer, static_cast<std::size_t>(n));
-  }
-  std::smatch root, url, address;
-  const bool up = std::regex_search(printed, url, std::regex("open (http://127\\.0\\.0\\.1:[0-9]+/)")) &&
-                  std::regex_search(printed, root, std::regex("device root  (\\S+)")) &&
-                  std::regex_search(printed, address, std::regex("a private one, (\\S+)"));
-  if (!up) kill(pid, SIGKILL);
-  ASSERT_TRUE(up) << printed;
-  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(root[1].str()) / "var/mobile/Media/Albums/Travel"));
-  EXPECT_TRUE(someProcessNames(root[1].str()));
-  // A first visit works: Lumiroll mode has albums for both screens, and the device is unlocked, so
-  // the first Lock switches both wallpapers.
-  const auto prefs = foundation::plist::readDictionaryFile(std::filesystem::path(root[1].str()) /
-                                                           std::filesystem::path(preferences_file::kPath).relative_path());
-  ASSERT_TRUE(prefs);
-  EXPECT_EQ(prefs->at("albumNameLockscreenLumiroll"), foundation::plist::Value(std::string("Travel")));
-  EXPECT_EQ(prefs->at("albumNameHomescreenLumiroll"), foundation::plist::Value(std::string("Family")));
-  {
-    GMainContext* context = g_main_context_new();
-    std::string why;
-    auto bus = foundation::SessionBus::connect(context, address[1].str(), &why);
-    ASSERT_TRUE(bus) << why;
-    control::HomeScreenClient client(*bus, root[1].str());
-    bool unlocked = false;
-    for (int i = 0; i < 100 && !unlocked; ++i) {
-      auto answer = client.status();
-      unlocked = !answer.error && nlohmann::json::parse(answer.value, nullptr, false).value("locked", true) == false;
-      if (!unlocked) std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(unlocked) << "the sample device starts locked";
-    bus.reset();
-    g_main_context_unref(context);
-  }
-
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = -1;
-  for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  if (status == -1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "the demo did not end on SIGTERM";
-  }
-  close(out[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_FALSE(std::filesystem::exists(root[1].str()));
-  EXPECT_FALSE(someProcessNames(root[1].str())) << "a host of the demo still runs";
-  // Its private bus went with it.
-  std::string error;
-  GMainContext* context = g_main_context_new();
-  EXPECT_FALSE(foundation::SessionBus::connect(context, address[1].str(), &error));
-  g_main_context_unref(context);
-}
-
 // Every process the demo started has ended once it has: with this test a subreaper, whatever the demo
 // left would be a child of ours now.
 bool nothingOutlivesTheDemo() {
@@ -169,6 +81,26 @@ bool nothingOutlivesTheDemo() {
     if (got == 0) std::this_thread::sleep_for(50ms);
   }
   return false;
+}
+
+// Ends and reaps every child this process has: with this test a subreaper, what the demo left.
+void endLeftChildren() {
+  const std::string parent = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold spaces, so read from its closing parenthesis.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state, ppid;
+    fields >> state >> ppid;
+    if (ppid == parent) kill(std::stoi(pid), SIGKILL);
+  }
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
 }
 
 // The environment of a demo that must bring its own bus, its temporary folders in `tmp`.
@@ -183,6 +115,81 @@ std::vector<std::string> demoEnvironment(const std::filesystem::path& tmp, std::
 std::size_t entriesIn(const std::filesystem::path& folder) {
   std::error_code ec;
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder, ec), {}));
+}
+
+// Ends the demo however the test ends, an assertion failing included: asked with SIGTERM, as a
+// person's Ctrl-C would, it stops its hosts and its bus and removes its device; one that does not end
+// is killed with its group, and what it left (its bus runs in a group of its own) is ended too.
+struct DemoEnds {
+  test_support::ChildProcess& demo;
+  ~DemoEnds() {
+    if (demo.running()) {
+      demo.signal(SIGTERM);
+      demo.finish(15s);
+    }
+    if (demo.running()) demo.signal(SIGKILL);
+    demo.finish(5s);
+    endLeftChildren();
+  }
+};
+
+TEST(LiveDemo, StartsItsOwnBusAndBothHostsAndLeavesNothingBehindOnSigterm) {
+  ASSERT_TRUE(std::filesystem::exists(program())) << "build the lumiroll target first: " << program();
+  // What the demo leaves becomes a child of ours, to be found and ended.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  test_support::TemporaryFolder tmp;
+  // No session bus in sight: the demo must bring its own.
+  test_support::ChildProcess demo({program().string(), "demo"},
+                                  {.environment = demoEnvironment(tmp.path()), .ownGroup = true});
+  const DemoEnds ends{demo};
+  ASSERT_TRUE(demo.started());
+  demo.readUntil([&] { return demo.out.find("Ctrl-C stops it.") != std::string::npos; }, 30s);
+  std::smatch root, url, address;
+  const bool up = std::regex_search(demo.out, url, std::regex("open (http://127\\.0\\.0\\.1:[0-9]+/)")) &&
+                  std::regex_search(demo.out, root, std::regex("device root  (\\S+)")) &&
+                  std::regex_search(demo.out, address, std::regex("a private one, (\\S+)"));
+  ASSERT_TRUE(up) << demo.out << demo.err;
+  // The matches point into the output, which grows: kept as they are now.
+  const std::string deviceRoot = root[1].str(), busAddress = address[1].str();
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(deviceRoot) / "var/mobile/Media/Albums/Travel"));
+  EXPECT_TRUE(someProcessNames(deviceRoot));
+  // A first visit works: Lumiroll mode has albums for both screens, and the device is unlocked, so
+  // the first Lock switches both wallpapers.
+  const auto prefs = foundation::plist::readDictionaryFile(std::filesystem::path(deviceRoot) /
+                                                           std::filesystem::path(preferences_file::kPath).relative_path());
+  ASSERT_TRUE(prefs);
+  EXPECT_EQ(prefs->at("albumNameLockscreenLumiroll"), foundation::plist::Value(std::string("Travel")));
+  EXPECT_EQ(prefs->at("albumNameHomescreenLumiroll"), foundation::plist::Value(std::string("Family")));
+  {
+    GMainContext* context = g_main_context_new();
+    std::string why;
+    auto bus = foundation::SessionBus::connect(context, busAddress, &why);
+    EXPECT_TRUE(bus) << why;
+    if (bus) {
+      control::HomeScreenClient client(*bus, deviceRoot);
+      bool unlocked = false;
+      for (int i = 0; i < 100 && !unlocked; ++i) {
+        auto answer = client.status();
+        unlocked = !answer.error && nlohmann::json::parse(answer.value, nullptr, false).value("locked", true) == false;
+        if (!unlocked) std::this_thread::sleep_for(50ms);
+      }
+      EXPECT_TRUE(unlocked) << "the sample device starts locked";
+    }
+    bus.reset();
+    g_main_context_unref(context);
+  }
+
+  demo.signal(SIGTERM);
+  const std::optional<int> status = demo.finish(15s);
+  ASSERT_TRUE(status) << "the demo did not end on SIGTERM";
+  EXPECT_EQ(*status, 0) << demo.err;
+  EXPECT_FALSE(std::filesystem::exists(deviceRoot));
+  EXPECT_FALSE(someProcessNames(deviceRoot)) << "a host of the demo still runs";
+  // Its private bus went with it.
+  std::string error;
+  GMainContext* context = g_main_context_new();
+  EXPECT_FALSE(foundation::SessionBus::connect(context, busAddress, &error));
+  g_main_context_unref(context);
 }
 
 // Each step of the demo failing in turn: the reason is said, the status is 1, and neither its

@@ -14,12 +14,25 @@ namespace {
 
 constexpr int kMaxPhotosPerAlbum = 500;
 
-int sampleMain(const Args& args) {
+CommandLine sampleCommandLine(SamplePhotoKind& kind) {
   CommandLine line{std::string(kSamplePhotos.name), std::string(kSamplePhotos.summary)};
+  line.options.push_back({"--camera", "",
+                          "a phone camera's photos instead: 4000x3000 (and 3000x4000), quality 90, with sensor-like "
+                          "noise, about 3 MB each",
+                          [&kind](const std::string&) -> std::optional<std::string> {
+                            kind = SamplePhotoKind::Camera;
+                            return std::nullopt;
+                          }});
   line.positionals = {"DIR", "Album=N,..."};
   line.details = "Writes each album as a subfolder of DIR holding IMG_0001.jpg, IMG_0002.jpg, ..., generated\n"
                  "pictures in alternating portrait and landscape sizes (0 to 500 a album).\n\n"
                  "example: lumiroll sample-photos ROOT/var/mobile/Media/Albums Travel=3,Family=2";
+  return line;
+}
+
+int sampleMain(const Args& args) {
+  SamplePhotoKind kind = SamplePhotoKind::Small;
+  const CommandLine line = sampleCommandLine(kind);
   std::vector<std::string> given;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &given)) return *status;
   std::string error;
@@ -28,7 +41,7 @@ int sampleMain(const Args& args) {
     std::cerr << "lumiroll sample-photos: " << error << "\n" << usage(line) << "\n";
     return 2;
   }
-  if (auto err = writeSampleAlbums(given[0], *albums)) {
+  if (auto err = writeSampleAlbums(given[0], *albums, kind)) {
     std::cerr << "lumiroll sample-photos: " << *err << "\n";
     return 1;
   }
@@ -37,7 +50,8 @@ int sampleMain(const Args& args) {
 
 }  // namespace
 
-const Subcommand kSamplePhotos{"sample-photos", "writes albums of generated real photos into a photos folder", sampleMain};
+const Subcommand kSamplePhotos{"sample-photos", "writes albums of generated real photos into a photos folder", sampleMain,
+                               rowsOf<SamplePhotoKind, sampleCommandLine>};
 
 std::optional<std::vector<std::pair<std::string, int>>> parseAlbumList(std::string_view text, std::string* error) {
   std::vector<std::pair<std::string, int>> albums;
@@ -66,7 +80,11 @@ std::optional<std::vector<std::pair<std::string, int>>> parseAlbumList(std::stri
 }
 
 std::optional<std::string> writeSampleAlbums(const std::filesystem::path& photosFolder,
-                                             const std::vector<std::pair<std::string, int>>& albums) {
+                                             const std::vector<std::pair<std::string, int>>& albums,
+                                             SamplePhotoKind kind) {
+  const bool camera = kind == SamplePhotoKind::Camera;
+  const imaging::Size portrait = camera ? imaging::Size{3000, 4000} : imaging::Size{900, 1600};
+  const imaging::Size landscape{portrait.height, portrait.width};
   std::uint32_t seed = 1;
   for (const auto& [name, count] : albums) {
     std::error_code ec;
@@ -74,11 +92,12 @@ std::optional<std::string> writeSampleAlbums(const std::filesystem::path& photos
     std::filesystem::create_directories(folder, ec);
     if (ec) return "cannot create " + folder.string() + ": " + ec.message();
     for (int i = 1; i <= count; ++i, ++seed) {
-      const imaging::Size size = i % 2 ? imaging::Size{900, 1600} : imaging::Size{1600, 900};
-      auto image = imaging::patternImage(size, seed);
+      const imaging::Size size = i % 2 ? portrait : landscape;
+      auto image = camera ? imaging::cameraLikeImage(size, seed) : imaging::patternImage(size, seed);
       char file[32];
       std::snprintf(file, sizeof file, "IMG_%04d.jpg", i);
-      if (!image || !imaging::writeJpeg(*image, folder / file, 85)) return "cannot write " + (folder / file).string();
+      if (!image || !imaging::writeJpeg(*image, folder / file, camera ? 90 : 85))
+        return "cannot write " + (folder / file).string();
     }
   }
   return std::nullopt;

@@ -45,14 +45,18 @@ int printStatus(const fs::path& root, std::ostream& out) {
   return 0;
 }
 
-int desktopMain(const Args& args) {
+// What desktop's command line says.
+struct DesktopCommand {
   fs::path root;
-  CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(root)}};
+  SettingsView view = SettingsView::Settings;
+};
+
+CommandLine desktopCommandLine(DesktopCommand& into) {
+  CommandLine line{std::string(kDesktop.name), std::string(kDesktop.summary), {rootOption(into.root)}};
   line.options[0].required = false;
   line.options[0].help += " (default: " + desktop::defaultDeviceRoot().string() + ")";
-  SettingsView view = SettingsView::Settings;
   line.options.push_back({"--view", "settings|device", "with settings: the page to open (default: settings)",
-                          [&view](const std::string& v) -> std::optional<std::string> {
+                          [&view = into.view](const std::string& v) -> std::optional<std::string> {
                             if (v != "settings" && v != "device") return "--view takes settings or device, not '" + v + "'";
                             view = v == "device" ? SettingsView::Device : SettingsView::Settings;
                             return std::nullopt;
@@ -70,8 +74,16 @@ int desktopMain(const Args& args) {
       "(on 127.0.0.1:7420, or a free port when that is taken) until Ctrl-C.\n"
       "status: the desktop found, how wallpapers are set there, each monitor with its size, the lock source\n"
       "heard, and what this desktop cannot show.";
+  return line;
+}
+
+int desktopMain(const Args& args) {
+  DesktopCommand given;
+  const CommandLine line = desktopCommandLine(given);
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
+  const fs::path& root = given.root;
+  const SettingsView view = given.view;
   const fs::path device = root.empty() ? desktop::defaultDeviceRoot() : root;
   if (action[0] == "restore") return restoreDesktopSettings(device, std::cout, std::cerr);
   if (action[0] == "settings") return openSettingsPage(device, !root.empty(), view, std::cout, std::cerr);
@@ -99,13 +111,18 @@ bool reportRunningHost(const fs::path& root, std::ostream& out) {
   return true;
 }
 
-int serviceMain(const Args& args) {
+CommandLine serviceCommandLine() {
   CommandLine line{std::string(kService.name), std::string(kService.summary)};
   line.positionals = {"enable|disable|status"};
   line.details = std::string("Runs systemctl --user for ") + kServiceUnit +
                  ": enable starts it now and at each login, disable stops it for good, status says which host "
                  "runs for the user's device (the service, or one the session's autostart started) and shows the "
                  "service. Without a systemd user manager the autostart entry starts Lumiroll at login instead.";
+  return line;
+}
+
+int serviceMain(const Args& args) {
+  const CommandLine line = serviceCommandLine();
   std::vector<std::string> action;
   if (auto status = parseCommandLine(line, args, std::cout, std::cerr, &action)) return *status;
   if (serviceCommand(action[0]).empty()) {
@@ -223,9 +240,9 @@ const Subcommand kDesktop{"desktop",
                           "desktop restore|resume|settings|status: puts back the desktop settings Lumiroll "
                           "changed; gives a desktop paused by your own wallpaper back to Lumiroll; opens the "
                           "Settings page; says what Lumiroll finds of the desktop",
-                          desktopMain};
+                          desktopMain, rowsOf<DesktopCommand, desktopCommandLine>};
 const Subcommand kService{"service",
                           "service enable|disable|status: Lumiroll as a systemd user service; which host runs",
-                          serviceMain};
+                          serviceMain, serviceCommandLine};
 
 }  // namespace hosts::desktop_host

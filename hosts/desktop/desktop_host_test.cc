@@ -16,7 +16,7 @@
 
 #include "desktop/common/xdg_places.h"
 #include "desktop/kde/kde_wallpaper.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "hosts/device_plumbing/device_install.h"
 #include "hosts/control_client/control_interface.h"
 #include "hosts/demo/sample_photos.h"
@@ -76,7 +76,7 @@ std::vector<std::string> keyfileDesktopEnvironment(const std::string& busAddress
 
 TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUsersBack) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {1920, 1080});
@@ -166,7 +166,7 @@ TEST(DesktopHost, SessionLocksSwitchWallpapersThatGnomeShowsAndRestoreGivesTheUs
 // stay put back through the locks that follow, and nothing is left for a host to overwrite.
 TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
@@ -212,7 +212,7 @@ TEST(DesktopHost, ARestoreWhileTheHostRunsStopsItShowingAndTheUsersSettingsStay)
 // one shown last, found by its file name when the album changed; a photo that is gone starts over.
 TEST(DesktopHost, ARestartedHostGoesOnWhereTheLastLeftOff) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
   desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
@@ -274,7 +274,7 @@ TEST(DesktopHost, ARestartedHostGoesOnWhereTheLastLeftOff) {
 // that is stuck): the restore names it, says how to stop it, and keeps every saved value.
 TEST(DesktopRestore, AHostThatDoesNotStopIsNamedAndNothingIsRestored) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   test_support::TemporaryFolder dir;
   const fs::path root = dir / "device";
@@ -312,7 +312,7 @@ TEST(DesktopRestore, AHostThatDoesNotStopIsNamedAndNothingIsRestored) {
 // error (the service's log), where the host says once what did not hold.
 TEST(DesktopHost, DconfsOwnWarningsStayOutOfStandardError) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   test_support::TemporaryFolder dir;
   const fs::path root = dir / "device";
@@ -365,12 +365,12 @@ TEST(DesktopRestore, ARestoreThatCannotReachTheDesktopKeepsTheSavedValues) {
 
 TEST(DesktopHost, OnPlasmaTheShellsScriptAndTheScreenLockerNameTheNewFiles) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   desktop::testing::ServiceThread services;
   desktop::testing::FakeScreenSaver saver(services, bus, "org.freedesktop.ScreenSaver");
   desktop::testing::FakePlasmaShell shell(services, bus);
-  desktop::GRef<GDBusConnection> client = bus.connect();
+  desktop::GRef<GDBusConnection> client = desktop::testing::connect(bus);
   shell.setDesktops(R"([{"id":"1","screen":0,"x":0,"y":0,"width":320,"height":200,"plugin":"org.kde.image",)"
                     R"("image":"file:///home/u/mine.jpg","preview":"","fillMode":""}])");
 
@@ -444,7 +444,7 @@ TEST(DesktopHost, AnUnreachableDesktopLeavesTheFilesOnly) {
 
 TEST(DesktopHost, OnADesktopTheHostOutlivesItsInputUntilTheSessionEnds) {
   ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "no private bus";
   test_support::TemporaryFolder dir;
   const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=keyfile",

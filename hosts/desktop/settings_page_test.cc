@@ -18,7 +18,7 @@
 
 #include "hosts/device_plumbing/device_install.h"
 #include "hosts/settings_web/address_file.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 
@@ -87,7 +87,7 @@ TEST(SettingsView, TheDeviceViewIsThePathDeviceWithTheQueryKept) {
 
 // A notification service that keeps what it is sent.
 struct FakeNotifications {
-  FakeNotifications(desktop::testing::ServiceThread& thread, const desktop::testing::PrivateBus& bus)
+  FakeNotifications(desktop::testing::ServiceThread& thread, const test_support::PrivateBus& bus)
       : service(thread, bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                 "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
                 "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
@@ -146,7 +146,7 @@ class DesktopSettingsPage : public ::testing::Test {
   }
 
   test_support::TemporaryFolder folder;
-  desktop::testing::PrivateBus bus;
+  test_support::PrivateBus bus;
 };
 
 TEST_F(DesktopSettingsPage, OpensTheAppThatServesTheDeviceElseStartsOne) {

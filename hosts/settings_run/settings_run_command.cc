@@ -15,6 +15,6 @@ int settingsRunMain(const Args& args) {
 }  // namespace
 
 const Subcommand kSubcommand{"settings-run", "the Settings app, headless: pages of the settings bundle driven by a script",
-                             settingsRunMain};
+                             settingsRunMain, rowsOf<SettingsRunOptions, settingsRunCommandLine>};
 
 }  // namespace hosts::settings_run

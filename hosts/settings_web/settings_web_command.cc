@@ -14,6 +14,7 @@ int settingsWebMain(const Args& args) {
 
 }  // namespace
 
-const Subcommand kSubcommand{"settings", "the Settings app as a web page on this machine's loopback", settingsWebMain};
+const Subcommand kSubcommand{"settings", "the Settings app as a web page on this machine's loopback", settingsWebMain,
+                             rowsOf<SettingsWebOptions, settingsWebCommandLine>};
 
 }  // namespace hosts::web

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <variant>
 
 #include "hosts/control_client/home_screen_client.h"
 #include "hosts/settings_web/embedded_assets.h"
 #include "hosts/settings_web/moment_rules.h"
 #include "hosts/settings_web/page_json.h"
+#include "hosts/settings_web/refusal.h"
 #include "hosts/settings_web/typed_time.h"
 #include "platform/photos/folder_scan.h"
 #include "platform/foundation/plist.h"
@@ -21,25 +24,48 @@ namespace {
 using preferences::CellType;
 using settings_app::SettingsAppError;
 
-// A request the host refuses; nothing has changed when it is thrown.
-struct Refused {
-  int status;
-  std::string reason;
-};
-
-Json parseBody(const Request& r) {
+std::variant<Json, Refused> bodyOf(const Request& r) {
   Json body = Json::parse(r.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) throw Refused{400, "the request body is no JSON object"};
+  if (body.is_discarded() || !body.is_object()) return Refused{RefusalKind::Malformed, "the request body is no JSON object"};
   return body;
 }
 
-std::vector<std::string> pathOf(const Json& body) {
+// The bus methods of the device view's ops ("status" asks the status alone).
+const std::map<std::string, std::string>& deviceMethods() {
+  static const std::map<std::string, std::string> methods = {
+      {"lock", "Lock"}, {"unlock", "Unlock"}, {"legibility", "Legibility"}, {"activator", "Activator"}};
+  return methods;
+}
+
+// What a device request asks: {"op"} and, for "activator", {"listener"}.
+struct DeviceAsk {
+  std::string op;
+  std::string listener;
+};
+
+std::variant<DeviceAsk, Refused> deviceAskOf(const Request& r) {
+  auto parsed = bodyOf(r);
+  if (auto* refused = std::get_if<Refused>(&parsed)) return std::move(*refused);
+  const Json& body = std::get<Json>(parsed);
+  if (!body.contains("op") || !body["op"].is_string()) return Refused{RefusalKind::Malformed, "\"op\" names what to do"};
+  DeviceAsk ask{body["op"]};
+  if (ask.op == "activator") {
+    if (!body.contains("listener") || !body["listener"].is_string())
+      return Refused{RefusalKind::Unsuitable, "\"activator\" needs a \"listener\""};
+    ask.listener = body["listener"];
+  } else if (ask.op != "status" && !deviceMethods().count(ask.op)) {
+    return Refused{RefusalKind::Malformed, "unknown op '" + ask.op + "'"};
+  }
+  return ask;
+}
+
+std::variant<std::vector<std::string>, Refused> pathOf(const Json& body) {
   std::vector<std::string> path;
   if (!body.contains("path")) return path;
   const Json& p = body["path"];
-  if (!p.is_array() || p.size() > 16) throw Refused{400, "\"path\" is a short array of row names"};
+  if (!p.is_array() || p.size() > 16) return Refused{RefusalKind::Malformed, "\"path\" is a short array of row names"};
   for (const auto& step : p) {
-    if (!step.is_string()) throw Refused{400, "\"path\" holds row names"};
+    if (!step.is_string()) return Refused{RefusalKind::Malformed, "\"path\" holds row names"};
     path.push_back(step.get<std::string>());
   }
   return path;
@@ -52,19 +78,19 @@ std::string textOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_ha
 Response json(const Json& j) { return Response{200, "application/json", textOf(j)}; }
 
 // What the user's control hands on, as the control's input text; refuses a value of the wrong type.
-std::string inputFor(const preferences::Specifier& row, const Json& value) {
+std::variant<std::string, Refused> inputFor(const preferences::Specifier& row, const Json& value) {
   switch (row.cellType()) {
     case CellType::Switch:
-      if (!value.is_boolean()) throw Refused{422, "a switch takes true or false"};
-      return value.get<bool>() ? "on" : "off";
+      if (!value.is_boolean()) return Refused{RefusalKind::Unsuitable, "a switch takes true or false"};
+      return std::string(value.get<bool>() ? "on" : "off");
     case CellType::Slider:
-      if (!value.is_number() || !std::isfinite(value.get<double>())) throw Refused{422, "a slider takes a number"};
+      if (!value.is_number() || !std::isfinite(value.get<double>())) return Refused{RefusalKind::Unsuitable, "a slider takes a number"};
       return value.dump();
     case CellType::EditText:
-      if (!value.is_string()) throw Refused{422, "a text field takes a text"};
+      if (!value.is_string()) return Refused{RefusalKind::Unsuitable, "a text field takes a text"};
       return value.get<std::string>();
     default:
-      throw Refused{422, "this row takes no value"};
+      return Refused{RefusalKind::Unsuitable, "this row takes no value"};
   }
 }
 
@@ -154,10 +180,10 @@ Response SettingsWebHost::shell(const std::string& name) {
   return Response{200, "text/html; charset=utf-8", html};
 }
 
-TabSession& SettingsWebHost::tabOf(const Json& body) {
+std::variant<TabSession*, Refused> SettingsWebHost::tabOf(const Json& body) {
   if (!body.contains("tab") || !body["tab"].is_string() || !TabSessions::validId(body["tab"].get<std::string>()))
-    throw Refused{400, "\"tab\" names the browser tab: 8 to 64 letters, digits, '-' or '_'"};
-  return tabs_.forTab(body["tab"].get<std::string>(), [this] { return app_.newPageStack(); });
+    return Refused{RefusalKind::Malformed, "\"tab\" names the browser tab: 8 to 64 letters, digits, '-' or '_'"};
+  return &tabs_.forTab(body["tab"].get<std::string>(), [this] { return app_.newPageStack(); });
 }
 
 std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::vector<std::string>& path) {
@@ -183,7 +209,7 @@ std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::v
   return pages.steps();
 }
 
-Json SettingsWebHost::reply(TabSession& tab) {
+std::string SettingsWebHost::reply(TabSession& tab) {
   auto& stack = tab.pages->navigation().viewControllers();
   Json page = webPageJson(tab.pages->top(), tab.pages->steps());
   addAlbumFacts(page, *app_.library().listing().current());
@@ -199,25 +225,31 @@ Json SettingsWebHost::reply(TabSession& tab) {
         row["refused"] = Json{{"typed", refused->typed}, {"message", refused->message}};
     }
   }
-  // What the tab has drawn is this page as long as nothing of it changed: it redraws on another.
-  page["revision"] = std::to_string(std::hash<std::string>{}(textOf(page)));
-  Json out = Json::object();
-  out["page"] = std::move(page);
-  if (opened_) out["open"] = *opened_;
+  // What the tab has drawn is this page as long as nothing of it changed: it redraws on another. The
+  // page is written out once, its revision (the hash of that text) added as its last member, as
+  // page["revision"] would place it.
+  std::string text = textOf(page);
+  const std::string revision = std::to_string(std::hash<std::string>{}(text));
+  text.pop_back();  // the object's closing brace; a page is never empty
+  text = "{\"page\":" + text + ",\"revision\":" + textOf(revision) + "}";
+  if (opened_) text += ",\"open\":" + textOf(*opened_);
   opened_.reset();
-  return out;
+  return text + "}";
 }
 
 Response SettingsWebHost::page(const Request& r) {
   try {
-    const Json body = parseBody(r);
-    TabSession& tab = tabOf(body);
-    navigate(tab, pathOf(body));
-    return json(reply(tab));
-  } catch (const Refused& e) {
-    return errorResponse(e.status, e.reason);
+    const auto body = bodyOf(r);
+    if (const Refused* refused = std::get_if<Refused>(&body)) return refusalResponse(*refused);
+    const auto tab = tabOf(std::get<Json>(body));
+    if (const Refused* refused = std::get_if<Refused>(&tab)) return refusalResponse(*refused);
+    const auto path = pathOf(std::get<Json>(body));
+    if (const Refused* refused = std::get_if<Refused>(&path)) return refusalResponse(*refused);
+    navigate(*std::get<TabSession*>(tab), std::get<std::vector<std::string>>(path));
+    return Response{200, "application/json", reply(*std::get<TabSession*>(tab))};
   } catch (const SettingsAppError& e) {
-    return errorResponse(409, e.message);
+    // The page stack's own refusal, made having changed nothing.
+    return refusalResponse(refusalOf(e));
   }
 }
 
@@ -228,29 +260,35 @@ Response SettingsWebHost::page(const Request& r) {
 // "id" its identifier (null for none): a page that changed meanwhile refuses the request.
 Response SettingsWebHost::act(const Request& r) {
   try {
-    const Json body = parseBody(r);
-    TabSession& tab = tabOf(body);
-    const std::vector<std::string> path = pathOf(body);
-    if (!body.contains("op") || !body["op"].is_string()) throw Refused{400, "\"op\" names what to do"};
+    const auto parsed = bodyOf(r);
+    if (const Refused* refused = std::get_if<Refused>(&parsed)) return refusalResponse(*refused);
+    const Json& body = std::get<Json>(parsed);
+    const auto session = tabOf(body);
+    if (const Refused* refused = std::get_if<Refused>(&session)) return refusalResponse(*refused);
+    TabSession& tab = *std::get<TabSession*>(session);
+    const auto asked = pathOf(body);
+    if (const Refused* refused = std::get_if<Refused>(&asked)) return refusalResponse(*refused);
+    const std::vector<std::string>& path = std::get<std::vector<std::string>>(asked);
+    if (!body.contains("op") || !body["op"].is_string()) return refusalResponse({RefusalKind::Malformed, "\"op\" names what to do"});
     const std::string op = body["op"];
     static const std::set<std::string> ops = {"set", "pick", "tap", "delete", "edit", "save"};
-    if (!ops.count(op)) throw Refused{400, "unknown op '" + op + "'"};
+    if (!ops.count(op)) return refusalResponse({RefusalKind::Malformed, "unknown op '" + op + "'"});
     if (op == "pick" && (!body.contains("value") || !body["value"].is_string()))
-      throw Refused{422, "a time picker takes the time typed, as \"HH:MM\""};
-    if ((op == "set" || op == "edit") && !body.contains("value")) throw Refused{400, "\"" + op + "\" needs a \"value\""};
-    if (op == "edit" && !body["value"].is_boolean()) throw Refused{422, "edit mode is true or false"};
+      return refusalResponse({RefusalKind::Unsuitable, "a time picker takes the time typed, as \"HH:MM\""});
+    if ((op == "set" || op == "edit") && !body.contains("value")) return refusalResponse({RefusalKind::Malformed, "\"" + op + "\" needs a \"value\""});
+    if (op == "edit" && !body["value"].is_boolean()) return refusalResponse({RefusalKind::Unsuitable, "edit mode is true or false"});
     const bool needsRow = op != "save" && op != "edit";
     if (needsRow) {
-      if (!body.contains("row") || !body["row"].is_number_unsigned()) throw Refused{400, "\"row\" is the row's index"};
+      if (!body.contains("row") || !body["row"].is_number_unsigned()) return refusalResponse({RefusalKind::Malformed, "\"row\" is the row's index"});
       if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
-        throw Refused{400, "\"id\" is the row's identifier or null"};
+        return refusalResponse({RefusalKind::Malformed, "\"id\" is the row's identifier or null"});
     }
     const uikit::ViewController* shown = tab.pages->navigation().topViewController();
-    if (navigate(tab, path) != path) throw Refused{409, "that page cannot be opened now"};
+    if (navigate(tab, path) != path) return refusalResponse({RefusalKind::Outdated, "that page cannot be opened now"});
     // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
     // tab's pages were dropped meanwhile, holds nothing the person chose.
     if (op == "save" && tab.pages->navigation().topViewController() != shown)
-      throw Refused{409, "this page was open too long: reload it"};
+      return refusalResponse({RefusalKind::Outdated, "this page was open too long: reload it"});
     preferences::SpecifierRef row;
     // A write of the file that fails is logged and posts nothing; the person must hear of it too.
     const std::size_t failedWrites = foundation::plist::failedWriteCount();
@@ -260,66 +298,54 @@ Response SettingsWebHost::act(const Request& r) {
       const std::optional<std::string> id =
           body["id"].is_null() ? std::nullopt : std::optional<std::string>(body["id"].get<std::string>());
       if (index >= rows.size() || rows[index]->identifier() != id)
-        throw Refused{409, "the page has changed; show it again"};
+        return refusalResponse({RefusalKind::Outdated, "the page has changed; show it again"});
       row = rows[index];
     }
     if (op == "set") {
-      tab.pages->set(row, inputFor(*row, body["value"]));
+      const auto input = inputFor(*row, body["value"]);
+      if (const Refused* refused = std::get_if<Refused>(&input)) return refusalResponse(*refused);
+      tab.pages->set(row, std::get<std::string>(input));
     } else if (op == "pick") {
       const std::string typed = body["value"].get<std::string>();
-      if (!settings_app::PageStack::showsTimePicker(row)) throw Refused{422, "the row '" + settings_app::rowName(*row) + "' shows no time picker"};
+      if (!settings_app::PageStack::showsTimePicker(row)) return refusalResponse({RefusalKind::Unsuitable, "the row '" + settings_app::rowName(*row) + "' shows no time picker"});
       const auto time = typedTimeOfDay(typed);
       if (const auto* why = std::get_if<std::string>(&time)) {
         // Kept for this tab's page until its next pick: Save must not store another time.
         tab.refusedTime = RefusedTime{tab.pages->navigation().topViewControllerRef(), row->identifier(), typed, *why};
-        throw Refused{422, *why};
+        return refusalResponse({RefusalKind::Unsuitable, *why});
       }
       tab.pages->pick(row, std::get<int>(time));
       tab.refusedTime.reset();
     } else if (op == "tap") {
-      if (!row->action()) throw Refused{422, "this row runs no action (open its page instead)"};
+      if (!row->action()) return refusalResponse({RefusalKind::Unsuitable, "this row runs no action (open its page instead)"});
       tab.pages->tap(row);
     } else if (op == "delete") {
       tab.pages->remove(row);
     } else if (op == "edit") {
-      if (!hasEditMode(tab.pages->top())) throw Refused{422, "this page has no edit mode"};
+      if (!hasEditMode(tab.pages->top())) return refusalResponse({RefusalKind::Unsuitable, "this page has no edit mode"});
       tab.editing = body["value"].get<bool>();
     } else {
-      if (const RefusedTime* refused = tab.refusalOnTop()) throw Refused{422, refused->message};
+      if (const RefusedTime* refused = tab.refusalOnTop()) return refusalResponse({RefusalKind::Unsuitable, refused->message});
       if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.pages->steps()), app_.root().resolve(preferences_file::kPath)))
-        throw Refused{422, *repeated};
+        return refusalResponse({RefusalKind::Unsuitable, *repeated});
       tab.pages->save();
     }
     if (foundation::plist::failedWriteCount() > failedWrites)
-      throw Refused{500, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"};
+      return refusalResponse({RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"});
     // The other tabs hear of a change made here at once, not when the file's watch reports it.
     if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
-    return json(reply(tab));
-  } catch (const Refused& e) {
-    return errorResponse(e.status, e.reason);
+    return Response{200, "application/json", reply(tab)};
   } catch (const SettingsAppError& e) {
-    return errorResponse(422, e.message);
+    // The page stack's own refusal, made having changed nothing.
+    return refusalResponse(refusalOf(e));
   }
 }
 
 void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
-  static const std::map<std::string, std::string> methods = {
-      {"lock", "Lock"}, {"unlock", "Unlock"}, {"legibility", "Legibility"}, {"activator", "Activator"}};
-  std::string op, listener;
-  try {
-    const Json body = parseBody(r);
-    if (!body.contains("op") || !body["op"].is_string()) throw Refused{400, "\"op\" names what to do"};
-    op = body["op"];
-    if (op == "activator") {
-      if (!body.contains("listener") || !body["listener"].is_string()) throw Refused{422, "\"activator\" needs a \"listener\""};
-      listener = body["listener"];
-    } else if (op != "status" && !methods.count(op)) {
-      throw Refused{400, "unknown op '" + op + "'"};
-    }
-    if (!device_) throw Refused{503, "no home-screen host can be reached from this Settings app"};
-  } catch (const Refused& e) {
-    return reply(errorResponse(e.status, e.reason));
-  }
+  auto asked = deviceAskOf(r);
+  if (auto* refused = std::get_if<Refused>(&asked)) return reply(refusalResponse(*refused));
+  const auto& [op, listener] = std::get<DeviceAsk>(asked);
+  if (!device_) return reply(refusalResponse({RefusalKind::HostMissing, "no home-screen host can be reached from this Settings app"}));
 
   // One answer: the host's, or its silence once the deadline has passed, whichever comes first.
   struct Pending {
@@ -336,10 +362,12 @@ void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
     pending->reply(std::move(answer));
   };
   pending->deadline = loop_.scheduleAt(loop_.now() + options_.deviceDeadline, [finish] {
-    finish(errorResponse(504, control::kNotAnswering));
+    finish(refusalResponse({RefusalKind::HostSilent, control::kNotAnswering}));
   });
-  // The host's failure: its silence is 504, as the deadline says it, anything else 503.
-  const auto failed = [](const std::string& why) { return errorResponse(why == control::kNotAnswering ? 504 : 503, why); };
+  // The host's failure: its silence is said as the deadline says it.
+  const auto failed = [](const std::string& why) {
+    return refusalResponse({why == control::kNotAnswering ? RefusalKind::HostSilent : RefusalKind::HostMissing, why});
+  };
   auto withStatus = [this, alive, finish, failed](std::optional<std::string> error) {
     if (error) return finish(failed(*error));
     if (const auto host = alive.lock(); !host || !*host) return;
@@ -347,13 +375,13 @@ void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
       if (const auto host = alive.lock(); !host || !*host) return;
       if (!status) return finish(failed(why));
       Json answer = Json::parse(*status, nullptr, false);
-      if (!answer.is_object()) return finish(errorResponse(502, "the home-screen host's status is no JSON object"));
+      if (!answer.is_object()) return finish(refusalResponse({RefusalKind::HostGarbled, "the home-screen host's status is no JSON object"}));
       answer["recent"] = recent_.list();
       finish(json(answer));
     });
   };
   if (op == "status") return withStatus(std::nullopt);
-  device_->call(methods.at(op), listener, withStatus);
+  device_->call(deviceMethods().at(op), listener, withStatus);
 }
 
 Response SettingsWebHost::wallpaper(std::string_view file) {

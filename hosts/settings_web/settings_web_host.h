@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hosts/device_plumbing/event_stream.h"
@@ -12,6 +13,7 @@
 #include "hosts/settings_web/file_change_watch.h"
 #include "hosts/settings_web/photo_thumbnails.h"
 #include "hosts/settings_web/recent_wallpapers.h"
+#include "hosts/settings_web/refusal.h"
 #include "hosts/settings_web/settings_web.h"
 #include "hosts/settings_web/tab_sessions.h"
 #include "hosts/settings_web/web_server.h"
@@ -46,12 +48,14 @@ class SettingsWebHost {
   std::optional<std::filesystem::path> photoFile(const std::string& album, const std::string& name);
   Response recentWallpaper(const Request& request);
 
-  // The session of the tab the request body names.
-  TabSession& tabOf(const Json& body);
+  // The session of the tab the request body names, or why the body names none.
+  std::variant<TabSession*, Refused> tabOf(const Json& body);
   // Brings the tab's navigation stack to the page reached by tapping `path`'s rows from the root;
   // stops at the last step that opens a page. Returns the path reached.
   std::vector<std::string> navigate(TabSession& tab, const std::vector<std::string>& path);
-  Json reply(TabSession& tab);
+  // The reply to a page or an action: {"page": the tab's page with its "revision", "open": a URL the
+  // action opened}, as JSON text.
+  std::string reply(TabSession& tab);
 
   SettingsWebOptions options_;
   foundation::GlibRunLoop& loop_;

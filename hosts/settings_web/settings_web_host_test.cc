@@ -314,6 +314,28 @@ TEST_F(SettingsWebHostTest, AChangeGoesThroughTheRowsSetterAndItsNotification) {
   EXPECT_EQ(file()->at("tempovueTime"), plist::Value(std::string("90")));
 }
 
+// The reply is written once, its revision spliced in: it must read as the page with its revision
+// last, and the revision follow the page's own text.
+TEST_F(SettingsWebHostTest, AReplyIsThePageWithTheRevisionOfItsOwnText) {
+  const std::vector<std::string> lumiroll = {"lumirollSettings"};
+  Reply shown = post("/api/page", Json{{"path", lumiroll}}.dump());
+  ASSERT_EQ(shown.status, 200) << shown.body;
+  const Json reply = Json::parse(shown.body, nullptr, false);
+  ASSERT_TRUE(reply.is_object()) << shown.body;
+  EXPECT_EQ(shown.body, reply.dump());
+  ASSERT_EQ(reply.size(), 1u);
+  Json p = reply["page"];
+  ASSERT_EQ(p.back(), p["revision"]);
+  const std::string revision = p["revision"];
+  p.erase("revision");
+  EXPECT_EQ(revision, std::to_string(std::hash<std::string>{}(p.dump())));
+  // A change gives another page and another revision; the same page again, the same one.
+  Reply changed = set(lumiroll, row(p, "Shuffle wallpapers"), true);
+  ASSERT_EQ(changed.status, 200) << changed.body;
+  EXPECT_NE(Json::parse(changed.body)["page"]["revision"], revision);
+  EXPECT_EQ(Json::parse(changed.body)["page"]["revision"], page(lumiroll)["revision"]);
+}
+
 TEST_F(SettingsWebHostTest, BadChangesAreRefusedAndChangeNothing) {
   const std::vector<std::string> lumiroll = {"lumirollSettings"};
   Json enabled = row(page(lumiroll), "Enabled");

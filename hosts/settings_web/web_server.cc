@@ -1,24 +1,19 @@
 #include "hosts/settings_web/web_server.h"
 
 #include <fcntl.h>
-#include <gio/gunixsocketaddress.h>
-#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 #include <sys/random.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <list>
 #include <set>
 #include <vector>
 
-#include "hosts/settings_web/peer_user.h"
 #include "hosts/settings_web/port_holder.h"
+#include "hosts/settings_web/web_admission.h"
 
 namespace hosts::web {
 namespace {
@@ -54,36 +49,6 @@ void respond(SoupServerMessage* msg, const Response& r) {
   protect(msg, r.cache);
 }
 
-// The address and port of a socket address, for the kernel's tables.
-std::optional<Endpoint> endpointOf(GSocketAddress* address) {
-  if (!G_IS_INET_SOCKET_ADDRESS(address)) return std::nullopt;
-  GInetAddress* ip = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address));
-  Endpoint e;
-  e.family = g_inet_address_get_family(ip) == G_SOCKET_FAMILY_IPV6 ? AF_INET6 : AF_INET;
-  std::memcpy(e.address, g_inet_address_to_bytes(ip), g_inet_address_get_native_size(ip));
-  e.port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address));
-  return e;
-}
-
-bool isLoopback(GSocketAddress* address) {
-  return G_IS_INET_SOCKET_ADDRESS(address) &&
-         g_inet_address_get_is_loopback(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address)));
-}
-
-// Whether the connection from `remote` to `local` may be served: on this machine only the user
-// running the server; off it anyone (the token decides). Where the tables cannot be read, nothing
-// is known and the token decides alone.
-bool ownUsersOrRemote(GSocketAddress* remote, GSocketAddress* local) {
-  const auto peer = endpointOf(remote);
-  const auto server = endpointOf(local);
-  if (!peer || !server) return false;
-  const PeerUser user = peerUser(*peer, *server);
-  if (const auto* found = std::get_if<PeerFound>(&user)) return found->uid == geteuid();
-  // Not in the tables: another machine, unless it came over loopback (then it is already gone).
-  if (std::holds_alternative<PeerNotFound>(user)) return !isLoopback(local);
-  return true;
-}
-
 std::optional<std::string> header(SoupMessageHeaders* h, const char* name) {
   const char* v = soup_message_headers_get_one(h, name);
   return v ? std::optional<std::string>(v) : std::nullopt;
@@ -99,44 +64,7 @@ HeaderLines headerLines(SoupMessageHeaders* h) {
   return lines;
 }
 
-// "127.0.0.1" of a peer, and "127.0.0.1 port 4711" for the one connection.
-std::string peerOf(GSocketAddress* address) {
-  if (!G_IS_INET_SOCKET_ADDRESS(address)) return "?";
-  gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address)));
-  std::string peer = text;
-  g_free(text);
-  return peer;
-}
-std::string connectionKey(GSocketAddress* address) {
-  if (!G_IS_INET_SOCKET_ADDRESS(address)) return "?";
-  return peerOf(address) + " port " + std::to_string(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
-}
-
 gint64 now() { return g_get_monotonic_time(); }
-constexpr gint64 kSecond = G_USEC_PER_SEC;
-// What a new connection has to send its request before it may be closed to make room.
-constexpr gint64 kGrace = kSecond / 5;
-
-// One accepted connection, as far as the bounds care.
-struct Connection {
-  GSocket* socket = nullptr;  // our reference; closed by libsoup when the connection ends
-  std::string peer;
-  std::string key;
-  gint64 since = 0;           // when it began waiting for a request, or its answer last moved
-  bool answering = false;     // a whole request read, its answer not yet written
-  bool stream = false;        // an event stream: open for good, closed when its browser goes
-  bool closing = false;       // shut down by us; libsoup closes it on its next turn
-  GSource* hangupWatch = nullptr;
-  SoupServerMessage* streamMessage = nullptr;  // the event stream it carries, while it does
-
-  bool closed() const { return g_socket_is_closed(socket); }
-  // Ends it from our side: libsoup's pending read sees the end, its pending write fails, and it closes.
-  void shutDown() {
-    if (closing) return;
-    closing = true;
-    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
-  }
-};
 
 }  // namespace
 
@@ -176,6 +104,8 @@ struct WebServer::Impl {
     gint64 moved;        // when its reader last took some
   };
 
+  Impl(GMainContext* on, std::string secret) : context(on), token(std::move(secret)), admission(on) {}
+
   GMainContext* context;
   std::string token;
   SoupServer* server = nullptr;
@@ -186,117 +116,26 @@ struct WebServer::Impl {
   std::list<FileAnswer> files;
   GSource* keepAlive = nullptr;
   std::string unprovenPage;  // HTML answered to a page request without proof of the token
-  std::size_t refusedUsers = 0;
   // Replies given after the server is gone reach nothing.
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
 
-  GSocket* listener = nullptr;
-  GSource* accepting = nullptr;  // the listener's readiness; none while paused
-  GSource* resume = nullptr;     // the pause's end, after running out of descriptors
-  GSource* sweep = nullptr;      // closes connections past their time, once a second
-  std::list<Connection> connections;
-  std::size_t maxConnections = kMaxConnections;
+  // Who gets a connection, and for how long.
+  Admission admission;
 
-  ~Impl() {
-    *alive = nullptr;
-    for (GSource** s : {&accepting, &resume, &sweep}) {
-      if (*s) {
-        g_source_destroy(*s);
-        g_source_unref(*s);
-        *s = nullptr;
-      }
-    }
-    for (Connection& c : connections) forget(c);
-    connections.clear();
-    if (listener) {
-      g_socket_close(listener, nullptr);
-      g_object_unref(listener);
-    }
-  }
+  ~Impl() { *alive = nullptr; }
 
-  static void forget(Connection& c) {
-    if (c.hangupWatch) {
-      g_source_destroy(c.hangupWatch);
-      g_source_unref(c.hangupWatch);
-      c.hangupWatch = nullptr;
-    }
-    g_object_unref(c.socket);
+  std::size_t streamCap(std::size_t cap) const {
+    return std::max<std::size_t>(1, std::min(cap, admission.maxConnections() / 8));
   }
-
-  // Drops what libsoup has closed.
-  void prune() {
-    for (auto it = connections.begin(); it != connections.end();) {
-      if (it->closed()) {
-        forget(*it);
-        it = connections.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  std::size_t fileCap(std::size_t cap) const {
+    return std::max<std::size_t>(1, std::min(cap, admission.maxConnections() / 4));
   }
-
-  // The open connection `msg` came on.
-  Connection* connectionOf(SoupServerMessage* msg) {
-    const std::string key = connectionKey(soup_server_message_get_remote_address(msg));
-    for (Connection& c : connections) {
-      if (c.key == key && !c.closed()) return &c;
-    }
-    return nullptr;
-  }
-
-  // The connection that has waited longest for its request, among those `from` the peer (any when
-  // empty) that have had `grace` to send it; none when every one is answering, streaming or new.
-  Connection* longestWaiting(const std::string& from, gint64 grace) {
-    Connection* oldest = nullptr;
-    const gint64 t = now();
-    for (Connection& c : connections) {
-      if (c.closing || c.answering || c.stream || (!from.empty() && c.peer != from)) continue;
-      if (t - c.since < grace) continue;
-      if (!oldest || c.since < oldest->since) oldest = &c;
-    }
-    return oldest;
-  }
-
-  std::size_t open(const std::string& from) const {
-    std::size_t n = 0;
-    for (const Connection& c : connections) n += !c.closing && (from.empty() || c.peer == from);
-    return n;
-  }
-
-  // Room for one more connection: at the bound, the one waiting longest for its request (a moment
-  // at least) gives way. False when none can yet.
-  bool roomInAll() {
-    prune();
-    if (open("") < maxConnections) return true;
-    Connection* c = longestWaiting("", kGrace);
-    if (!c) return false;
-    c->shutDown();
-    return true;
-  }
-  // The same for one peer. On loopback every local user is the same peer, so there only the bound in
-  // all holds, with its room made by the longest waiting.
-  bool roomFor(const std::string& peer) {
-    if (peer.starts_with("127.") || peer == "::1") return true;
-    if (open(peer) < kMaxConnectionsPerPeer) return true;
-    Connection* c = longestWaiting(peer, kGrace);
-    if (!c) return false;
-    c->shutDown();
-    return true;
-  }
-
-  std::size_t streamCap(std::size_t cap) const { return std::max<std::size_t>(1, std::min(cap, maxConnections / 8)); }
-  std::size_t fileCap(std::size_t cap) const { return std::max<std::size_t>(1, std::min(cap, maxConnections / 4)); }
 
   std::string peerOfMessage(SoupServerMessage* msg) const { return peerOf(soup_server_message_get_remote_address(msg)); }
 
-  // Shuts the connection `msg` came on (libsoup knows no socket of connections handed to it).
-  void shutDownConnectionOf(SoupServerMessage* msg) {
-    if (Connection* c = connectionOf(msg)) c->shutDown();
-  }
-
   // Ends an event stream from our side: the write that then fails makes libsoup finish it and close.
   void endStream(SoupServerMessage* msg) {
-    shutDownConnectionOf(msg);
+    admission.shutDownConnectionOf(msg);
     static const char bye[] = ": closed\n\n";
     soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_STATIC, bye, sizeof bye - 1);
     soup_server_message_unpause(msg);
@@ -341,7 +180,7 @@ struct WebServer::Impl {
     if (toPeer >= fileCap(kMaxFileAnswersPerPeer)) closing = stalledOfPeer;
     else if (sending >= fileCap(kMaxFileAnswers)) closing = stalled;
     if (!closing) return;
-    shutDownConnectionOf(closing->msg);
+    admission.shutDownConnectionOf(closing->msg);
     closing->moved = G_MAXINT64;  // not chosen again while libsoup closes it
   }
 
@@ -371,7 +210,7 @@ struct WebServer::Impl {
     g_signal_connect(msg, "wrote-body-data", G_CALLBACK(+[](SoupServerMessage* m, guint, gpointer data) {
                        auto* f = static_cast<FileAnswer*>(data);
                        if (f->moved != G_MAXINT64) f->moved = now();
-                       if (Connection* c = f->impl->connectionOf(m)) c->since = now();
+                       if (Connection* c = f->impl->admission.connectionOf(m)) c->since = now();
                      }), f);
     g_signal_connect(msg, "finished", G_CALLBACK(+[](SoupServerMessage* m, gpointer data) {
                        auto* f = static_cast<FileAnswer*>(data);
@@ -392,7 +231,7 @@ struct WebServer::Impl {
     if (n <= 0) {
       // The file shrank or cannot be read: the promised length cannot be kept, so the connection ends.
       g_free(piece);
-      shutDownConnectionOf(f.msg);
+      admission.shutDownConnectionOf(f.msg);
       soup_message_body_complete(body);
       return;
     }
@@ -411,133 +250,10 @@ struct WebServer::Impl {
     }
   }
 
-  // libsoup keeps a connection open for its next request only while it has a listener of its own;
-  // ours it does not know. So it gets one nobody can reach: a local socket whose name is gone.
-  void holdKeepAlive() {
-    gchar* folder = g_dir_make_tmp("lumiroll-web-XXXXXX", nullptr);
-    if (!folder) return;
-    const std::string path = std::string(folder) + "/unreachable";
-    GSocketAddress* address = g_unix_socket_address_new(path.c_str());
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
-    if (socket && g_socket_bind(socket, address, FALSE, nullptr) && g_socket_listen(socket, nullptr)) {
-      soup_server_listen_socket(server, socket, static_cast<SoupServerListenOptions>(0), nullptr);
-    }
-    g_unlink(path.c_str());
-    g_rmdir(folder);
-    if (socket) g_object_unref(socket);
-    g_object_unref(address);
-    g_free(folder);
-  }
-
-  void startAccepting() {
-    accepting = g_socket_create_source(listener, G_IO_IN, nullptr);
-    g_source_set_callback(accepting, G_SOURCE_FUNC(+[](GSocket*, GIOCondition, gpointer self) -> gboolean {
-                            return static_cast<Impl*>(self)->acceptReady();
-                          }),
-                          this, nullptr);
-    g_source_attach(accepting, context);
-  }
-
-  // Stops accepting for `milliseconds`: the pending connections wait in the backlog meanwhile.
-  void pauseAccepting(guint milliseconds) {
-    g_source_unref(accepting);
-    accepting = nullptr;
-    resume = g_timeout_source_new(milliseconds);
-    g_source_set_callback(resume, +[](gpointer self) -> gboolean {
-      auto* impl = static_cast<Impl*>(self);
-      g_source_unref(impl->resume);
-      impl->resume = nullptr;
-      impl->startAccepting();
-      return G_SOURCE_REMOVE;
-    }, this, nullptr);
-    g_source_attach(resume, context);
-  }
-
-  gboolean acceptReady() {
-    // A few at a time, so the requests of those accepted are read between batches.
-    for (int i = 0; i < 32; ++i) {
-      if (!roomInAll()) {
-        // Every connection is busy or new: the next ones wait until one frees.
-        pauseAccepting(20);
-        return G_SOURCE_REMOVE;
-      }
-      GError* error = nullptr;
-      GSocket* socket = g_socket_accept(listener, nullptr, &error);
-      if (!socket) {
-        const bool outOfDescriptors = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES);
-        const bool wouldBlock = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
-        g_error_free(error);
-        if (outOfDescriptors) {
-          // Other files took the room: the longest waiting gives way, and accepting goes on once
-          // libsoup has let it go.
-          if (Connection* c = longestWaiting("", 0)) c->shutDown();
-          pauseAccepting(50);
-          return G_SOURCE_REMOVE;
-        }
-        if (wouldBlock) break;
-        continue;  // a connection reset before it was taken, and the like
-      }
-      admit(socket);
-    }
-    return G_SOURCE_CONTINUE;
-  }
-
-  void admit(GSocket* socket) {
-    GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
-    GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
-    const std::string peer = remote ? peerOf(remote) : "?";
-    const bool allowed = remote && local && ownUsersOrRemote(remote, local);
-    refusedUsers += remote && local && !allowed;
-    if (allowed && roomFor(peer)) {
-      GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
-      // Known before libsoup takes it: it may read the request, and run the handlers, at once.
-      connections.push_back(Connection{G_SOCKET(g_object_ref(socket)), peer, connectionKey(remote), now()});
-      // libsoup attaches the connection to the thread's default context.
-      g_main_context_push_thread_default(context);
-      const bool taken = soup_server_accept_iostream(server, G_IO_STREAM(stream), local, remote, nullptr);
-      g_main_context_pop_thread_default(context);
-      if (!taken) {
-        forget(connections.back());
-        connections.pop_back();
-        g_socket_close(socket, nullptr);
-      }
-      g_object_unref(stream);
-    } else {
-      g_socket_close(socket, nullptr);
-    }
-    if (remote) g_object_unref(remote);
-    if (local) g_object_unref(local);
-    g_object_unref(socket);
-  }
-
-  // Closes the connections past their time.
-  void sweepConnections() {
-    prune();
-    const gint64 t = now();
-    for (Connection& c : connections) {
-      if (c.closing || c.stream) continue;
-      const gint64 limit = (c.answering ? kAnswerTimeoutSeconds : kRequestTimeoutSeconds) * kSecond;
-      if (t - c.since > limit) c.shutDown();
-    }
-  }
-
-  static void requestRead(SoupServer*, SoupServerMessage* msg, gpointer self) {
-    if (Connection* c = static_cast<Impl*>(self)->connectionOf(msg)) {
-      c->answering = true;
-      c->since = now();
-    }
-  }
-  static void requestEnded(SoupServer*, SoupServerMessage* msg, gpointer self) {
-    if (Connection* c = static_cast<Impl*>(self)->connectionOf(msg)) {
-      c->answering = false;
-      c->since = now();  // idle from now on, until its next request
-    }
-  }
-
   // An event stream's browser sends nothing: anything readable on it is its end (or a misbehaving
   // client), so the stream is closed at once rather than at its next write.
   void watchHangup(SoupServerMessage* msg) {
-    Connection* c = connectionOf(msg);
+    Connection* c = admission.connectionOf(msg);
     if (!c) return;
     c->stream = true;
     c->streamMessage = msg;
@@ -598,7 +314,7 @@ struct WebServer::Impl {
   // once, the connection's sending side shut, and what libsoup still reads of the body is dropped as
   // it comes: the client hears at once, and the body costs no memory.
   void refuseUnread(SoupServerMessage* msg, const Response& answer) {
-    Connection* c = connectionOf(msg);
+    Connection* c = admission.connectionOf(msg);
     if (!c) return;
     soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
     const auto status = static_cast<guint>(answer.status);
@@ -705,12 +421,9 @@ struct WebServer::Impl {
     for (auto it = streams.begin(); it != streams.end(); ++it) {
       if (*it == msg) {
         streams.erase(it);
-        for (Connection& c : connections) {
-          if (c.streamMessage != msg || !c.hangupWatch) continue;
-          g_source_destroy(c.hangupWatch);
-          g_source_unref(c.hangupWatch);
-          c.hangupWatch = nullptr;
-          c.streamMessage = nullptr;
+        if (Connection* c = admission.carrying(msg)) {
+          c->stopHangupWatch();
+          c->streamMessage = nullptr;
         }
         g_signal_handlers_disconnect_by_data(msg, this);
         g_object_unref(msg);
@@ -727,15 +440,15 @@ struct WebServer::Impl {
   }
 };
 
-WebServer::WebServer(GMainContext* context, std::string token) : impl_(std::make_unique<Impl>()) {
-  impl_->context = context;
-  impl_->token = std::move(token);
+WebServer::WebServer(GMainContext* context, std::string token)
+    : impl_(std::make_unique<Impl>(context, std::move(token))) {
   impl_->owner = this;
   g_main_context_push_thread_default(context);
   impl_->server = soup_server_new("server-header", "lumiroll", nullptr);
-  g_signal_connect(impl_->server, "request-read", G_CALLBACK(&Impl::requestRead), impl_.get());
-  g_signal_connect(impl_->server, "request-finished", G_CALLBACK(&Impl::requestEnded), impl_.get());
-  g_signal_connect(impl_->server, "request-aborted", G_CALLBACK(&Impl::requestEnded), impl_.get());
+  Admission* admission = &impl_->admission;
+  g_signal_connect(impl_->server, "request-read", G_CALLBACK(&Admission::requestRead), admission);
+  g_signal_connect(impl_->server, "request-finished", G_CALLBACK(&Admission::requestEnded), admission);
+  g_signal_connect(impl_->server, "request-aborted", G_CALLBACK(&Admission::requestEnded), admission);
   soup_server_add_early_handler(impl_->server, nullptr, &Impl::early, impl_.get(), nullptr);
   soup_server_add_handler(impl_->server, nullptr, &Impl::main, impl_.get(), nullptr);
   g_main_context_pop_thread_default(context);
@@ -748,6 +461,7 @@ WebServer::~WebServer() {
   }
   while (!impl_->streams.empty()) impl_->dropStream(impl_->streams.back());
   g_signal_handlers_disconnect_by_data(impl_->server, impl_.get());
+  g_signal_handlers_disconnect_by_data(impl_->server, &impl_->admission);
   soup_server_disconnect(impl_->server);
   g_object_unref(impl_->server);
 }
@@ -780,12 +494,8 @@ void WebServer::broadcast(const std::string& name, const std::string& data) {
 
 std::size_t WebServer::openStreams() const { return impl_->streams.size(); }
 std::size_t WebServer::fileAnswers() const { return impl_->files.size(); }
-std::size_t WebServer::refusedUsers() const { return impl_->refusedUsers; }
-
-std::size_t WebServer::openConnections() const {
-  impl_->prune();
-  return impl_->connections.size();
-}
+std::size_t WebServer::refusedUsers() const { return impl_->admission.refusedUsers(); }
+std::size_t WebServer::openConnections() const { return impl_->admission.openConnections(); }
 
 void raiseDescriptorLimit() {
   rlimit limit{};
@@ -816,25 +526,18 @@ std::optional<std::string> WebServer::listen(const ListenAddress& address) {
     }
     g_error_free(error);
   } else {
-    impl_->listener = socket;
     bound_ = address;
     if (GSocketAddress* local = g_socket_get_local_address(socket, nullptr)) {
       bound_.port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
       g_object_unref(local);
     }
+    std::size_t maxConnections = kMaxConnections;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
       const std::size_t usable = limit.rlim_cur > kReservedDescriptors * 2 ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2;
-      impl_->maxConnections = std::min(kMaxConnections, usable);
+      maxConnections = std::min(kMaxConnections, usable);
     }
-    impl_->holdKeepAlive();
-    impl_->startAccepting();
-    impl_->sweep = g_timeout_source_new_seconds(1);
-    g_source_set_callback(impl_->sweep, +[](gpointer self) -> gboolean {
-      static_cast<Impl*>(self)->sweepConnections();
-      return G_SOURCE_CONTINUE;
-    }, impl_.get(), nullptr);
-    g_source_attach(impl_->sweep, impl_->context);
+    impl_->admission.start(impl_->server, socket, maxConnections);
   }
   g_object_unref(where);
   return failure;

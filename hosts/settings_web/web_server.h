@@ -3,7 +3,8 @@
 // request_rules.h on every request, from the headers before any body is read, and gives every
 // response the same protective headers.
 //
-// It owns its accept loop, so no client can stop it serving: connections are bounded in all (below
+// It owns its accept loop (web_admission.h: who gets a connection and for how long; this file routes
+// what the connections ask), so no client can stop it serving: connections are bounded in all (below
 // the descriptor limit) and per peer (off loopback, where every local user is one peer); a
 // connection that has not sent a whole request within kRequestTimeoutSeconds is closed; at a bound
 // the connection that has waited longest for its request makes room for the new one, and when every

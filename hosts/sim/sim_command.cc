@@ -14,6 +14,7 @@ int simMain(const Args& args) {
 
 }  // namespace
 
-const Subcommand kSubcommand{"sim", "the home-screen process on a virtual clock, driven by a script", simMain};
+const Subcommand kSubcommand{"sim", "the home-screen process on a virtual clock, driven by a script", simMain,
+                             rowsOf<SimOptions, simCommandLine>};
 
 }  // namespace hosts::sim

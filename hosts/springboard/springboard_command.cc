@@ -12,19 +12,30 @@
 namespace hosts::springboard_host {
 namespace {
 
-int springboardMain(const Args& args) {
+// The host's options and where its commands come from.
+struct SpringboardCommand {
   SpringboardOptions options;
   std::string commands = "-";
-  CommandLine line = springboardCommandLine(options);
+};
+
+CommandLine springboardCommandRows(SpringboardCommand& into) {
+  CommandLine line = springboardCommandLine(into.options);
   line.options.push_back({"--commands", "FILE",
                           "where the commands come from as they arrive: - for standard input (the default), or a "
                           "file or named pipe; the bus reaches the host either way",
-                          [&commands](const std::string& v) -> std::optional<std::string> {
+                          [&commands = into.commands](const std::string& v) -> std::optional<std::string> {
                             if (v.empty()) return "--commands needs - or a file";
                             commands = v;
                             return std::nullopt;
                           }});
-  if (auto status = parseCommandLine(line, args, std::cout, std::cerr)) return *status;
+  return line;
+}
+
+int springboardMain(const Args& args) {
+  SpringboardCommand given;
+  if (auto status = parseCommandLine(springboardCommandRows(given), args, std::cout, std::cerr)) return *status;
+  const SpringboardOptions& options = given.options;
+  const std::string& commands = given.commands;
   int input = STDIN_FILENO;
   if (commands != "-") {
     input = open(commands.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,6 +55,6 @@ int springboardMain(const Args& args) {
 const Subcommand kSubcommand{"springboard",
                              "the home-screen process on the real clock and the session bus, taking commands from "
                              "standard input as they arrive",
-                             springboardMain};
+                             springboardMain, rowsOf<SpringboardCommand, springboardCommandRows>};
 
 }  // namespace hosts::springboard_host

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/plist.h"
-#include "platform/foundation/testdata/plist_test_support.h"
+#include "testing/plist_test_support.h"
 
 namespace foundation::plist {
 namespace {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/plist.h"
-#include "platform/foundation/testdata/faulty_file_system.h"
-#include "platform/foundation/testdata/plist_test_support.h"
+#include "testing/faulty_file_system.h"
+#include "testing/plist_test_support.h"
 
 namespace foundation::plist {
 namespace {

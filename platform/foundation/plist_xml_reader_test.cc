@@ -9,7 +9,7 @@
 
 #include "platform/foundation/plist.h"
 #include "platform/foundation/plist_text.h"
-#include "platform/foundation/testdata/plist_test_support.h"
+#include "testing/plist_test_support.h"
 
 namespace foundation::plist {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/plist.h"
-#include "platform/foundation/testdata/plist_test_support.h"
+#include "testing/plist_test_support.h"
 
 namespace foundation::plist {
 namespace {

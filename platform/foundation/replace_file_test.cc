@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/testdata/plist_test_support.h"
+#include "testing/plist_test_support.h"
 #include "testing/temporary_folder.h"
 
 namespace foundation {

@@ -1,6 +1,7 @@
 #include "platform/imaging/make.h"
 
 #include <algorithm>
+#include <random>
 
 namespace imaging {
 namespace {
@@ -49,6 +50,15 @@ std::shared_ptr<Image> patternImage(Size size, std::uint32_t seed) {
       image->pixels[i++] = static_cast<std::uint8_t>(b);
     }
   }
+  return image;
+}
+
+std::shared_ptr<Image> cameraLikeImage(Size size, std::uint32_t seed) {
+  auto image = patternImage(size, seed + 5);
+  if (!image) return nullptr;
+  std::mt19937 noise(seed + 42);
+  std::uniform_int_distribution<int> d(-8, 8);
+  for (auto& p : image->pixels) p = static_cast<std::uint8_t>(std::clamp(p + d(noise), 0, 255));
   return image;
 }
 

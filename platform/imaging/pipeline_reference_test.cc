@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared first.
@@ -189,15 +188,6 @@ Image decodedAt(const std::filesystem::path& path, int eighths) {
   return d.image ? std::move(*d.image) : Image{};
 }
 
-// The sharp generated camera photo: squares with hard edges over gradients, sensor noise on top.
-std::shared_ptr<Image> cameraLike(Size size) {
-  auto image = patternImage(size, 5);
-  std::mt19937 noise(42);
-  std::uniform_int_distribution<int> d(-8, 8);
-  for (auto& p : image->pixels) p = static_cast<std::uint8_t>(std::clamp(p + d(noise), 0, 255));
-  return image;
-}
-
 constexpr Size kScreen{240, 400};
 
 // Photos: the fitted side is the screen's width times these, rounded to an odd number of pixels.
@@ -222,7 +212,7 @@ std::vector<Photo> photos() {
     found.push_back({name, d.image});
   }
   // Taller than the screen: the height limits its fit.
-  found.push_back({"camera", cameraLike({1800, 4000})});
+  found.push_back({"camera", cameraLikeImage({1800, 4000})});
   return found;
 }
 
@@ -277,7 +267,7 @@ TEST(PipelineReference, MonitorCopiesAreExactFillsOfTheCoveringScale) {
   test_support::TemporaryFolder folder;
   const Size photo{1001, 751};
   const auto path = folder / "camera.jpg";
-  writeCameraJpeg(*cameraLike(photo), path);
+  writeCameraJpeg(*cameraLikeImage(photo), path);
   for (Size monitor : {Size{320, 180}, Size{150, 300}, Size{1200, 700}}) {
     DecodeResult ours = decodeFilled(path, monitor);
     ASSERT_TRUE(ours.image) << ours.error;
@@ -297,7 +287,7 @@ TEST(PipelineReference, MonitorCopiesAreExactFillsOfTheCoveringScale) {
 // same photo stored upright does: the cover, the crop and the resampling work in the stored orientation.
 TEST(PipelineReference, TurnedPhotosFillMonitorsAsUprightOnesDo) {
   test_support::TemporaryFolder folder;
-  const auto upright = cameraLike({751, 1001});
+  const auto upright = cameraLikeImage({751, 1001});
   Image stored;
   stored.width = upright->height;
   stored.height = upright->width;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/testdata/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/image_origins.h"
 #include "platform/imaging/make.h"

@@ -102,7 +102,7 @@ ShellSession::ShellSession() {
   if (system.empty()) return;
   const std::string address = startBus(sessionBus_, "--session", "DBUS_SESSION_BUS_ADDRESS");
   if (address.empty()) return;
-  systemBusRef_ = std::make_unique<desktop::testing::PrivateBus>(system);
+  systemBusRef_ = std::make_unique<test_support::PrivateBus>(system);
   services_ = std::make_unique<desktop::testing::ServiceThread>();
   session_.reset(g_dbus_connection_new_for_address_sync(
       address.c_str(),

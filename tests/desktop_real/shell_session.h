@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "desktop/common/gio_ref.h"
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 #include "platform/imaging/image.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
@@ -121,7 +121,7 @@ class ShellSession {
   std::string error_;
   std::unique_ptr<test_support::ChildProcess> systemBus_, sessionBus_;
   desktop::GRef<GDBusConnection> session_;
-  std::unique_ptr<desktop::testing::PrivateBus> systemBusRef_;
+  std::unique_ptr<test_support::PrivateBus> systemBusRef_;
   std::unique_ptr<desktop::testing::ServiceThread> services_;
   std::unique_ptr<desktop::testing::FakeService> displayManager_;
   std::vector<imaging::Size> gnomeMonitors_;

@@ -1,21 +1,13 @@
-#include "desktop/testing/private_bus.h"
+#include "testing/desktop/service_thread.h"
 
 #include <future>
 
 namespace desktop::testing {
 
-PrivateBus::PrivateBus() {
-  std::string error;
-  daemon_ = foundation::BusDaemon::start(&error);
-  if (daemon_) address_ = daemon_->address();
-}
-
-PrivateBus::~PrivateBus() = default;
-
-GRef<GDBusConnection> PrivateBus::connect() const {
-  if (address_.empty()) return nullptr;
+GRef<GDBusConnection> connect(const test_support::PrivateBus& bus) {
+  if (bus.address().empty()) return nullptr;
   return GRef<GDBusConnection>(g_dbus_connection_new_for_address_sync(
-      address_.c_str(),
+      bus.address().c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr));

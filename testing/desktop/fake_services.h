@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "desktop/common/gio_ref.h"
-#include "desktop/testing/private_bus.h"
+#include "testing/desktop/service_thread.h"
 #include "platform/imaging/image.h"
 
 namespace desktop::testing {
@@ -26,7 +26,7 @@ class FakeService {
   using Handler = std::function<GVariant*(const std::string& method, GVariant* parameters)>;
   using Property = std::function<GVariant*(const std::string& name)>;
 
-  FakeService(ServiceThread& thread, const PrivateBus& bus, const std::string& name, const std::string& path,
+  FakeService(ServiceThread& thread, const test_support::PrivateBus& bus, const std::string& name, const std::string& path,
               const std::string& introspection, Handler handler, Property property = {});
   ~FakeService();
   FakeService(const FakeService&) = delete;
@@ -63,7 +63,7 @@ class FakeScreenSaver {
   // `name`: "org.gnome.ScreenSaver" or "org.gnome.Shell.ScreenShield" (interface org.gnome.ScreenSaver,
   // object /org/gnome/ScreenSaver), or "org.freedesktop.ScreenSaver" (object /ScreenSaver). GetActive
   // answers the state last set; it starts unlocked.
-  FakeScreenSaver(ServiceThread& thread, const PrivateBus& bus, const std::string& name);
+  FakeScreenSaver(ServiceThread& thread, const test_support::PrivateBus& bus, const std::string& name);
   // Sets the state and signals it.
   void setActive(bool active);
   // Sets the state without a signal, as a locker that was active before anyone listened.
@@ -81,7 +81,7 @@ class FakeScreenSaver {
 // values it assigns.
 class FakePlasmaShell {
  public:
-  FakePlasmaShell(ServiceThread& thread, const PrivateBus& bus);
+  FakePlasmaShell(ServiceThread& thread, const test_support::PrivateBus& bus);
   // The desktops, as a JSON array; any other text is printed as it is, and nothing changes.
   void setDesktops(const std::string& desktops);
   std::vector<std::string> scripts() const;
@@ -99,7 +99,7 @@ class FakePlasmaShell {
 class FakeLogind {
  public:
   static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_3";
-  FakeLogind(ServiceThread& thread, const PrivateBus& bus);
+  FakeLogind(ServiceThread& thread, const test_support::PrivateBus& bus);
   // Signals the session's LockedHint, which its Get then answers (it starts unlocked).
   void setLocked(bool locked);
 
@@ -112,7 +112,7 @@ class FakeDisplayConfig {
  public:
   // Two monitors: a secondary one of `other` first, then the primary one of `primary`; in the layout
   // the primary at the origin, the other at its right.
-  FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bus, imaging::Size primary, imaging::Size other);
+  FakeDisplayConfig(ServiceThread& thread, const test_support::PrivateBus& bus, imaging::Size primary, imaging::Size other);
   // A new layout, signalled as Mutter does (MonitorsChanged).
   void change(imaging::Size primary, imaging::Size other);
   // The primary monitor at `scale`, the layout in logical pixels (`logical`, Mutter's layout-mode 1)
@@ -130,7 +130,7 @@ class FakeDisplayConfig {
 
 class FakeGnomeShell {
  public:
-  FakeGnomeShell(ServiceThread& thread, const PrivateBus& bus, const std::string& version);
+  FakeGnomeShell(ServiceThread& thread, const test_support::PrivateBus& bus, const std::string& version);
 
  private:
   std::string version_;

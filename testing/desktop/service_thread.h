@@ -1,5 +1,5 @@
-// For tests: a private D-Bus bus (the platform's own dbus-daemon, stopped with the object), and a
-// thread that runs fake desktop services, so that a test's blocking calls to them are answered.
+// For the desktop's tests: a thread that runs fake desktop services, so that a test's blocking calls
+// to them are answered, and connections of the desktop's kind to a private bus.
 #pragma once
 
 #include <gio/gio.h>
@@ -12,28 +12,12 @@
 #include <thread>
 
 #include "desktop/common/gio_ref.h"
-#include "platform/foundation/bus_daemon.h"
+#include "testing/private_bus.h"
 
 namespace desktop::testing {
 
-class PrivateBus {
- public:
-  // Starts the daemon; address() is empty when it could not start.
-  PrivateBus();
-  // A bus started elsewhere (a private system bus), at `address`.
-  explicit PrivateBus(std::string address) : address_(std::move(address)) {}
-  ~PrivateBus();
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-
-  const std::string& address() const { return address_; }
-  // A new connection of its own to the bus; null when the bus does not answer.
-  GRef<GDBusConnection> connect() const;
-
- private:
-  std::unique_ptr<foundation::BusDaemon> daemon_;
-  std::string address_;
-};
+// A new connection of its own to the bus; null when the bus does not answer.
+GRef<GDBusConnection> connect(const test_support::PrivateBus& bus);
 
 // A thread with its own main context, where fake services live and answer.
 class ServiceThread {

@@ -1,4 +1,4 @@
-#include "desktop/testing/fake_services.h"
+#include "testing/desktop/fake_services.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +15,11 @@ std::string node(const std::string& interfaces) { return "<node>" + interfaces +
 
 }  // namespace
 
-FakeService::FakeService(ServiceThread& thread, const PrivateBus& bus, const std::string& name,
+FakeService::FakeService(ServiceThread& thread, const test_support::PrivateBus& bus, const std::string& name,
                          const std::string& path, const std::string& introspection, Handler handler, Property property)
     : thread_(thread), path_(path), handler_(std::move(handler)), property_(std::move(property)) {
   thread_.run([&] {
-    connection_ = bus.connect();
+    connection_ = connect(bus);
     if (!connection_) return;
     std::unique_ptr<GDBusNodeInfo, NodeUnref> info(g_dbus_node_info_new_for_xml(introspection.c_str(), nullptr));
     if (info && info->interfaces && info->interfaces[0]) {
@@ -84,7 +84,7 @@ GVariant* FakeService::onGet(GDBusConnection*, const gchar*, const gchar*, const
   return value;
 }
 
-FakeScreenSaver::FakeScreenSaver(ServiceThread& thread, const PrivateBus& bus, const std::string& name)
+FakeScreenSaver::FakeScreenSaver(ServiceThread& thread, const test_support::PrivateBus& bus, const std::string& name)
     : name_(name),
       interface_(name == "org.freedesktop.ScreenSaver" ? name : "org.gnome.ScreenSaver"),
       service_(thread, bus, name, interface_ == "org.gnome.ScreenSaver" ? "/org/gnome/ScreenSaver" : "/ScreenSaver",
@@ -114,7 +114,7 @@ nlohmann::json assigned(const std::string& script, const std::string& name) {
 
 }  // namespace
 
-FakePlasmaShell::FakePlasmaShell(ServiceThread& thread, const PrivateBus& bus)
+FakePlasmaShell::FakePlasmaShell(ServiceThread& thread, const test_support::PrivateBus& bus)
     : service_(thread, bus, "org.kde.plasmashell", "/PlasmaShell",
                node("<interface name='org.kde.PlasmaShell'><method name='evaluateScript'>"
                     "<arg name='script' type='s' direction='in'/><arg type='s' direction='out'/></method></interface>"),
@@ -167,7 +167,7 @@ std::vector<std::string> FakePlasmaShell::scripts() const {
   return scripts_;
 }
 
-FakeLogind::FakeLogind(ServiceThread& thread, const PrivateBus& bus)
+FakeLogind::FakeLogind(ServiceThread& thread, const test_support::PrivateBus& bus)
     : manager_(thread, bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                node("<interface name='org.freedesktop.login1.Manager'><method name='GetSession'>"
                     "<arg type='s' direction='in'/><arg type='o' direction='out'/></method></interface>"),
@@ -226,7 +226,7 @@ GVariant* logicalMonitor(const char* connector, bool primary, int x, double scal
 
 }  // namespace
 
-FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const PrivateBus& bus, imaging::Size primary,
+FakeDisplayConfig::FakeDisplayConfig(ServiceThread& thread, const test_support::PrivateBus& bus, imaging::Size primary,
                                      imaging::Size other)
     : primary_(primary),
       other_(other),
@@ -270,7 +270,7 @@ void FakeDisplayConfig::setScale(double scale, bool logical) {
   service_.emit("org.gnome.Mutter.DisplayConfig", "MonitorsChanged", nullptr);
 }
 
-FakeGnomeShell::FakeGnomeShell(ServiceThread& thread, const PrivateBus& bus, const std::string& version)
+FakeGnomeShell::FakeGnomeShell(ServiceThread& thread, const test_support::PrivateBus& bus, const std::string& version)
     : version_(version),
       service_(thread, bus, "org.gnome.Shell", "/org/gnome/Shell",
                node("<interface name='org.gnome.Shell'><property name='ShellVersion' type='s' access='read'/>"
