@@ -1,5 +1,7 @@
 #include "desktop/session/desktop_status.h"
 
+#include <chrono>
+
 #include "desktop/common/original_values.h"
 #include "desktop/common/xdg_places.h"
 #include "desktop/session/desktop_backends.h"
@@ -7,6 +9,12 @@
 #include "platform/foundation/log.h"
 
 namespace desktop {
+namespace {
+
+// How long the status waits for the buses to say which lock sources they have: they answer at once.
+constexpr std::chrono::milliseconds kLockSourceWait{3000};
+
+}  // namespace
 
 DesktopStatus desktopStatus(const DesktopPlaces& places, GDBusConnection* session, GDBusConnection* system,
                             const std::filesystem::path& root) {
@@ -16,8 +24,26 @@ DesktopStatus desktopStatus(const DesktopPlaces& places, GDBusConnection* sessio
   const DesktopBackend* backend = backendOf(status.kind);
   foundation::CallbackLog quiet([](const std::string&) {});
   {
-    SessionLockWatch locks(session, system, nullptr, quiet, [](bool) {}, status.kind);
-    status.lockSource = locks.source();
+    // A command's one look: the watch's answers on a context of its own, waited for here.
+    GMainContext* context = g_main_context_new();
+    {
+      SessionLockWatch locks(session, system, context, quiet, [](bool) {}, status.kind);
+      bool late = false;
+      GSource* limit = g_timeout_source_new(static_cast<guint>(kLockSourceWait.count()));
+      g_source_set_callback(
+          limit,
+          [](gpointer late) -> gboolean {
+            *static_cast<bool*>(late) = true;
+            return G_SOURCE_REMOVE;
+          },
+          &late, nullptr);
+      g_source_attach(limit, context);
+      while (!locks.settled() && !late) g_main_context_iteration(context, TRUE);
+      g_source_destroy(limit);
+      g_source_unref(limit);
+      status.lockSource = locks.source();
+    }
+    g_main_context_unref(context);
   }
   if (!backend) {
     status.name = "files only";

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
-#include "desktop/common/bus_names.h"
+#include <deque>
+
 #include "desktop/session/lock_sources.h"
 #include "desktop/session/xscreensaver_watch.h"
+#include "platform/foundation/bus_calls.h"
 #include "platform/foundation/session_bus.h"
 
 namespace desktop {
@@ -13,31 +15,23 @@ namespace {
 constexpr const char* kLogindName = "org.freedesktop.login1";
 constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
 
-// The logind session the user's desktop runs in: the one logind picks for this user ("auto"), which
-// is also right for a user service that runs outside any session.
-std::string logindSessionPath(GDBusConnection* system) {
-  const auto ask = [system](const char* method, GVariant* args) -> std::string {
-    VariantRef reply(g_dbus_connection_call_sync(system, kLogindName, "/org/freedesktop/login1",
-                                                 "org.freedesktop.login1.Manager", method, args, G_VARIANT_TYPE("(o)"),
-                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
-    if (!reply) return {};
-    const gchar* path = nullptr;
-    g_variant_get(reply.get(), "(&o)", &path);
-    return path;
-  };
-  std::string path = ask("GetSession", g_variant_new("(s)", "auto"));
-  if (path.empty()) path = ask("GetSessionByPID", g_variant_new("(u)", static_cast<guint32>(::getpid())));
-  return path;
-}
-
 }  // namespace
 
 struct SessionLockWatch::Source {
   LockSource known;
   SessionLockWatch* watch = nullptr;
   GRef<GDBusConnection> bus;
+  std::unique_ptr<foundation::BusCalls> calls;  // its questions in flight end with the source
   std::string owner;        // unique name of the owner now; empty when none
   std::string sessionPath;  // logind only, found when it appears
+  bool reported = false;    // its name's owner (and logind's session) is known
+  // While its state is asked, its signals wait, so each is passed on after the state it follows.
+  bool asking = false;
+  struct Held {
+    std::string sender, path;
+    VariantRef parameters;
+  };
+  std::deque<Held> held;
   guint subscription = 0;
   guint ownerWatch = 0;
   std::unique_ptr<XscreensaverWatch> xscreensaver;  // xscreensaver only
@@ -48,6 +42,8 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
     : log_(log), listener_(std::move(listener)) {
   std::optional<foundation::ThreadDefaultContext> scope;
   if (context) scope.emplace(context);
+  GMainContext* delivering = context ? context : g_main_context_get_thread_default();
+  if (!delivering) delivering = g_main_context_default();
   for (const LockSource& known : lockSources()) {
     if (!hears(desktop, known)) continue;
     auto source = std::make_unique<Source>();
@@ -57,12 +53,12 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
       Source* s = source.get();
       sources_.push_back(std::move(source));
       s->xscreensaver = std::make_unique<XscreensaverWatch>(
-          context ? context : g_main_context_default(),
+          delivering,
           [s](bool running) {
             const std::string owner = running ? s->known.busName : "";
-            if (s->owner == owner) return;
+            if (s->reported && s->owner == owner) return;
             s->owner = owner;
-            if (s->watch->started_) s->watch->reconsider();
+            s->watch->reported(*s);
           },
           [s](bool locked) {
             if (s->watch->heard() == s) s->watch->listener_(locked);
@@ -72,32 +68,82 @@ SessionLockWatch::SessionLockWatch(GDBusConnection* session, GDBusConnection* sy
     GDBusConnection* bus = known.bus == LockBus::System ? system : session;
     if (!bus) continue;
     source->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
-    source->owner = nameOwner(bus, known.busName);
-    if (known.ask == LockAsk::LockedHint && !source->owner.empty()) source->sessionPath = logindSessionPath(bus);
+    source->calls = std::make_unique<foundation::BusCalls>(bus, delivering);
     // Sender filtered by the bus to the name's owner; KDE signals on two paths, so any path is heard.
     source->subscription = g_dbus_connection_signal_subscribe(
         bus, known.busName, known.interface, known.ask == LockAsk::LockedHint ? "PropertiesChanged" : "ActiveChanged", nullptr,
         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &SessionLockWatch::onSignal, source.get(), nullptr);
+    // The watcher tells the owner there is (or that there is none) first, then each change.
     source->ownerWatch = g_bus_watch_name_on_connection(
         bus, known.busName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-        [](GDBusConnection* bus, const gchar*, const gchar* owner, gpointer data) {
-          auto* s = static_cast<Source*>(data);
-          if (s->owner == owner) return;
-          s->owner = owner;
-          if (s->known.ask == LockAsk::LockedHint) s->sessionPath = logindSessionPath(bus);
-          s->watch->reconsider();
+        [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+          static_cast<Source*>(data)->watch->ownerChanged(*static_cast<Source*>(data), owner);
         },
         [](GDBusConnection*, const gchar*, gpointer data) {
-          auto* s = static_cast<Source*>(data);
-          if (s->owner.empty()) return;
-          s->owner.clear();
-          s->watch->reconsider();
+          static_cast<Source*>(data)->watch->ownerChanged(*static_cast<Source*>(data), "");
         },
         source.get(), nullptr);
     sources_.push_back(std::move(source));
   }
+  madeAll_ = true;
+  startWhenReported();
+}
+
+void SessionLockWatch::ownerChanged(Source& source, const std::string& owner) {
+  if (source.reported && source.owner == owner) return;
+  source.owner = owner;
+  source.sessionPath.clear();
+  if (source.known.ask != LockAsk::LockedHint || owner.empty()) {
+    reported(source);
+    return;
+  }
+  // The logind session the user's desktop runs in: the one logind picks for this user ("auto"), which
+  // is also right for a user service that runs outside any session.
+  const auto found = [this, &source, owner](const foundation::BusCalls::Reply& reply) -> bool {
+    if (source.owner != owner) return true;  // another owner meanwhile: its own question follows
+    if (!reply.value) return false;
+    const gchar* path = nullptr;
+    g_variant_get(reply.value, "(&o)", &path);
+    source.sessionPath = path;
+    reported(source);
+    return true;
+  };
+  const auto ask = [&source](const char* method, GVariant* args) {
+    return foundation::BusCalls::Call{kLogindName, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                      method, args, "(o)", std::chrono::milliseconds(2000)};
+  };
+  source.calls->call(ask("GetSession", g_variant_new("(s)", "auto")),
+                     [this, &source, found, ask](const foundation::BusCalls::Reply& reply) {
+                       if (found(reply)) return;
+                       source.calls->call(ask("GetSessionByPID", g_variant_new("(u)", static_cast<guint32>(::getpid()))),
+                                          [this, &source, found](const foundation::BusCalls::Reply& again) {
+                                            if (!found(again)) reported(source);  // no session: not heard
+                                          });
+                     });
+}
+
+void SessionLockWatch::reported(Source& source) {
+  source.reported = true;
+  if (started_) {
+    reconsider();
+  } else {
+    startWhenReported();
+  }
+}
+
+void SessionLockWatch::startWhenReported() {
+  if (!madeAll_) return;
+  for (const auto& s : sources_) {
+    if (!s->reported) return;
+  }
   started_ = true;
   reconsider();
+}
+
+bool SessionLockWatch::settled() const {
+  if (!started_) return false;
+  const Source* now = heard();
+  return !now || now == told_;
 }
 
 SessionLockWatch::~SessionLockWatch() {
@@ -134,34 +180,53 @@ void SessionLockWatch::reconsider() {
     return;
   }
   toldNone_ = false;
-  // Asked before it is said, so what follows the line in the log is heard against the state taken.
-  const std::optional<bool> locked = askState(const_cast<Source&>(*now));
-  if (now != told_) log_.log("session locks come from " + source());
-  told_ = now;
+  askState(const_cast<Source&>(*now));
+}
+
+void SessionLockWatch::stateTaken(const Source& source, std::optional<bool> locked) {
+  if (heard() != &source) return;  // another source is heard now, and asked
+  // Said once the state is taken, so what follows the line in the log is heard against it.
+  if (&source != told_) log_.log("session locks come from " + this->source());
+  told_ = &source;
   if (locked) listener_(*locked);
 }
 
-std::optional<bool> SessionLockWatch::askState(Source& source) {
-  if (source.known.ask == LockAsk::XscreensaverWatch) return XscreensaverWatch::locked();
-  if (source.known.ask == LockAsk::GetActive) {
-    VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), source.known.busName, source.known.path,
-                                                 source.known.interface, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
-                                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr));
-    if (!reply) return std::nullopt;
-    gboolean active = FALSE;
-    g_variant_get(reply.get(), "(b)", &active);
-    return active;
+void SessionLockWatch::askState(Source& source) {
+  if (source.known.ask == LockAsk::XscreensaverWatch) {
+    source.xscreensaver->askLocked([this, &source](std::optional<bool> locked) { stateTaken(source, locked); });
+    return;
   }
-  VariantRef reply(g_dbus_connection_call_sync(source.bus.get(), kLogindName, source.sessionPath.c_str(),
-                                               "org.freedesktop.DBus.Properties", "Get",
-                                               g_variant_new("(ss)", kLogindSession, "LockedHint"),
-                                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-                                               nullptr));
-  if (!reply) return std::nullopt;
-  VariantRef boxed(g_variant_get_child_value(reply.get(), 0));
-  VariantRef value(g_variant_get_variant(boxed.get()));
-  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
-  return g_variant_get_boolean(value.get());
+  source.asking = true;
+  const auto answered = [this, &source](std::optional<bool> locked) {
+    source.asking = false;
+    stateTaken(source, locked);
+    // A held signal that asks again (logind's invalidated hint) holds the rest anew.
+    while (!source.held.empty() && !source.asking) {
+      Source::Held held = std::move(source.held.front());
+      source.held.pop_front();
+      signalled(source, held.sender.c_str(), held.path.c_str(), held.parameters.get());
+    }
+  };
+  if (source.known.ask == LockAsk::GetActive) {
+    source.calls->call({source.known.busName, source.known.path, source.known.interface, "GetActive", nullptr, "(b)",
+                        std::chrono::milliseconds(2000)},
+                       [answered](const foundation::BusCalls::Reply& reply) {
+                         if (!reply.value) return answered(std::nullopt);
+                         gboolean active = FALSE;
+                         g_variant_get(reply.value, "(b)", &active);
+                         answered(active != FALSE);
+                       });
+    return;
+  }
+  source.calls->call({kLogindName, source.sessionPath, "org.freedesktop.DBus.Properties", "Get",
+                      g_variant_new("(ss)", kLogindSession, "LockedHint"), "(v)", std::chrono::milliseconds(2000)},
+                     [answered](const foundation::BusCalls::Reply& reply) {
+                       if (!reply.value) return answered(std::nullopt);
+                       VariantRef boxed(g_variant_get_child_value(reply.value, 0));
+                       VariantRef value(g_variant_get_variant(boxed.get()));
+                       if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return answered(std::nullopt);
+                       answered(g_variant_get_boolean(value.get()) != FALSE);
+                     });
 }
 
 void SessionLockWatch::onSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
@@ -174,6 +239,10 @@ void SessionLockWatch::signalled(const Source& source, const gchar* sender, cons
   // A peer may send a signal straight to us, past the bus's match rules: only the owner is believed,
   // and only the source heard now.
   if (!sender || source.owner.empty() || source.owner != sender || heard() != &source) return;
+  if (source.asking) {
+    const_cast<Source&>(source).held.push_back({sender, path ? path : "", VariantRef(g_variant_ref(parameters))});
+    return;
+  }
   if (source.known.ask == LockAsk::GetActive) {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
     gboolean active = FALSE;
@@ -198,7 +267,7 @@ void SessionLockWatch::signalled(const Source& source, const gchar* sender, cons
     mentioned = g_strcmp0(g_variant_get_string(name.get(), nullptr), "LockedHint") == 0;
   }
   if (!mentioned) return;
-  if (auto state = askState(const_cast<Source&>(source))) listener_(*state);
+  askState(const_cast<Source&>(source));
 }
 
 }  // namespace desktop

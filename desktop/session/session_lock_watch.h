@@ -7,7 +7,10 @@
 // Whenever the source heard changes (at start, a source appearing, the one heard vanishing), its
 // present state is asked and passed on, so the host can bring the device in line with the session.
 //
-// Signals are delivered on the context given at construction, which must be the host's main loop.
+// Nothing here waits: the names' owners, logind's session and each state are asked without blocking
+// and answered on the context given at construction (or the thread's default), which must be the
+// host's main loop. Until every source has told whether its name has an owner (settled()), nothing
+// is said and no source is heard.
 #pragma once
 
 #include <gio/gio.h>
@@ -38,8 +41,12 @@ class SessionLockWatch {
   SessionLockWatch(const SessionLockWatch&) = delete;
   SessionLockWatch& operator=(const SessionLockWatch&) = delete;
 
-  // The name heard now ("org.gnome.Shell.ScreenShield", ..., "logind"), or empty when none is.
+  // The name heard now ("org.gnome.Shell.ScreenShield", ..., "logind"), or empty when none is (or
+  // before settled()).
   std::string source() const;
+  // Whether every source has told its owner and the state of the one heard was taken, so source()
+  // says what the session has and the listener has heard its state.
+  bool settled() const;
 
   struct Source;
 
@@ -51,15 +58,23 @@ class SessionLockWatch {
   // The source heard may have changed: says so and passes on its present state.
   void reconsider();
   void signalled(const Source& source, const gchar* sender, const gchar* path, GVariant* parameters);
-  // The present state of a source; none when it does not say.
-  std::optional<bool> askState(Source& source);
+  // Asks the present state of a source, passed on when it says.
+  void askState(Source& source);
+  // The state asked of `source` (none: it did not say): said in the log when the source is new, then passed on.
+  void stateTaken(const Source& source, std::optional<bool> locked);
+  // The owner of a source's name, as its watcher tells it (empty: none).
+  void ownerChanged(Source& source, const std::string& owner);
+  // A source's owner (and logind's session) is known now.
+  void reported(Source& source);
+  void startWhenReported();
 
   foundation::Log& log_;
   Listener listener_;
   std::vector<std::unique_ptr<Source>> sources_;
   const Source* told_ = nullptr;  // the source last said in the log
   bool toldNone_ = false;
-  bool started_ = false;  // every source made: a source found meanwhile waits for the first reconsider
+  bool madeAll_ = false;  // every source made
+  bool started_ = false;  // ... and each has reported: the source heard is said from now on
 };
 
 }  // namespace desktop

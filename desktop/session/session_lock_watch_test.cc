@@ -46,6 +46,7 @@ TEST_F(SessionLockWatchTest, AScreensaverTellsItsStateThenEachSignal) {
     FakeScreenSaver saver(services_, bus_, name);
     saver.startActive(true);
     auto w = watch(client_.get(), nullptr);
+    ASSERT_TRUE(waitFor(1)) << name;  // its state, asked once its owner is known
     EXPECT_EQ(w->source(), name);
     saver.setActive(true);  // KDE says it twice, on two paths
     saver.setActive(false);
@@ -60,6 +61,7 @@ TEST_F(SessionLockWatchTest, AScreensaverTellsItsStateThenEachSignal) {
 TEST_F(SessionLockWatchTest, SourcesAreFollowedAsTheyAppearAndVanish) {
   ASSERT_TRUE(client_) << "no private bus";
   auto w = watch(client_.get(), nullptr);
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->settled(); }));
   EXPECT_EQ(w->source(), "");
   auto service = std::make_unique<FakeScreenSaver>(services_, bus_, "org.gnome.ScreenSaver");
   ASSERT_TRUE(iterateUntil(context_, [&] { return w->source() == "org.gnome.ScreenSaver"; }));
@@ -116,6 +118,7 @@ TEST_F(SessionLockWatchTest, WithoutAScreensaverLogindsLockedHintIsHeard) {
   ASSERT_TRUE(system);
   FakeLogind logind(services_, systemBus);
   auto w = watch(client_.get(), system.get());
+  ASSERT_TRUE(waitFor(1));
   EXPECT_EQ(w->source(), "logind");
   logind.setLocked(true);
   logind.setLocked(false);
@@ -132,10 +135,13 @@ TEST_F(SessionLockWatchTest, WithoutAScreensaverLogindsLockedHintIsHeard) {
 
 TEST_F(SessionLockWatchTest, NothingToHearIsSaidAndHarmless) {
   auto w = watch(client_.get(), nullptr);
+  EXPECT_TRUE(log_.lines.empty()) << "said before the bus told its owners";
+  ASSERT_TRUE(iterateUntil(context_, [&] { return w->settled(); }));
   EXPECT_EQ(w->source(), "");
   ASSERT_EQ(log_.lines.size(), 1u);
   EXPECT_NE(log_.lines[0].find("locks only on command"), std::string::npos) << log_.lines[0];
   auto none = watch(nullptr, nullptr);
+  ASSERT_TRUE(iterateUntil(context_, [&] { return none->settled(); }));
   EXPECT_EQ(none->source(), "");
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/session/xscreensaver_watch.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,23 @@ constexpr guint kRetrySeconds = 5;
 
 XscreensaverWatch::XscreensaverWatch(GMainContext* context, std::function<void(bool)> presence,
                                      std::function<void(bool)> changed)
-    : context_(context), presence_(std::move(presence)), changed_(std::move(changed)) {
+    : context_(context),
+      presence_(std::move(presence)),
+      changed_(std::move(changed)),
+      asking_(g_cancellable_new()) {
   gchar* found = g_find_program_in_path(kCommand);
   installed_ = found != nullptr;
   g_free(found);
-  if (installed_) tryStart();
+  if (installed_) {
+    tryStart();
+  } else {
+    told_ = true;
+    presence_(false);
+  }
 }
 
 XscreensaverWatch::~XscreensaverWatch() {
+  g_cancellable_cancel(asking_.get());
   if (cancel_) g_cancellable_cancel(cancel_.get());
   if (watcher_) g_subprocess_force_exit(watcher_.get());
   if (retry_) {
@@ -31,27 +41,52 @@ XscreensaverWatch::~XscreensaverWatch() {
   }
 }
 
-std::optional<bool> XscreensaverWatch::locked() {
-  // "XScreenSaver 6.06: screen locked since ...", "screen blanked since", "screen non-blanked since".
-  gchar* out = nullptr;
-  gint status = 1;
-  const gchar* argv[] = {kCommand, "-time", nullptr};
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &out,
-                    nullptr, &status, nullptr)) {
-    return std::nullopt;
-  }
-  const std::string text = out ? out : "";
-  g_free(out);
-  if (!g_spawn_check_wait_status(status, nullptr) || text.find("screen ") == std::string::npos) return std::nullopt;
-  return text.find("screen locked") != std::string::npos;
+void askXscreensaverLocked(GMainContext* context, GCancellable* cancellable,
+                           std::function<void(std::optional<bool>)> done) {
+  foundation::ThreadDefaultContext scope(context);
+  GSubprocess* command = g_subprocess_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), nullptr,
+      kCommand, "-time", nullptr);
+  if (!command) return done(std::nullopt);
+  using Done = std::function<void(std::optional<bool>)>;
+  g_subprocess_communicate_utf8_async(
+      command, nullptr, cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        GRef<GSubprocess> command(G_SUBPROCESS(source));
+        gchar* out = nullptr;
+        GError* raw = nullptr;
+        const bool read = g_subprocess_communicate_utf8_finish(command.get(), result, &out, nullptr, &raw);
+        ErrorRef error(raw);
+        const std::string text = out ? out : "";
+        g_free(out);
+        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        // "XScreenSaver 6.06: screen locked since ...", "screen blanked since", "screen non-blanked since".
+        if (!read || !g_subprocess_get_successful(command.get()) || text.find("screen ") == std::string::npos) {
+          return (*done)(std::nullopt);
+        }
+        (*done)(text.find("screen locked") != std::string::npos);
+      },
+      new Done(std::move(done)));
+}
+
+void XscreensaverWatch::askLocked(std::function<void(std::optional<bool>)> done) {
+  askXscreensaverLocked(context_, asking_.get(), std::move(done));
 }
 
 void XscreensaverWatch::tryStart() {
-  if (!locked()) {
-    retryLater();
-    return;
-  }
+  askLocked([this](std::optional<bool> locked) {
+    if (!locked) {
+      if (!told_) presence_(false);
+      told_ = true;
+      retryLater();
+      return;
+    }
+    startWatching();
+  });
+}
+
+void XscreensaverWatch::startWatching() {
   foundation::ThreadDefaultContext scope(context_);
   watcher_.reset(g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                                 G_SUBPROCESS_FLAGS_STDERR_SILENCE),
@@ -63,6 +98,7 @@ void XscreensaverWatch::tryStart() {
   lines_.reset(g_data_input_stream_new(g_subprocess_get_stdout_pipe(watcher_.get())));
   cancel_.reset(g_cancellable_new());
   readLine();
+  told_ = true;
   presence_(true);
 }
 

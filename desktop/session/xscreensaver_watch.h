@@ -13,21 +13,30 @@
 
 namespace desktop {
 
+// Asks `xscreensaver-command -time` whether the screen is locked, answered on `context` unless
+// `cancellable` is cancelled first: none when no daemon answers.
+void askXscreensaverLocked(GMainContext* context, GCancellable* cancellable,
+                           std::function<void(std::optional<bool> locked)> done);
+
 class XscreensaverWatch {
  public:
-  // `presence`: the daemon found (true) or gone (false). `changed`: locked (true) or unlocked
-  // (false), as the daemon prints it. Both on `context`, which must be the host's main loop.
+  // `presence`: the daemon found (true) or gone (false), first told once the first look has
+  // answered (at once when xscreensaver is not installed). `changed`: locked (true) or unlocked
+  // (false), as the daemon prints it. Both on `context`, which must be the host's main loop; nothing
+  // here waits for the daemon.
   XscreensaverWatch(GMainContext* context, std::function<void(bool running)> presence,
                     std::function<void(bool locked)> changed);
   ~XscreensaverWatch();
   XscreensaverWatch(const XscreensaverWatch&) = delete;
   XscreensaverWatch& operator=(const XscreensaverWatch&) = delete;
 
-  // Whether the screen is locked now; none when no daemon answers.
-  static std::optional<bool> locked();
+  // Asks whether the screen is locked now: `done` gets none when no daemon answers, on the context,
+  // never after the watch is gone.
+  void askLocked(std::function<void(std::optional<bool> locked)> done);
 
  private:
   void tryStart();
+  void startWatching();
   void retryLater();
   void readLine();
   static void lineRead(GObject* stream, GAsyncResult* result, gpointer self);
@@ -35,6 +44,8 @@ class XscreensaverWatch {
   GMainContext* context_;
   std::function<void(bool)> presence_, changed_;
   bool installed_ = false;
+  bool told_ = false;  // presence said at least once
+  GRef<GCancellable> asking_;  // the questions in flight
   GRef<GSubprocess> watcher_;
   GRef<GDataInputStream> lines_;
   GRef<GCancellable> cancel_;

@@ -49,6 +49,7 @@ TEST_F(XscreensaverWatchTest, TheDaemonsStateThenItsLocksAndUnlocksUntilItQuits)
   state("non-blanked");
   SessionLockWatch watch(nullptr, nullptr, context_, log_, [this](bool locked) { changes_.push_back(locked); },
                          DesktopKind::Xfce);
+  ASSERT_TRUE(waitFor([&] { return !changes_.empty(); }));  // the daemon's state, asked once it is found
   EXPECT_EQ(watch.source(), "xscreensaver");
   EXPECT_EQ(changes_, std::vector<bool>{false});
   event("BLANK Sun Jan  3 10:00:00 2027");  // blanked is not locked
@@ -63,11 +64,18 @@ TEST_F(XscreensaverWatchTest, TheDaemonsStateThenItsLocksAndUnlocksUntilItQuits)
 }
 
 TEST_F(XscreensaverWatchTest, ALockedScreenIsSaidLockedAndNoDaemonIsNoSource) {
-  EXPECT_EQ(XscreensaverWatch::locked(), std::nullopt);
+  const auto locked = [this] {
+    std::optional<std::optional<bool>> answer;
+    askXscreensaverLocked(context_, nullptr, [&answer](std::optional<bool> l) { answer = l; });
+    EXPECT_FALSE(answer) << "answered before the command ran";
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(std::nullopt);
+  };
+  EXPECT_EQ(locked(), std::nullopt);
   state("locked");
-  EXPECT_EQ(XscreensaverWatch::locked(), true);
+  EXPECT_EQ(locked(), true);
   state("blanked");
-  EXPECT_EQ(XscreensaverWatch::locked(), false);
+  EXPECT_EQ(locked(), false);
   // A desktop of other lockers never asks xscreensaver.
   SessionLockWatch gnome(nullptr, nullptr, context_, log_, [](bool) {}, DesktopKind::Gnome);
   EXPECT_EQ(gnome.source(), "");

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "hosts/control_client/control_interface.h"
@@ -12,170 +12,138 @@
 namespace hosts::control {
 namespace {
 
-// The bus's timeout in milliseconds, as GDBus takes it.
-int busTimeout(std::chrono::milliseconds timeout) {
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, G_MAXINT));
-}
+// Events held while the bus is asked whether their sender is the host: a host prints a few lines per
+// switch, so this holds many switches' worth while one question is out.
+constexpr std::size_t kMaxHeldEvents = 256;
 
 GVariant* argumentsOf(const std::optional<std::string>& argument) {
   return argument ? g_variant_new("(s)", argument->c_str()) : nullptr;
 }
 
-// One answer of the bus itself: a text or a number; none when it has none.
-GVariant* askBus(GDBusConnection* connection, const char* method, const std::string& name, const char* type) {
-  return g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus", method, g_variant_new("(s)", name.c_str()),
-                                     G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-}
-
 }  // namespace
 
-namespace {
-
-std::optional<std::uint32_t> askBusNumber(GDBusConnection* connection, const char* method, const std::string& name) {
-  GVariant* reply = askBus(connection, method, name, "(u)");
-  if (!reply) return std::nullopt;
-  guint32 number = 0;
-  g_variant_get(reply, "(u)", &number);
-  g_variant_unref(reply);
-  return number;
-}
-
-}  // namespace
-
-std::optional<std::string> busOwnerOf(GDBusConnection* connection, const std::string& name) {
-  GVariant* reply = askBus(connection, "GetNameOwner", name, "(s)");
-  if (!reply) return std::nullopt;
-  const gchar* unique = nullptr;
-  g_variant_get(reply, "(&s)", &unique);
-  std::string owner = unique;
-  g_variant_unref(reply);
-  return owner;
-}
-
-std::optional<std::uint32_t> busUserOf(GDBusConnection* connection, const std::string& name) {
-  return askBusNumber(connection, "GetConnectionUnixUser", name);
-}
-
-std::optional<std::uint32_t> busProcessOf(GDBusConnection* connection, const std::string& name) {
-  return askBusNumber(connection, "GetConnectionUnixProcessID", name);
-}
-
-std::string holderOf(GDBusConnection* connection, const std::string& name) {
-  const auto uid = busUserOf(connection, name);
-  const auto pid = busProcessOf(connection, name);
-  std::string who = "a process of ";
-  who += uid ? "uid " + std::to_string(*uid) : std::string("an unknown user");
-  if (pid) who += " (pid " + std::to_string(*pid) + ")";
-  return who;
-}
-
-// What replies and signals still in flight reach: the client, or nothing once it is gone.
+// The event listener, and the events held while the bus is asked about their sender.
 struct HomeScreenClient::Link {
-  HomeScreenClient* client;
-  GCancellable* cancellable;
   std::function<void(const std::string&)> listener;
+  struct Held {
+    std::string sender;
+    std::string json;
+    bool afterTheQuestion;  // arrived once the owner was asked: the answer may not speak for it
+  };
+  std::deque<Held> held;  // events in order, while `asking`
+  bool asking = false;
 };
 
 HomeScreenClient::HomeScreenClient(foundation::SessionBus& bus, const std::filesystem::path& root)
     : bus_(bus),
       root_(foundation::canonicalDeviceRoot(root)),
       busName_(busNameForRoot(root_)),
-      link_(std::make_shared<Link>(Link{this, g_cancellable_new(), {}})) {}
+      calls_(bus),
+      link_(std::make_shared<Link>()) {}
 
 HomeScreenClient::~HomeScreenClient() {
   if (subscription_) g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription_);
-  link_->client = nullptr;
-  link_->listener = nullptr;
-  g_cancellable_cancel(link_->cancellable);
-  g_object_unref(link_->cancellable);
 }
 
-HomeScreenClient::Answer HomeScreenClient::answerOf(void* replyPointer, void* errorPointer) const {
-  auto* reply = static_cast<GVariant*>(replyPointer);
-  auto* error = static_cast<GError*>(errorPointer);
+HomeScreenClient::Answer HomeScreenClient::answerOf(const foundation::BusCalls::Reply& reply) const {
   Answer answer;
-  if (!reply) {
-    gchar* remote = g_dbus_error_get_remote_error(error);
-    const std::string name = remote ? remote : "";
-    g_free(remote);
+  if (!reply.value) {
+    const std::string& name = reply.errorName;
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
       answer.error = "no home-screen host runs for " + root_;
-    } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || name == "org.freedesktop.DBus.Error.NoReply") {
+    } else if (reply.timedOut || name == "org.freedesktop.DBus.Error.NoReply") {
       answer.error = kNotAnswering;
     } else {
-      g_dbus_error_strip_remote_error(error);
-      answer.error = error->message;
+      answer.error = reply.errorMessage;
     }
-    g_error_free(error);
     return answer;
   }
-  if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(s)"))) {
+  if (g_variant_is_of_type(reply.value, G_VARIANT_TYPE("(s)"))) {
     const gchar* text = nullptr;
-    g_variant_get(reply, "(&s)", &text);
+    g_variant_get(reply.value, "(&s)", &text);
     answer.value = text;
   }
-  g_variant_unref(reply);
   return answer;
 }
 
-std::optional<std::string> HomeScreenClient::trustedOwner(std::string* error) {
-  const std::optional<std::string> found = busOwnerOf(bus_.connection(), busName_);
-  if (!found) {
-    *error = "no home-screen host runs for " + root_;
-    return std::nullopt;
-  }
-  const std::string& owner = *found;
-  if (owner == trusted_) return owner;
+std::optional<std::string> HomeScreenClient::refusalOf(const std::optional<foundation::BusPeer>& owner) const {
+  if (!owner) return "no home-screen host runs for " + root_;
   // A bus that admits other users lets any of them take the name first: believe only our own user.
-  const auto uid = busUserOf(bus_.connection(), owner);
-  if (!uid || *uid != static_cast<std::uint32_t>(getuid())) {
-    *error = "the bus name " + busName_ + " of " + root_ + " is held by " + holderOf(bus_.connection(), owner) +
-             ", not by a home-screen host of this user; not believed";
-    return std::nullopt;
+  if (owner->name != trusted_ && (!owner->uid || *owner->uid != static_cast<std::uint32_t>(getuid()))) {
+    return "the bus name " + busName_ + " of " + root_ + " is held by " + owner->description() +
+           ", not by a home-screen host of this user; not believed";
   }
-  trusted_ = owner;
-  return owner;
+  return std::nullopt;
 }
 
 HomeScreenClient::Answer HomeScreenClient::call(const std::string& method, std::optional<std::string> argument) {
-  std::string refusal;
-  const std::optional<std::string> owner = trustedOwner(&refusal);
-  if (!owner) return Answer{refusal, {}};
-  GError* error = nullptr;
+  const std::optional<foundation::BusPeer> owner = foundation::busHolderNow(bus_.connection(), busName_);
+  if (auto refusal = refusalOf(owner)) return Answer{refusal, {}};
+  trusted_ = owner->name;
   // To the owner checked, so the name cannot change hands in between. No auto-start: a host is
   // started by a person, never by the bus.
-  GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), owner->c_str(), kObjectPath, kInterface,
-                                                method.c_str(), argumentsOf(argument), nullptr,
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, busTimeout(timeout_), nullptr, &error);
-  return answerOf(reply, error);
+  return answerOf(foundation::busCallNow(
+      bus_.connection(), {owner->name, kObjectPath, kInterface, method, argumentsOf(argument), nullptr, timeout_}));
+}
+
+void HomeScreenClient::findTrustedOwner(std::function<void(std::optional<std::string>, std::string)> done) {
+  // One question at a time, its answer for every call that came meanwhile, so the calls reach the
+  // host in the order made, and together when made together.
+  ownerWaiters_.push_back(std::move(done));
+  if (ownerWaiters_.size() > 1) return;
+  // The client's callbacks never outlive it (calls_ cancels them), so `this` is safe in them.
+  calls_.owner(busName_, [this](std::optional<std::string> unique) {
+    if (!unique) return ownerFound(std::nullopt, "no home-screen host runs for " + root_);
+    if (*unique == trusted_) return ownerFound(unique, {});
+    calls_.user(*unique, [this, unique = *unique](std::optional<std::uint32_t> uid) {
+      // A bus that admits other users lets any of them take the name first: believe only our own user.
+      if (uid && *uid == static_cast<std::uint32_t>(getuid())) {
+        trusted_ = unique;
+        return ownerFound(unique, {});
+      }
+      calls_.process(unique, [this, unique, uid](std::optional<std::uint32_t> pid) {
+        ownerFound(std::nullopt, refusalOf(foundation::BusPeer{unique, uid, pid}).value_or(""));
+      });
+    });
+  });
+}
+
+void HomeScreenClient::ownerFound(std::optional<std::string> owner, const std::string& refusal) {
+  auto waiting = std::move(ownerWaiters_);
+  ownerWaiters_.clear();
+  const std::weak_ptr<Link> alive = link_;  // a callback may end the client
+  for (auto& done : waiting) {
+    done(owner, refusal);
+    if (alive.expired()) return;
+  }
 }
 
 void HomeScreenClient::callAsync(const std::string& method, std::optional<std::string> argument,
                                  std::function<void(Answer)> done) {
-  struct Request {
-    std::shared_ptr<Link> link;
-    std::function<void(Answer)> done;
-  };
-  std::string refusal;
-  const std::optional<std::string> owner = trustedOwner(&refusal);
-  if (!owner) return done(Answer{refusal, {}});
-  foundation::ThreadDefaultContext onMainLoop(bus_.context());
-  g_dbus_connection_call(
-      bus_.connection(), owner->c_str(), kObjectPath, kInterface, method.c_str(), argumentsOf(argument), nullptr,
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, busTimeout(timeout_), link_->cancellable,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Request> request(static_cast<Request*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (!request->link->client) {
-          if (reply) g_variant_unref(reply);
-          if (error) g_error_free(error);
-          return;
-        }
-        request->done(request->link->client->answerOf(reply, error));
-      },
-      new Request{link_, std::move(done)});
+  // To the owner checked, so the name cannot change hands in between: a unique name is never given
+  // again, so one found to be the host's is called at once. Gone (the host restarted), the name's
+  // new owner is asked for and checked.
+  if (!trusted_.empty()) return callOwner(trusted_, method, std::move(argument), std::move(done), true);
+  findTrustedOwner([this, method, argument, done = std::move(done)](std::optional<std::string> owner,
+                                                                    std::string refusal) mutable {
+    if (!owner) return done(Answer{refusal, {}});
+    callOwner(*owner, method, std::move(argument), std::move(done), false);
+  });
+}
+
+void HomeScreenClient::callOwner(const std::string& owner, const std::string& method,
+                                 std::optional<std::string> argument, std::function<void(Answer)> done,
+                                 bool againWhenGone) {
+  GVariant* arguments = argumentsOf(argument);
+  calls_.call({owner, kObjectPath, kInterface, method, arguments, nullptr, timeout_},
+              [this, owner, method, argument = std::move(argument), done = std::move(done),
+               againWhenGone](const foundation::BusCalls::Reply& reply) mutable {
+                const bool gone = reply.errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+                                  reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
+                if (!gone || !againWhenGone) return done(answerOf(reply));
+                if (trusted_ == owner) trusted_.clear();
+                callAsync(method, std::move(argument), std::move(done));
+              });
 }
 
 void HomeScreenClient::onEvent(std::function<void(const std::string&)> listener) {
@@ -188,20 +156,44 @@ void HomeScreenClient::onEvent(std::function<void(const std::string&)> listener)
       [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
          gpointer data) {
         auto* client = static_cast<HomeScreenClient*>(data);
-        const Link& link = *client->link_;
-        if (!link.listener || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
-        // A unique name is never given again, so one found to be the host's own stays believed.
-        if (sender != client->trusted_) {
-          std::string ignored;
-          if (const auto owner = client->trustedOwner(&ignored); !owner || *owner != sender) return;
-        }
+        if (!sender || !client->link_->listener || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
         const gchar* json = nullptr;
         g_variant_get(parameters, "(&s)", &json);
-        link.listener(json);
+        client->heardEvent(sender, json);
       },
       // No destroy notification: GDBus queues it on the loop, which may never run again, and it does not
       // call back after the unsubscription on this thread, so the client itself is the callback's data.
       this, nullptr);
+}
+
+void HomeScreenClient::heardEvent(const std::string& sender, std::string json) {
+  Link& link = *link_;
+  // A unique name is never given again, so one found to be the host's own stays believed; in order
+  // behind the events still held.
+  if (!link.asking && sender == trusted_) return link.listener(json);
+  if (link.held.size() >= kMaxHeldEvents) return;  // a flood while the bus is asked: dropped
+  link.held.push_back({sender, std::move(json), link.asking});
+  if (!link.asking) askAboutHeld();
+}
+
+void HomeScreenClient::askAboutHeld() {
+  Link& link = *link_;
+  link.asking = true;
+  for (Link::Held& held : link.held) held.afterTheQuestion = false;
+  findTrustedOwner([this](std::optional<std::string>, std::string) {
+    Link& link = *link_;
+    link.asking = false;
+    const std::weak_ptr<Link> alive = link_;  // a listener may end the client
+    while (!link.held.empty()) {
+      // Sent after the question by someone the answer did not name: the bus is asked again.
+      if (link.held.front().sender != trusted_ && link.held.front().afterTheQuestion) return askAboutHeld();
+      const Link::Held held = std::move(link.held.front());
+      link.held.pop_front();
+      if (held.sender != trusted_ || !link.listener) continue;
+      link.listener(held.json);
+      if (alive.expired()) return;
+    }
+  });
 }
 
 }  // namespace hosts::control

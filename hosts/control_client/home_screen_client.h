@@ -1,8 +1,9 @@
 // A client of the home-screen host's control object (control_interface.h), for the `lumiroll lock|
 // unlock|legibility|activator|status` commands and the web Settings host.
 //
-// Main thread only. The blocking calls wait for the host's answer without running the main loop;
-// the asynchronous ones answer on the loop of the bus's context.
+// Main thread only. The blocking calls wait for the host's answer without running the main loop, for
+// a command line that runs none; the asynchronous ones (and the events) ask nothing that blocks and
+// answer on the loop of the bus's context.
 #pragma once
 
 #include <chrono>
@@ -10,22 +11,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/bus_calls.h"
 #include "platform/foundation/session_bus.h"
 
-typedef struct _GDBusConnection GDBusConnection;
-
 namespace hosts::control {
-
-// The unique name owning a well-known one; the user and the process behind a bus name, as the bus
-// tells them; none when it cannot.
-std::optional<std::string> busOwnerOf(GDBusConnection* connection, const std::string& name);
-std::optional<std::uint32_t> busUserOf(GDBusConnection* connection, const std::string& name);
-std::optional<std::uint32_t> busProcessOf(GDBusConnection* connection, const std::string& name);
-// "a process of uid 1001 (pid 4711)": who holds `name`, for a message.
-std::string holderOf(GDBusConnection* connection, const std::string& name);
 
 // What a call says when the host gives no answer within the client's timeout (a host stopped, or
 // stuck in its work).
@@ -79,17 +71,26 @@ class HomeScreenClient {
  private:
   struct Link;
   Answer call(const std::string& method, std::optional<std::string> argument = std::nullopt);
-  Answer answerOf(void* reply, void* error) const;
-  // The unique name owning the host's name, once the bus has said it runs as this user; none, with
-  // the reason, when nobody owns it or another user does.
-  std::optional<std::string> trustedOwner(std::string* error);
+  Answer answerOf(const foundation::BusCalls::Reply& reply) const;
+  // Whether the owner found may be believed: a host of this user. The refusal when not.
+  std::optional<std::string> refusalOf(const std::optional<foundation::BusPeer>& owner) const;
+  // The owner of the host's name, asked afresh, once the bus has said it runs as this user: `done`
+  // gets its unique name, or none with the reason.
+  void findTrustedOwner(std::function<void(std::optional<std::string> owner, std::string refusal)> done);
+  void ownerFound(std::optional<std::string> owner, const std::string& refusal);
+  void callOwner(const std::string& owner, const std::string& method, std::optional<std::string> argument,
+                 std::function<void(Answer)> done, bool againWhenGone);
+  void heardEvent(const std::string& sender, std::string json);
+  void askAboutHeld();
 
   foundation::SessionBus& bus_;
   std::string root_;
   std::string busName_;
+  foundation::BusCalls calls_;
   std::shared_ptr<Link> link_;
   unsigned subscription_ = 0;
   std::string trusted_;  // the owner last found to be of this user
+  std::vector<std::function<void(std::optional<std::string>, std::string)>> ownerWaiters_;  // while asked
   std::chrono::milliseconds timeout_ = kDefaultTimeout;
 };
 

@@ -1,20 +1,17 @@
 #include "hosts/control_server/home_screen_control.h"
 
-#include <gio/gio.h>
+#include <glib.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "hosts/control_client/control_interface.h"
-#include "hosts/control_client/home_screen_client.h"
+#include "platform/foundation/bus_calls.h"
 
 namespace hosts::control {
 namespace {
 
-// DBUS_NAME_FLAG_DO_NOT_QUEUE and the RequestName answer for a name now ours.
-constexpr guint32 kDoNotQueue = 4;
-constexpr guint32 kPrimaryOwner = 1;
 // Calls answered together with one queued command at most.
 constexpr std::size_t kMaxJoinedCalls = 64;
 
@@ -23,41 +20,14 @@ constexpr std::size_t kMaxJoinedCalls = 64;
 // every Activator listener acts anew each time (a toggle flips once per call).
 bool joinsALikeCall(const std::string& method) { return method == "Lock" || method == "Unlock"; }
 
-std::optional<home_screen::Command> commandOf(const gchar* method, GVariant* parameters) {
-  const std::string m = method;
+std::optional<home_screen::Command> commandOf(const foundation::BusObject::Invocation& call) {
+  const std::string m = call.method();
   if (m == "Lock") return home_screen::Lock{};
   if (m == "Unlock") return home_screen::Unlock{};
   if (m == "Legibility") return home_screen::Legibility{};
-  if (m == "Activator") {
-    const gchar* listener = nullptr;
-    g_variant_get(parameters, "(&s)", &listener);
-    return home_screen::ActivatorEvent{listener};
-  }
+  if (m == "Activator") return home_screen::ActivatorEvent{call.text(0)};
   return std::nullopt;
 }
-
-void methodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-  auto* control = static_cast<HomeScreenControl*>(data);
-  // GDBus checked the method and its arguments against the introspection data.
-  std::string key = method;
-  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-    const gchar* listener = nullptr;
-    g_variant_get(parameters, "(&s)", &listener);
-    const std::size_t length = strlen(listener);
-    if (length > kMaxListenerName) {
-      // Refused before it is queued, logged or echoed in an event.
-      const std::string why = "an Activator listener name is at most " + std::to_string(kMaxListenerName) +
-                              " bytes; this one has " + std::to_string(length);
-      g_dbus_method_invocation_return_dbus_error(invocation, kRefusedError, why.c_str());
-      return;
-    }
-    key += std::string(" ") + listener;
-  }
-  control->received(sender ? sender : "", {invocation, commandOf(method, parameters), key});
-}
-
-const GDBusInterfaceVTable kVTable = {methodCall, nullptr, nullptr, {}};
 
 }  // namespace
 
@@ -66,42 +36,26 @@ std::unique_ptr<HomeScreenControl> HomeScreenControl::start(foundation::SessionB
                                                             std::string* error, bool* taken) {
   std::unique_ptr<HomeScreenControl> control(
       new HomeScreenControl(bus, busNameForRoot(canonicalRoot), std::move(handlers)));
-  GError* failure = nullptr;
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospectionXml, &failure);
-  {
-    foundation::ThreadDefaultContext onMainLoop(bus.context());
-    control->registration_ = g_dbus_connection_register_object(bus.connection(), kObjectPath, node->interfaces[0],
-                                                               &kVTable, control.get(), nullptr, &failure);
-  }
-  g_dbus_node_info_unref(node);
-  if (!control->registration_) {
-    *error = std::string("cannot export the control object: ") + failure->message;
-    g_error_free(failure);
+  HomeScreenControl* self = control.get();
+  control->object_ = foundation::BusObject::exportObject(
+      bus, kObjectPath, kIntrospectionXml,
+      [self](foundation::BusObject::Invocation call) { self->received(std::move(call)); }, error);
+  if (!control->object_) {
+    *error = "cannot export the control object: " + *error;
     return nullptr;
   }
   // Exported first, so the first caller that finds the name finds the object.
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus.connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", control->name_.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-      nullptr, &failure);
-  if (!reply) {
-    *error = std::string("cannot take the name ") + control->name_ + ": " + failure->message;
-    g_error_free(failure);
-    return nullptr;
-  }
-  guint32 answer = 0;
-  g_variant_get(reply, "(u)", &answer);
-  g_variant_unref(reply);
-  if (answer != kPrimaryOwner) {
+  const foundation::NameRequest request = foundation::requestBusName(bus, control->name_, error);
+  if (request == foundation::NameRequest::Failed) return nullptr;
+  if (request == foundation::NameRequest::Held) {
     // Said as it is: another user's process holding the name is no host of this root.
-    const std::string holder = busOwnerOf(bus.connection(), control->name_).value_or("");
-    const auto uid = holder.empty() ? std::nullopt : busUserOf(bus.connection(), holder);
-    if (!uid || *uid == static_cast<std::uint32_t>(getuid())) {
+    const std::optional<foundation::BusPeer> holder = foundation::busHolderNow(bus.connection(), control->name_);
+    if (!holder || !holder->uid || *holder->uid == static_cast<std::uint32_t>(getuid())) {
       *error = "a home-screen host already runs for " + canonicalRoot;
       if (taken) *taken = true;
     } else {
-      *error = "the bus name " + control->name_ + " of " + canonicalRoot + " is held by " +
-               holderOf(bus.connection(), holder) + ", another user: it squats this root's name";
+      *error = "the bus name " + control->name_ + " of " + canonicalRoot + " is held by " + holder->description() +
+               ", another user: it squats this root's name";
     }
     return nullptr;
   }
@@ -118,64 +72,70 @@ HomeScreenControl::~HomeScreenControl() {
     g_source_unref(idle_);
   }
   for (Queued& queued : queue_) {
-    queued.joined.push_back(queued.call.invocation);
-    for (GDBusMethodInvocation* invocation : queued.joined) {
-      g_dbus_method_invocation_return_dbus_error(invocation, kRefusedError, "the home-screen host is ending");
-    }
+    queued.call.invocation.fail(kRefusedError, "the home-screen host is ending");
+    for (auto& invocation : queued.joined) invocation.fail(kRefusedError, "the home-screen host is ending");
   }
-  if (registration_) g_dbus_connection_unregister_object(bus_.connection(), registration_);
-  if (ownsName_) {
-    GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "ReleaseName",
-                                                  g_variant_new("(s)", name_.c_str()), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
-  }
+  object_.reset();
+  if (ownsName_) foundation::releaseBusName(bus_, name_);
 }
 
-void HomeScreenControl::emitEvent(const std::string& json) {
-  g_dbus_connection_emit_signal(bus_.connection(), nullptr, kObjectPath, kInterface, kEventSignal,
-                                g_variant_new("(s)", json.c_str()), nullptr);
-}
+void HomeScreenControl::emitEvent(const std::string& json) { object_->emit(kEventSignal, {json}); }
 
 void HomeScreenControl::workFailed(const std::string& reason) {
   if (!running_ || failed_) return;  // the first failure says why
   failed_ = reason;
 }
 
-void HomeScreenControl::received(const std::string& sender, Call call) {
+void HomeScreenControl::received(foundation::BusObject::Invocation invocation) {
+  std::string key = invocation.method();
+  if (invocation.method() == "Activator") {
+    const std::string listener = invocation.text(0);
+    if (listener.size() > kMaxListenerName) {
+      // Refused before it is queued, logged or echoed in an event.
+      invocation.fail(kRefusedError, "an Activator listener name is at most " + std::to_string(kMaxListenerName) +
+                                         " bytes; this one has " + std::to_string(listener.size()));
+      return;
+    }
+    key += " " + listener;
+  }
+  const std::string sender = invocation.sender();
+  std::optional<home_screen::Command> command = commandOf(invocation);
+  // Held by the gate's callback until the bus has said who the caller is.
+  auto call = std::make_shared<Call>(Call{std::move(invocation), std::move(command), std::move(key)});
   gate_.check(sender, [this, call](bool sameUser) {
     if (!sameUser) {
-      g_dbus_method_invocation_return_dbus_error(call.invocation, kAccessDeniedError,
-                                                 "only the user running the home-screen host may control it");
+      call->invocation.fail(kAccessDeniedError, "only the user running the home-screen host may control it");
       return;
     }
-    if (!call.command && call.method == "StopDesktop") {
-      // At once, between two commands' work: no wallpaper is shown on the desktop after this answer.
-      if (handlers_.stopDesktop) handlers_.stopDesktop();
-      g_dbus_method_invocation_return_value(call.invocation, nullptr);
-      return;
-    }
-    if (!call.command) {
-      g_dbus_method_invocation_return_value(call.invocation, g_variant_new("(s)", handlers_.status().c_str()));
-      return;
-    }
-    // Like the last one waiting, which has not begun (the front one has), and the same work done
-    // twice is the work done once: one answer for both. A toggle or a switch is never joined.
-    if (joinsALikeCall(call.method) && queue_.size() >= 2 && queue_.back().call.method == call.method &&
-        queue_.back().joined.size() < kMaxJoinedCalls) {
-      queue_.back().joined.push_back(call.invocation);
-      return;
-    }
-    if (queue_.size() >= kMaxQueuedCommands) {
-      const std::string why = "the home-screen host is busy: " + std::to_string(queue_.size()) +
-                              " commands wait already; try again once they have run";
-      g_dbus_method_invocation_return_dbus_error(call.invocation, kBusyError, why.c_str());
-      return;
-    }
-    queue_.push_back({call, {}});
-    if (queue_.size() == 1) next();
+    admitted(std::move(*call));
   });
+}
+
+void HomeScreenControl::admitted(Call call) {
+  if (!call.command && call.method == "StopDesktop") {
+    // At once, between two commands' work: no wallpaper is shown on the desktop after this answer.
+    if (handlers_.stopDesktop) handlers_.stopDesktop();
+    call.invocation.answer();
+    return;
+  }
+  if (!call.command) {
+    call.invocation.answer(handlers_.status());
+    return;
+  }
+  // Like the last one waiting, which has not begun (the front one has), and the same work done
+  // twice is the work done once: one answer for both. A toggle or a switch is never joined.
+  if (joinsALikeCall(call.method) && queue_.size() >= 2 && queue_.back().call.method == call.method &&
+      queue_.back().joined.size() < kMaxJoinedCalls) {
+    queue_.back().joined.push_back(std::move(call.invocation));
+    return;
+  }
+  if (queue_.size() >= kMaxQueuedCommands) {
+    call.invocation.fail(kBusyError, "the home-screen host is busy: " + std::to_string(queue_.size()) +
+                                         " commands wait already; try again once they have run");
+    return;
+  }
+  queue_.push_back({std::move(call), {}});
+  if (queue_.size() == 1) next();
 }
 
 void HomeScreenControl::next() {
@@ -187,6 +147,7 @@ void HomeScreenControl::whenIdle(void (HomeScreenControl::*step)()) {
     HomeScreenControl* control;
     void (HomeScreenControl::*step)();
   };
+  // Below everything else on the loop: the work a command leaves runs before its answer.
   idle_ = g_idle_source_new();
   g_source_set_priority(idle_, G_PRIORITY_DEFAULT_IDLE);
   g_source_set_callback(
@@ -210,13 +171,13 @@ void HomeScreenControl::runCommand() {
   whenIdle(&HomeScreenControl::answerCommand);
 }
 
-void HomeScreenControl::answer(GDBusMethodInvocation* invocation) {
+void HomeScreenControl::answer(foundation::BusObject::Invocation& invocation) {
   if (refused_) {
-    g_dbus_method_invocation_return_dbus_error(invocation, kRefusedError, refused_->c_str());
+    invocation.fail(kRefusedError, *refused_);
   } else if (failed_) {
-    g_dbus_method_invocation_return_dbus_error(invocation, kFailedError, failed_->c_str());
+    invocation.fail(kFailedError, *failed_);
   } else {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+    invocation.answer();
   }
 }
 
@@ -225,7 +186,7 @@ void HomeScreenControl::answerCommand() {
   queue_.pop_front();
   running_ = false;
   answer(done.call.invocation);
-  for (GDBusMethodInvocation* invocation : done.joined) answer(invocation);
+  for (auto& invocation : done.joined) answer(invocation);
   failed_.reset();
   next();
 }

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "hosts/home_screen/script.h"
+#include "platform/foundation/bus_object.h"
 #include "platform/foundation/same_user_gate.h"
 #include "platform/foundation/session_bus.h"
 
-typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
+// GLib's own declaration, repeated so that this header needs no GLib include.
 typedef struct _GSource GSource;
 
 namespace hosts::control {
@@ -49,31 +50,31 @@ class HomeScreenControl {
   // error with `reason`. Ignored between commands.
   void workFailed(const std::string& reason);
 
+ private:
   struct Call {
-    GDBusMethodInvocation* invocation;
+    foundation::BusObject::Invocation invocation;
     std::optional<home_screen::Command> command;  // none: Status() or StopDesktop()
     std::string method;                           // with its argument: what makes two calls the same
   };
-  // A call that has come in from `sender` (the vtable's entry point).
-  void received(const std::string& sender, Call call);
-
- private:
   HomeScreenControl(foundation::SessionBus& bus, std::string name, Handlers handlers);
+  // A call that has come in (the exported object's handler).
+  void received(foundation::BusObject::Invocation invocation);
+  void admitted(Call call);
   void next();
   void whenIdle(void (HomeScreenControl::*step)());
   void runCommand();
   void answerCommand();
+  void answer(foundation::BusObject::Invocation& invocation);
 
   foundation::SessionBus& bus_;
   std::string name_;
   Handlers handlers_;
   foundation::SameUserGate gate_;
-  unsigned registration_ = 0;
+  std::unique_ptr<foundation::BusObject> object_;
   bool ownsName_ = false;
-  void answer(GDBusMethodInvocation* invocation);
   struct Queued {
     Call call;
-    std::vector<GDBusMethodInvocation*> joined;  // later calls like it, answered with it
+    std::vector<foundation::BusObject::Invocation> joined;  // later calls like it, answered with it
   };
   std::deque<Queued> queue_;  // the front one is in progress while `idle_` is set
   bool running_ = false;      // the front one has run and awaits its answer

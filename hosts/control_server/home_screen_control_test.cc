@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/control_client/control_interface.h"
@@ -55,6 +56,12 @@ class HomeScreenControlTest : public ::testing::Test {
     // Each answer in the order asked, and what the host had run when it came.
     std::vector<HomeScreenClient::Answer> answers(calls.size());
     ranWhenAnswered_.assign(calls.size(), {});
+    // Calls made together reach the host together, as another process's burst does: the client
+    // first knows its host (so it sends each call at once), and the host's loop waits until they
+    // are all there.
+    bool known = false;
+    client.callAsync("Status", std::nullopt, [&known](const HomeScreenClient::Answer&) { known = true; });
+    EXPECT_TRUE(loop_.runUntil([&] { return known; }, 5s));
     std::size_t count = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
       client.callAsync(calls[i].first, calls[i].second, [&answers, &count, i, this](HomeScreenClient::Answer a) {
@@ -63,6 +70,7 @@ class HomeScreenControlTest : public ::testing::Test {
         ++count;
       });
     }
+    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(loop_.runUntil([&] { return count == calls.size(); }, 5s));
     return answers;
   }

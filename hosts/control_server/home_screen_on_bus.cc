@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "hosts/control_client/control_interface.h"
+#include "hosts/notify_bridge/notify_center_on_bus.h"
 #include "hosts/home_screen/next_photos.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/time_of_day.h"
@@ -59,8 +60,7 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
       &joined.error, &joined.taken);
   if (!host->control_) return joined;
   // Only once the name is ours: a second host of the root must not take part in its notifications.
-  host->transport_ = std::make_unique<foundation::DarwinBusTransport>(session.process().darwin(), *host->bus_,
-                                                                      host->root_);
+  host->notifications_ = NotifyCenterOnBus::over(session.process().darwin(), *host->bus_, host->root_);
   session.events().addListener([self](const Json& line) { self->heard(line); });
   session.onCommand([self](const home_screen::Command& command) {
     if (std::holds_alternative<home_screen::Lock>(command)) self->triggered("lock", true);
@@ -85,9 +85,12 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
   return joined;
 }
 
+HomeScreenOnBus::HomeScreenOnBus(home_screen::HomeScreenSession& session, foundation::RunLoop& loop, std::string root)
+    : session_(session), loop_(loop), root_(std::move(root)) {}
+
 HomeScreenOnBus::~HomeScreenOnBus() {
   control_.reset();
-  transport_.reset();
+  notifications_.reset();
   bus_.reset();
 }
 

@@ -15,11 +15,12 @@
 #include "hosts/control_server/home_screen_control.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/trigger_reasons.h"
-#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/session_bus.h"
 
 namespace hosts::control {
+
+class NotifyCenterOnBus;
 
 class HomeScreenOnBus {
  public:
@@ -50,8 +51,7 @@ class HomeScreenOnBus {
   struct Shown {
     std::string album, photo, file;
   };
-  HomeScreenOnBus(home_screen::HomeScreenSession& session, foundation::RunLoop& loop, std::string root)
-      : session_(session), loop_(loop), root_(std::move(root)) {}
+  HomeScreenOnBus(home_screen::HomeScreenSession& session, foundation::RunLoop& loop, std::string root);
   void heard(const Json& line);
   home_screen::DeviceNow deviceNow(const check::AlbumShelf& albums) const;
   // A trigger began: `lock` for a lock, else Tempovue's (the timer, a moment).
@@ -71,7 +71,7 @@ class HomeScreenOnBus {
   std::optional<Shown> lockScreen_, homeScreen_;
   std::optional<foundation::TimePoint> nextTimer_;
   std::unique_ptr<foundation::SessionBus> bus_;
-  std::unique_ptr<foundation::DarwinBusTransport> transport_;
+  std::unique_ptr<NotifyCenterOnBus> notifications_;
   std::unique_ptr<HomeScreenControl> control_;
   std::function<void()> stopDesktop_;
 };

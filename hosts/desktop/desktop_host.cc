@@ -1,9 +1,8 @@
 #include "hosts/desktop/desktop_host.h"
 
 #include <gio/gio.h>
-#include <glib-unix.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -33,6 +32,10 @@ std::unique_ptr<foundation::SessionBus> connectBus(GBusType type, GMainContext* 
 }
 
 namespace {
+
+// How long the host's start waits for the session's lock state: the buses answer at once, a lock
+// source that hangs costs this much once.
+constexpr std::chrono::milliseconds kSessionStateWait{5000};
 
 // dconf speaks for itself on standard error (the service's log) at every write it cannot make, many
 // lines at a time; every change is read back, and what did not hold is said once in our own words
@@ -123,26 +126,11 @@ DesktopAttachment::DesktopAttachment(desktop::DesktopChoice choice, foundation::
   if (choice_ == desktop::DesktopChoice::Files) return;
   keepDconfQuiet();
   session_ = connectBus(G_BUS_TYPE_SESSION, loop_.context(), &log_);
-  for (int signal : {SIGTERM, SIGINT}) {
-    GSource* source = g_unix_signal_source_new(signal);
-    g_source_set_callback(
-        source,
-        [](gpointer loop) -> gboolean {
-          static_cast<foundation::GlibRunLoop*>(loop)->quit();
-          return G_SOURCE_CONTINUE;
-        },
-        &loop_, nullptr);
-    signalSources_.push_back(g_source_attach(source, loop_.context()));
-    g_source_unref(source);
-  }
 }
 
 DesktopAttachment::~DesktopAttachment() {
   for (guint id : {backInStep_, keepPlaces_}) {
     if (!id) continue;
-    if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
-  }
-  for (guint id : signalSources_) {
     if (GSource* source = g_main_context_find_source_by_id(loop_.context(), id)) g_source_destroy(source);
   }
 }
@@ -301,6 +289,9 @@ void DesktopAttachment::followSessionLocks(home_screen::HomeScreenSession& sessi
         }
       },
       wallpapers_->kind());
+  // The device in line with the session before the host takes its first command: the loop runs
+  // (serving all else) until the watch has told the session's state, a few seconds at most.
+  loop_.runUntil([this] { return locks_->settled(); }, kSessionStateWait);
   writeLockAhead(session);
   session.onLockChange([this, &session](bool locked) {
     if (!locked || sessionLocked_ != false || backInStep_) return;

@@ -103,7 +103,6 @@ class DesktopAttachment {
   std::unique_ptr<desktop::SessionLockWatch> locks_;
   std::optional<bool> sessionLocked_;  // as the lock source last said; none before it says
   guint backInStep_ = 0;               // the idle that unlocks a device locked alone
-  std::vector<guint> signalSources_;
 };
 
 }  // namespace hosts::desktop_host

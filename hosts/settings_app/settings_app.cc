@@ -32,7 +32,7 @@ SettingsApp::SettingsApp(const SettingsAppOptions& o, foundation::RunLoop& loop,
               events_.emit("open-url", {{"url", url.absoluteString()}});
               if (urlOpened_) urlOpened_(url.absoluteString());
             }),
-      env_{classes_, loop_, darwin, log_, root_, libraries_, screen_, apps_},
+      env_{classes_, loop_, darwin, log_, root_, libraries_, screen_, apps_, &failedWrites_},
       photosGiven_(o.photos.has_value()) {
   darwin.addPostListener([this](const std::string& name) { events_.emit("notification", {{"name", name}}); });
 }

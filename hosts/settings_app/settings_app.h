@@ -3,6 +3,7 @@
 // user action is one entry point on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -65,6 +66,8 @@ class SettingsApp {
   photos::FolderLibrary& library() { return library_; }
   const foundation::DeviceRoot& root() const { return root_; }
   uikit::Application& application() { return apps_; }
+  // How many of the bundle's writes of a file have failed since the app started (each was logged).
+  std::size_t failedWrites() const { return failedWrites_.count; }
 
  private:
   foundation::DeviceRoot root_;
@@ -77,6 +80,10 @@ class SettingsApp {
   uikit::Screen screen_;
   uikit::InstalledApps apps_;
   preferences::ClassRegistry classes_;
+  struct FailedWrites final : preferences::WriteFailureSink {
+    void writeFailed(const std::string&) override { ++count; }
+    std::size_t count = 0;
+  } failedWrites_;
   preferences::BundleEnvironment env_;
   bool photosGiven_;
 };

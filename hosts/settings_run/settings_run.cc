@@ -44,7 +44,7 @@ class ScriptedSettingsApp {
   }
 
   // Whether a write of the preferences file failed during the script (each one was logged).
-  bool writesFailed() const { return foundation::plist::failedWriteCount() > failedWritesAtStart_; }
+  bool writesFailed() const { return app_.failedWrites() > 0; }
 
   // Carries out one command; why it cannot, or none.
   std::optional<std::string> run(const Command& command) {
@@ -73,7 +73,6 @@ class ScriptedSettingsApp {
   SettingsApp app_;
   // The script's way through the bundle; gone before the app whose classes made its pages.
   std::unique_ptr<PageStack> pages_;
-  std::size_t failedWritesAtStart_ = foundation::plist::failedWriteCount();
   std::filesystem::path root_;
   bool onBus_;
   // Last: gone before the center it carries.

@@ -62,42 +62,38 @@ std::unique_ptr<PublishedAddress> PublishedAddress::publish(const fs::path& fold
   auto& replacement = std::get<foundation::StagedReplacement>(staged);
   // Locked before it is renamed into place: a reader never sees the file of a live host unlocked. Shared,
   // as the replacement itself holds its temporary until the rename; a reader asks for it exclusively.
-  const int fd = open(replacement.temporary().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  foundation::FileDescriptor fd(open(replacement.temporary().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid() || flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
     *why = "cannot lock " + replacement.temporary().string() + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
     return nullptr;
   }
   if (auto failure = replacement.commit(); failure && !failure->landed()) {
     *why = failure->message();
-    close(fd);
     return nullptr;
   }
-  return std::unique_ptr<PublishedAddress>(new PublishedAddress(file, fd));
+  return std::unique_ptr<PublishedAddress>(new PublishedAddress(file, std::move(fd)));
 }
 
 PublishedAddress::~PublishedAddress() {
   // Only our own file: a later host of the same root may have put its own in its place.
   struct stat ours {}, there {};
-  if (fstat(fd_, &ours) == 0 && lstat(file_.c_str(), &there) == 0 && ours.st_ino == there.st_ino &&
+  if (fstat(fd_.get(), &ours) == 0 && lstat(file_.c_str(), &there) == 0 && ours.st_ino == there.st_ino &&
       ours.st_dev == there.st_dev) {
     unlink(file_.c_str());
   }
-  close(fd_);
 }
 
 std::optional<std::string> publishedAddress(const fs::path& folder, const fs::path& root) {
   const fs::path file = addressFileOf(folder, root);
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  const foundation::FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return std::nullopt;
   std::optional<std::string> address;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && privateToUser(st, S_IFREG) && static_cast<std::size_t>(st.st_size) <= kMaxAddress &&
-      flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if (fstat(fd.get(), &st) == 0 && privateToUser(st, S_IFREG) && static_cast<std::size_t>(st.st_size) <= kMaxAddress &&
+      flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    if (pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) address = std::move(text);
+    if (pread(fd.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) address = std::move(text);
   }
-  close(fd);
   return address;
 }
 

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/foundation/file_descriptor.h"
 
 namespace hosts::web {
 
@@ -36,9 +39,10 @@ class PublishedAddress {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  PublishedAddress(std::filesystem::path file, int fd) : file_(std::move(file)), fd_(fd) {}
+  PublishedAddress(std::filesystem::path file, foundation::FileDescriptor fd)
+      : file_(std::move(file)), fd_(std::move(fd)) {}
   std::filesystem::path file_;
-  int fd_;  // holds the lock
+  foundation::FileDescriptor fd_;  // holds the lock
 };
 
 // The address a running host published for `root` in `folder`; none when there is no file, its

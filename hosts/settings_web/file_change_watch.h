@@ -1,20 +1,21 @@
 // Tells when one file is replaced, written or removed, by this process or any other: a GIO file
-// monitor on the loop's context, bursts merged into one call. The file's folder must exist.
+// monitor on the loop's context, bursts merged into one call (a timer of the loop). The file's
+// folder must exist.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 
-typedef struct _GMainContext GMainContext;
+#include "platform/foundation/glib_run_loop.h"
+
 typedef struct _GFileMonitor GFileMonitor;
-typedef struct _GSource GSource;
 
 namespace hosts::web {
 
 class FileChangeWatch {
  public:
-  // `changed` runs on `context`'s thread, once per burst of changes.
-  FileChangeWatch(GMainContext* context, const std::filesystem::path& file, std::function<void()> changed);
+  // `changed` runs on the loop, once per burst of changes. The loop must outlive the watch.
+  FileChangeWatch(foundation::GlibRunLoop& loop, const std::filesystem::path& file, std::function<void()> changed);
   ~FileChangeWatch();
   FileChangeWatch(const FileChangeWatch&) = delete;
   FileChangeWatch& operator=(const FileChangeWatch&) = delete;
@@ -23,10 +24,10 @@ class FileChangeWatch {
 
  private:
   void heard();
-  GMainContext* context_;
+  foundation::GlibRunLoop& loop_;
   std::function<void()> changed_;
   GFileMonitor* monitor_ = nullptr;
-  GSource* pending_ = nullptr;
+  foundation::RunLoop::TimerId pending_ = 0;  // the burst's timer; 0: none
 };
 
 }  // namespace hosts::web

@@ -15,7 +15,7 @@ TEST(FileChangeWatch, HearsEachReplacementOfTheFileOnceAndNothingElse) {
   foundation::GlibRunLoop loop;
   const auto file = folder.path() / "com.dervaki.lumiroll.plist";
   int heard = 0;
-  FileChangeWatch watch(loop.context(), file, [&] { ++heard; });
+  FileChangeWatch watch(loop, file, [&] { ++heard; });
   ASSERT_TRUE(watch.watching());
   ASSERT_TRUE(foundation::plist::mergeAndWrite(file, "shuffleLumiroll", foundation::plist::Value(true)));
   loop.runUntil([&] { return heard > 0; }, std::chrono::seconds(5));

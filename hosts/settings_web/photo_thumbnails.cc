@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/foundation/file_descriptor.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 
@@ -27,21 +28,6 @@ std::optional<Identity> identityOf(const std::filesystem::path& file) {
   return identityOf(st);
 }
 
-// An open file, closed when it goes.
-class OpenFile {
- public:
-  explicit OpenFile(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The decoder's reason without the file's path in front: the page names the photo already.
 std::string reasonOf(const std::filesystem::path& file, const std::string& error) {
   const std::string prefix = file.string() + ": ";
@@ -51,11 +37,11 @@ std::string reasonOf(const std::filesystem::path& file, const std::string& error
 // The thumbnail of the file as it is now, and the identity of what was read: the file opened once,
 // never through a link, and decoded from that descriptor, so a file swapped meanwhile is not read.
 PhotoThumbnails::Made make(const std::filesystem::path& file, std::optional<Identity>& read) {
-  const OpenFile opened(file);
+  const foundation::FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (opened.fd() < 0 || ::fstat(opened.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return {404, "the library has no such photo", nullptr};
+  if (opened.get() < 0 || ::fstat(opened.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {404, "the library has no such photo", nullptr};
   read = identityOf(st);
-  const std::filesystem::path source = "/proc/self/fd/" + std::to_string(opened.fd());
+  const std::filesystem::path source = "/proc/self/fd/" + std::to_string(opened.get());
   imaging::DecodeResult decoded = imaging::decodeFullScreen(source, {PhotoThumbnails::kEdge, PhotoThumbnails::kEdge});
   if (!decoded.image) return {415, reasonOf(source, decoded.error), nullptr};
   auto jpeg = imaging::encodeImage(*decoded.image, imaging::ImageFormat::Jpeg, {.quality = PhotoThumbnails::kQuality});

@@ -1,6 +1,5 @@
 #include "hosts/settings_web/settings_web.h"
 
-#include <glib-unix.h>
 #include <glib.h>
 #include <signal.h>
 
@@ -8,12 +7,13 @@
 #include <sstream>
 
 #include "hosts/command_line/standard_options.h"
+#include "hosts/notify_bridge/notify_center_on_bus.h"
 #include "hosts/settings_web/address_file.h"
 #include "hosts/settings_web/settings_web_host.h"
 #include "hosts/settings_web/bus_device_control.h"
-#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/notifications.h"
+#include "platform/foundation/signal_watch.h"
 
 namespace hosts::web {
 
@@ -34,31 +34,6 @@ CommandLine settingsWebCommandLine(SettingsWebOptions& o) {
   return line;
 }
 
-namespace {
-
-gboolean quitLoop(gpointer loop) {
-  static_cast<foundation::GlibRunLoop*>(loop)->quit();
-  return G_SOURCE_CONTINUE;
-}
-
-// Ends the run on the loop's thread when the signal arrives.
-class QuitOnSignal {
- public:
-  QuitOnSignal(foundation::GlibRunLoop& loop, int signal) : source_(g_unix_signal_source_new(signal)) {
-    g_source_set_callback(source_, quitLoop, &loop, nullptr);
-    g_source_attach(source_, loop.context());
-  }
-  ~QuitOnSignal() {
-    g_source_destroy(source_);
-    g_source_unref(source_);
-  }
-
- private:
-  GSource* source_;
-};
-
-}  // namespace
-
 int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::ostream& err) {
   // Every descriptor the system allows: the server keeps its connections well below the limit.
   raiseDescriptorLimit();
@@ -77,10 +52,9 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   // The pages' notifications reach the home-screen host over the session bus.
   std::string why;
   std::unique_ptr<foundation::SessionBus> bus = foundation::SessionBus::connect(loop.context(), "", &why);
-  std::unique_ptr<foundation::DarwinBusTransport> transport;
+  std::unique_ptr<control::NotifyCenterOnBus> joined;
   if (bus) {
-    transport = std::make_unique<foundation::DarwinBusTransport>(darwin, *bus,
-                                                                 foundation::canonicalDeviceRoot(options.app.root));
+    joined = control::NotifyCenterOnBus::over(darwin, *bus, options.app.root);
   } else {
     err << "lumiroll settings: warning: " << why << "; the home-screen host will not hear this app's changes\n";
   }
@@ -107,7 +81,8 @@ int runSettingsWeb(const SettingsWebOptions& options, std::ostream& out, std::os
   }
   events.emit("listening", {{"url", url}});
   out.flush();
-  QuitOnSignal onInterrupt(loop, SIGINT), onTerminate(loop, SIGTERM);
+  foundation::SignalWatch onInterrupt(loop, SIGINT, [&loop] { loop.quit(); });
+  foundation::SignalWatch onTerminate(loop, SIGTERM, [&loop] { loop.quit(); });
   loop.run();
   return 0;
 }

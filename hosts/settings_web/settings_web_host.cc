@@ -151,7 +151,7 @@ std::optional<std::string> SettingsWebHost::start() {
   const std::filesystem::path file = app_.root().resolve(preferences_file::kPath);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_.context(), file, [this] {
+  preferencesWatch_ = std::make_unique<FileChangeWatch>(loop_, file, [this] {
     // A moments list builds its rows from the file when it comes into view: in a tab that shows
     // one, the file's change brings it into view again.
     tabs_.forEach([](TabSession& tab) {
@@ -291,7 +291,7 @@ Response SettingsWebHost::act(const Request& r) {
       return refusalResponse({RefusalKind::Outdated, "this page was open too long: reload it"});
     preferences::SpecifierRef row;
     // A write of the file that fails is logged and posts nothing; the person must hear of it too.
-    const std::size_t failedWrites = foundation::plist::failedWriteCount();
+    const std::size_t failedWrites = app_.failedWrites();
     if (needsRow) {
       const auto rows = tab.pages->top().specifiers();
       const auto index = body["row"].get<std::size_t>();
@@ -330,7 +330,7 @@ Response SettingsWebHost::act(const Request& r) {
         return refusalResponse({RefusalKind::Unsuitable, *repeated});
       tab.pages->save();
     }
-    if (foundation::plist::failedWriteCount() > failedWrites)
+    if (app_.failedWrites() > failedWrites)
       return refusalResponse({RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"});
     // The other tabs hear of a change made here at once, not when the file's watch reports it.
     if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");

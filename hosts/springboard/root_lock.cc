@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "platform/foundation/device_root.h"
 
@@ -16,18 +17,15 @@ std::unique_ptr<RootLock> RootLock::take(const std::filesystem::path& root, Outc
   const std::filesystem::path file = foundation::DeviceRoot(root).resolve(kRootLockPath);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  foundation::FileDescriptor fd(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    if (fd >= 0) close(fd);
     *outcome = error == EWOULDBLOCK ? Outcome::Held : Outcome::Failed;
     *why = "cannot lock " + file.string() + ": " + std::strerror(error);
     return nullptr;
   }
   *outcome = Outcome::Taken;
-  return std::unique_ptr<RootLock>(new RootLock(fd));
+  return std::unique_ptr<RootLock>(new RootLock(std::move(fd)));
 }
-
-RootLock::~RootLock() { close(fd_); }
 
 }  // namespace hosts::springboard_host

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "platform/foundation/file_descriptor.h"
 
 namespace hosts::springboard_host {
 
@@ -17,13 +20,12 @@ class RootLock {
   enum class Outcome { Taken, Held, Failed };
   // Takes the root's lock. Held: another host holds it; Failed: it cannot be made (`why` says why).
   static std::unique_ptr<RootLock> take(const std::filesystem::path& root, Outcome* outcome, std::string* why);
-  ~RootLock();
   RootLock(const RootLock&) = delete;
   RootLock& operator=(const RootLock&) = delete;
 
  private:
-  explicit RootLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit RootLock(foundation::FileDescriptor fd) : fd_(std::move(fd)) {}
+  foundation::FileDescriptor fd_;  // closing it gives the lock back
 };
 
 }  // namespace hosts::springboard_host

@@ -13,9 +13,9 @@
 #include "hosts/springboard/input_lines.h"
 #include "hosts/springboard/root_lock.h"
 #include "platform/foundation/darwin_bus_transport.h"
-#include "hosts/springboard/signal_watch.h"
 #include "platform/foundation/clock_watch.h"
 #include "platform/foundation/glib_run_loop.h"
+#include "platform/foundation/signal_watch.h"
 
 namespace hosts::springboard_host {
 namespace {
@@ -94,6 +94,16 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     return 1;
   }
   foundation::GlibRunLoop loop;
+  // SIGINT and SIGTERM end the host as `quit` does, and the work in hand runs first, so a switch
+  // under way writes its whole file. Watched from the start: one arrival before the loop runs ends
+  // the run at once.
+  bool signalled = false;
+  auto onSignal = [&] {
+    signalled = true;
+    loop.quit();
+  };
+  foundation::SignalWatch interrupt(loop, SIGINT, onSignal);
+  foundation::SignalWatch terminate(loop, SIGTERM, onSignal);
   desktop_host::DesktopAttachment desktop(desktopChoice, loop, err, prefix);
   desktop.takeMonitorSize(options, options.desktop.screenGiven);
   home_screen::HomeScreenSession session(options, loop, out);
@@ -131,15 +141,6 @@ int runSpringboard(const SpringboardOptions& given, int input, std::ostream& out
     err << scriptLineError(kSubcommand.name, number, why, line) << '\n';
     return true;
   };
-  // SIGINT and SIGTERM end the host as `quit` does, and the work in hand runs first, so a switch
-  // under way writes its whole file.
-  bool signalled = false;
-  auto onSignal = [&] {
-    signalled = true;
-    loop.quit();
-  };
-  SignalWatch interrupt(loop, SIGINT, onSignal);
-  SignalWatch terminate(loop, SIGTERM, onSignal);
   InputLines lines(
       loop, input,
       // As in the simulator, the home screen's main loop runs before and after each of its own

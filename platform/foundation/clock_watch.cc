@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
+#include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/time_of_day.h"
 
 namespace foundation {
@@ -59,9 +61,6 @@ bool isZoneFileEvent(GFileMonitorEvent event) {
 
 struct ClockWatch::Impl : std::enable_shared_from_this<ClockWatch::Impl> {
   explicit Impl(GlibRunLoop& l) : loop(l) {}
-  ~Impl() {
-    if (clockSetFd >= 0) close(clockSetFd);
-  }
 
   void watchClock();
   void watchZoneFile(const std::string& path);
@@ -74,20 +73,16 @@ struct ClockWatch::Impl : std::enable_shared_from_this<ClockWatch::Impl> {
   std::vector<Listener> listeners;
   bool clockPending = false;
   bool zonePending = false;
-  int clockSetFd = -1;
+  FileDescriptor clockSetFd;
   std::unique_ptr<GSource, SourceDeleter> clockSetSource;  // released before the descriptor closes
   std::vector<std::unique_ptr<GFileMonitor, MonitorDeleter>> monitors;
 };
 
 void ClockWatch::Impl::watchClock() {
-  const int fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (fd < 0) return;
-  if (!armClockSetSignal(fd)) {
-    close(fd);
-    return;
-  }
-  clockSetFd = fd;
-  clockSetSource.reset(g_unix_fd_source_new(fd, G_IO_IN));
+  FileDescriptor fd(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
+  if (!fd.valid() || !armClockSetSignal(fd.get())) return;
+  clockSetFd = std::move(fd);
+  clockSetSource.reset(g_unix_fd_source_new(clockSetFd.get(), G_IO_IN));
   g_source_set_callback(clockSetSource.get(), G_SOURCE_FUNC(&onClockSetSignal), this, nullptr);
   g_source_attach(clockSetSource.get(), loop.context());
 }
@@ -156,7 +151,7 @@ void ClockWatch::addListener(Listener listener) { impl_->listeners.push_back(std
 
 void ClockWatch::clockWasSet() { impl_->clockWasSet(); }
 
-bool ClockWatch::watchingSystemClock() const { return impl_->clockSetFd >= 0; }
+bool ClockWatch::watchingSystemClock() const { return impl_->clockSetFd.valid(); }
 
 std::size_t ClockWatch::zoneFilesWatched() const { return impl_->monitors.size(); }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <system_error>
+#include <utility>
 
 namespace foundation {
 
@@ -13,11 +14,17 @@ std::string canonicalDeviceRoot(const std::filesystem::path& root) {
   return resolved.string();
 }
 
-DarwinBusTransport::DarwinBusTransport(DarwinNotifyCenter& center, SessionBus& bus, std::string root)
-    : center_(center), bus_(bus), root_(std::move(root)), ownName_(bus.uniqueName()), gate_(bus) {
+DarwinBusTransport::DarwinBusTransport(DarwinNotifyCenter& center, SessionBus& bus, const std::filesystem::path& root,
+                                       DarwinBusNames names)
+    : center_(center),
+      bus_(bus),
+      names_(std::move(names)),
+      root_(canonicalDeviceRoot(root)),
+      ownName_(bus.uniqueName()),
+      gate_(bus) {
   ThreadDefaultContext onMainLoop(bus_.context());
   subscription_ = g_dbus_connection_signal_subscribe(
-      bus_.connection(), nullptr, kNotifyInterface, kNotifySignal, kNotifyObjectPath, nullptr,
+      bus_.connection(), nullptr, names_.interface.c_str(), kNotifySignal, names_.objectPath.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
          gpointer data) {
@@ -41,7 +48,7 @@ DarwinBusTransport::~DarwinBusTransport() {
 
 void DarwinBusTransport::send(const std::string& name) {
   // Sent to no one in particular: every connection that subscribed hears it.
-  g_dbus_connection_emit_signal(bus_.connection(), nullptr, kNotifyObjectPath, kNotifyInterface, kNotifySignal,
+  g_dbus_connection_emit_signal(bus_.connection(), nullptr, names_.objectPath.c_str(), names_.interface.c_str(), kNotifySignal,
                                 g_variant_new("(ss)", root_.c_str(), name.c_str()), nullptr);
 }
 

@@ -10,20 +10,23 @@
 #include "platform/foundation/glib_run_loop.h"
 #include "testing/private_bus.h"
 #include "testing/temporary_folder.h"
-#include "testing/temporary_folder.h"
 
 namespace foundation {
 namespace {
 
 using namespace std::chrono_literals;
 
+const DarwinBusNames kNames{"org.example.Notify1", "/org/example/Notify"};
+const DarwinBusNames kOtherProgramsNames{"org.example.Other.Notify1", "/org/example/Other/Notify"};
+
 // One process of a device: its notify center on the loop, joined to the private bus.
 struct Peer {
-  Peer(GlibRunLoop& loop, const std::string& address, const std::string& root) : center(loop) {
+  Peer(GlibRunLoop& loop, const std::string& address, const std::string& root, const DarwinBusNames& names)
+      : center(loop) {
     std::string error;
     bus = SessionBus::connect(loop.context(), address, &error);
     EXPECT_TRUE(bus) << error;
-    if (bus) transport = std::make_unique<DarwinBusTransport>(center, *bus, root);
+    if (bus) transport = std::make_unique<DarwinBusTransport>(center, *bus, root, names);
   }
   DarwinNotifyCenter center;
   std::unique_ptr<SessionBus> bus;
@@ -35,8 +38,8 @@ class DarwinBusTransportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(daemon_.started());
   }
-  std::unique_ptr<Peer> peer(const std::string& root) {
-    return std::make_unique<Peer>(loop_, daemon_.address(), root);
+  std::unique_ptr<Peer> peer(const std::string& root, const DarwinBusNames& names = kNames) {
+    return std::make_unique<Peer>(loop_, daemon_.address(), root, names);
   }
   bool runUntil(const std::function<bool()>& done) { return loop_.runUntil(done, 5s); }
 
@@ -48,8 +51,11 @@ TEST_F(DarwinBusTransportTest, APostReachesTheObserversOfEveryProcessOfTheSameRo
   auto settings = peer("/devices/a");
   auto home = peer("/devices/a");
   auto other = peer("/devices/b");
-  std::vector<std::string> heard, heardOther, heardBySettings;
+  // Another program's process of the same root: its names differ, so the two never hear each other.
+  auto otherProgram = peer("/devices/a", kOtherProgramsNames);
+  std::vector<std::string> heard, heardOther, heardBySettings, heardByOtherProgram;
   for (const char* name : {"x", "y"}) {
+    otherProgram->center.addObserver(name, [&heardByOtherProgram, name] { heardByOtherProgram.push_back(name); }, false);
     home->center.addObserver(name, [&heard, name] { heard.push_back(name); }, /*coalesce=*/false);
     other->center.addObserver(name, [&heardOther, name] { heardOther.push_back(name); }, false);
     settings->center.addObserver(name, [&heardBySettings, name] { heardBySettings.push_back(name); }, false);
@@ -62,6 +68,7 @@ TEST_F(DarwinBusTransportTest, APostReachesTheObserversOfEveryProcessOfTheSameRo
   settings->center.post("x");
   // The other device's process posts too; it reaches nobody of the first device.
   other->center.post("y");
+  otherProgram->center.post("x");
   ASSERT_TRUE(runUntil([&] { return heard.size() == 3 && heardOther.size() == 1; }));
   // A marker after everything: had anything else been delivered, it would have come before it.
   settings->center.post("y");
@@ -70,6 +77,7 @@ TEST_F(DarwinBusTransportTest, APostReachesTheObserversOfEveryProcessOfTheSameRo
 
   EXPECT_EQ(heard, (std::vector<std::string>{"x", "y", "x", "y"}));
   EXPECT_EQ(heardOther, (std::vector<std::string>{"y"}));
+  EXPECT_EQ(heardByOtherProgram, (std::vector<std::string>{"x"}));  // its own post only
   // The poster's own observers hear each post once, from the post itself rather than the bus.
   EXPECT_EQ(heardBySettings, (std::vector<std::string>{"x", "y", "x", "y"}));
   // Posts of other processes are not this process's posts.

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/foundation/file_descriptor.h"
+
 namespace foundation {
 namespace {
 
@@ -37,20 +39,6 @@ using SourcePtr = std::unique_ptr<GSource, SourceDeleter>;
 
 struct ContextDeleter {
   void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 }  // namespace
@@ -79,7 +67,7 @@ struct GlibRunLoop::Impl {
   WallClock clock;  // empty: the system clock, waited for by the kernel
   // Declared first, released last: the sources and the descriptor are gone before the context.
   std::unique_ptr<GMainContext, ContextDeleter> context;
-  UniqueFd timerFd;
+  FileDescriptor timerFd;
   SourcePtr queueSource;
   SourcePtr timerSource;
 

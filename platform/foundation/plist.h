@@ -164,9 +164,6 @@ WriteOutcome mergeAndWrite(const std::filesystem::path& path, std::string_view k
                            const WriteOptions& options = {});
 // updateFile removing one key (nothing is written when the file does not hold it).
 WriteOutcome removeAndWrite(const std::filesystem::path& path, std::string_view key, const WriteOptions& options = {});
-// How many locked writes (updateFile and the functions below) have failed in this process, for a host
-// that reports them after the fact, as the Settings app host's exit status does.
-std::size_t failedWriteCount();
 
 // Replaces the file with `bytes` as they are, under the same lock as updateFile.
 WriteOutcome replaceLockedFile(const std::filesystem::path& path, std::string_view bytes,

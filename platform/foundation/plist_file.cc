@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/replace_file.h"
 
@@ -22,23 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string reason(int error) { return std::strerror(error); }
-
-// A descriptor closed through the file system that opened it.
-class OpenFile {
- public:
-  OpenFile(FileSystem& files, int fd) : files_(files), fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) files_.close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  FileSystem& files_;
-  int fd_;
-};
 
 // Reads at most `limit` bytes; more than that is TooLarge, whatever fstat said before.
 FileRead readOpenFile(FileSystem& files, int fd, std::size_t limit) {
@@ -93,7 +76,7 @@ WriteOutcome keepAside(FileSystem& files, const fs::path& path) {
     if (errno == ENOENT) return WriteOutcome::done();  // gone meanwhile: nothing to keep
     break;
   }
-  OpenFile source(files, files.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+  FileDescriptor source(files, files.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
   if (!source.valid()) return WriteOutcome::failed("cannot read " + path.string() + ": " + reason(errno));
   FileRead read = readOpenFile(files, source.get(), kMaxFileBytes);
   if (read.kind == FileKind::TooLarge) {
@@ -107,7 +90,7 @@ WriteOutcome keepAside(FileSystem& files, const fs::path& path) {
     const int fd = files.open(kept, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return WriteOutcome::failed("cannot create " + kept.string() + ": " + reason(errno));
-    OpenFile copy(files, fd);
+    FileDescriptor copy(files, fd);
     std::string_view rest = read.bytes;
     while (!rest.empty()) {
       const ssize_t w = files.write(fd, rest.data(), rest.size());
@@ -132,7 +115,7 @@ WriteOutcome keepAside(FileSystem& files, const fs::path& path) {
 // Holds the writers' lock of a preferences file from construction to destruction.
 class WriterLock {
  public:
-  WriterLock(FileSystem& files, const fs::path& path) : files_(files) {
+  WriterLock(FileSystem& files, const fs::path& path) {
     const fs::path folder = path.parent_path();
     std::error_code error;
     if (!folder.empty()) fs::create_directories(folder, error);
@@ -141,12 +124,13 @@ class WriterLock {
       return;
     }
     const fs::path lockFile = lockFileFor(path);
-    fd_ = files.open(lockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd_ < 0) {
+    // Closing it releases the lock.
+    fd_ = FileDescriptor(files, files.open(lockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+    if (!fd_.valid()) {
       failure_ = "cannot lock " + lockFile.string() + ": " + reason(errno);
       return;
     }
-    while (files.flock(fd_, LOCK_EX) != 0) {
+    while (files.flock(fd_.get(), LOCK_EX) != 0) {
       if (errno == EINTR) continue;
       failure_ = "cannot lock " + lockFile.string() + ": " + reason(errno);
       return;
@@ -154,23 +138,12 @@ class WriterLock {
   }
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
-  ~WriterLock() {
-    if (fd_ >= 0) files_.close(fd_);  // closing releases the lock
-  }
   const std::string& failure() const { return failure_; }
 
  private:
-  FileSystem& files_;
-  int fd_ = -1;
+  FileDescriptor fd_;
   std::string failure_;
 };
-
-std::atomic<std::size_t> failedWrites{0};
-
-WriteOutcome counted(WriteOutcome outcome) {
-  if (!outcome) failedWrites.fetch_add(1);
-  return outcome;
-}
 
 // The locked read-change-write; `change` gives the file's new bytes, or none to write nothing.
 WriteOutcome lockedUpdate(const fs::path& path, const WriteOptions& options,
@@ -224,15 +197,15 @@ WriteOutcome dictionaryUpdate(const fs::path& path, const std::function<bool(Dic
     }
     return toXml(Value(std::move(merged)));
   });
-  if (!keptFailure.empty()) return counted(WriteOutcome::failed(keptFailure));
-  return counted(outcome);
+  if (!keptFailure.empty()) return WriteOutcome::failed(keptFailure);
+  return outcome;
 }
 
 }  // namespace
 
 FileRead readRegularFile(const std::filesystem::path& path, FileSystem& files) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; O_NOCTTY: a terminal never becomes ours.
-  OpenFile fd(files, files.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+  FileDescriptor fd(files, files.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
   if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return {FileKind::Missing, {}, 0};
     if (errno == ENXIO || errno == ENODEV || errno == ELOOP) return {FileKind::NotAFile, {}, 0};
@@ -281,9 +254,8 @@ WriteOutcome removeAndWrite(const std::filesystem::path& path, std::string_view 
 }
 
 WriteOutcome replaceLockedFile(const std::filesystem::path& path, std::string_view bytes, const WriteOptions& options) {
-  return counted(lockedUpdate(path, options, [&](FileRead&) { return std::optional<std::string>(bytes); }));
+  return lockedUpdate(path, options, [&](FileRead&) { return std::optional<std::string>(bytes); });
 }
 
-std::size_t failedWriteCount() { return failedWrites.load(); }
 
 }  // namespace foundation::plist

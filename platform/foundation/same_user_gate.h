@@ -7,14 +7,11 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/bus_calls.h"
 #include "platform/foundation/session_bus.h"
-
-typedef struct _GObject GObject;
-typedef struct _GAsyncResult GAsyncResult;
 
 namespace foundation {
 
@@ -31,23 +28,16 @@ class SameUserGate {
   // when known, else once the bus has answered. One sender's callbacks run in the order asked.
   void check(const std::string& sender, std::function<void(bool sameUser)> done);
 
-  struct Link;  // what replies in flight hold of the gate
-
  private:
   struct Peer {
     bool known = false;
     bool sameUser = false;
     std::vector<std::function<void(bool)>> waiting;
   };
-  struct Request;
-  void ask(const std::string& sender, const std::string& asked);
-  static void repliedForTheSender(GObject* source, GAsyncResult* result, void* data);
-  static void repliedForTheBus(GObject* source, GAsyncResult* result, void* data);
   void answered(const std::string& sender, bool sameUser);
 
-  SessionBus& bus_;
+  BusCalls calls_;
   std::map<std::string, Peer> peers_;
-  std::shared_ptr<Link> link_;
 };
 
 }  // namespace foundation

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/foundation/file_descriptor.h"
 #include "platform/imaging/decode_jpeg.h"
 #include "platform/imaging/reduce.h"
 #include "platform/imaging/vips_bridge.h"
@@ -18,21 +19,6 @@ namespace imaging {
 namespace {
 
 using vips::VImage;
-
-// An open file; closed when the decode is done.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 DecodeResult failure(const std::filesystem::path& path, const std::string& what) {
   return {nullptr, path.string() + ": " + what};
@@ -162,7 +148,7 @@ DecodeResult decode(const std::filesystem::path& path, std::optional<Size> scree
   if (!detail::startVips(&why)) return failure(path, why);
   if (screen && (screen->width <= 0 || screen->height <= 0)) return failure(path, "the screen size is empty");
 
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  foundation::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (std::string reason = unreadableReason(fd.get()); !reason.empty()) return failure(path, reason);
 
   const detail::QuietVips quiet;
@@ -217,7 +203,7 @@ DecodeResult decodeFullScreen(const std::filesystem::path& path, Size screen) { 
 
 std::optional<Size> photoSize(const std::filesystem::path& path) {
   if (!detail::startVips()) return std::nullopt;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  foundation::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!unreadableReason(fd.get()).empty()) return std::nullopt;
   const detail::QuietVips quiet;
   try {

@@ -1,6 +1,8 @@
 // What the Settings app hands a preference bundle it loads: its class registry and its services.
 #pragma once
 
+#include <string>
+
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notifications.h"
@@ -12,6 +14,14 @@
 
 namespace preferences {
 
+// Told of each write of a file that a bundle's page made and that failed (the bundle has logged why
+// already), so the Settings app can tell its user, or its caller, after the fact.
+class WriteFailureSink {
+ public:
+  virtual ~WriteFailureSink() = default;
+  virtual void writeFailed(const std::string& reason) = 0;
+};
+
 struct BundleEnvironment {
   ClassRegistry& classes;                  // the bundle registers its page and cell classes here
   foundation::RunLoop& mainLoop;           // the Settings app's main loop; [NSDate date] is its now()
@@ -21,6 +31,7 @@ struct BundleEnvironment {
   photos::LibraryFactory& photoLibraries;  // ALAssetsLibrary alloc init
   const uikit::Screen& mainScreen;         // UIScreen mainScreen
   uikit::Application& application;         // UIApplication sharedApplication
+  WriteFailureSink* writeFailures = nullptr;  // none: a failed write is only logged
 };
 
 // A bundle exports one C function of this type. The Settings app calls it once, on the main thread,

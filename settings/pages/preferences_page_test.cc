@@ -80,6 +80,22 @@ TEST_F(PreferencesPageTest, EverySetterCallPostsThePageNotificationWrittenOrNot)
   EXPECT_EQ(stored(), (plist::Dictionary{{"shuffleLumiroll", Value(true)}})) << "no key matched the stray row";
 }
 
+TEST_F(PreferencesPageTest, AFailedWriteIsLoggedAndToldToTheAppsSink) {
+  struct Sink final : preferences::WriteFailureSink {
+    void writeFailed(const std::string& reason) override { reasons.push_back(reason); }
+    std::vector<std::string> reasons;
+  } sink;
+  env_.writeFailures = &sink;
+  // A file where the preferences folder belongs: no write can succeed.
+  std::filesystem::create_directories(file().parent_path().parent_path());
+  std::ofstream(file().parent_path()) << "in the way";
+  set("shuffleLumiroll", Value(true));
+  ASSERT_EQ(sink.reasons.size(), 1u);
+  EXPECT_NE(sink.reasons[0].find("cannot create the folder"), std::string::npos) << sink.reasons[0];
+  ASSERT_FALSE(log_.lines.empty());
+  EXPECT_EQ(log_.lines.back(), "[Lumiroll Settings] " + sink.reasons[0]);
+}
+
 TEST_F(PreferencesPageTest, TheRowListIsBuiltOnceAndTheTitleSetOnce) {
   const auto* first = &page->specifiers();
   const SpecifierRef row0 = page->specifiers()[0];

@@ -25,7 +25,10 @@ bool SettingsBundle::writePreference(std::string_view key, foundation::plist::Va
 bool SettingsBundle::updatePreferences(const std::function<bool(foundation::plist::Dictionary&)>& change) const {
   const auto outcome = foundation::plist::updateFile(preferencesFile_, change);
   preferences_.forget();
-  if (!outcome) env_.log.log("[Lumiroll Settings] " + outcome.failure());
+  if (!outcome) {
+    env_.log.log("[Lumiroll Settings] " + outcome.failure());
+    if (env_.writeFailures) env_.writeFailures->writeFailed(outcome.failure());
+  }
   return static_cast<bool>(outcome);
 }
 

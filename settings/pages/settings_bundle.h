@@ -27,8 +27,8 @@ class SettingsBundle {
   // again only when the file has changed, so the getters of one page refresh share one read.
   std::shared_ptr<const foundation::plist::Dictionary> readPreferences() const;
   // The merge-and-write of one key: every entry the file holds now, the key set, written atomically.
-  // A failed write changes nothing on disk and is logged with its reason; false then, and the caller
-  // posts no notification.
+  // A failed write changes nothing on disk and is logged with its reason, and told to the
+  // environment's write-failure sink; false then, and the caller posts no notification.
   [[nodiscard]] bool writePreference(std::string_view key, foundation::plist::Value value) const;
   // The same for a change made from what the file holds at the moment of writing, under the writers'
   // lock: `change` edits the stored dictionary (false: nothing to write). So a list another editor
