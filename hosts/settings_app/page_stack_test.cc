@@ -29,28 +29,30 @@ class PageStackTest : public ::testing::Test {
 TEST_F(PageStackTest, EachPageKeepsTheStepThatOpenedItUntilItCloses) {
   auto pages = app_.newPageStack();
   auto other = app_.newPageStack();
-  EXPECT_EQ(pages->top().className(), kBundleRootPageClass);
+  EXPECT_EQ((*pages->top())->className(), kBundleRootPageClass);
   EXPECT_EQ(pages->steps(), Steps{});
 
-  pages->tap(pages->row("tempovueSettings"));
-  pages->tap(pages->row("tempovueMoments"));
-  pages->tap(pages->row("Add moment"));  // a row known by its label
+  EXPECT_TRUE(pages->tap(*pages->row("tempovueSettings")));
+  EXPECT_TRUE(pages->tap(*pages->row("tempovueMoments")));
+  EXPECT_TRUE(pages->tap(*pages->row("Add moment")));  // a row known by its label
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments", "Add moment"}));
   // Save closes the page it is on: its step goes with it.
-  pages->pick(pages->row("momentDatePicker"), 21 * 60);
-  pages->save();
+  EXPECT_TRUE(pages->pick(*pages->row("momentDatePicker"), 21 * 60));
+  EXPECT_TRUE(pages->save());
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments"}));
 
-  pages->open("LumirollSettingsGeneralListController");
+  EXPECT_TRUE(pages->open("LumirollSettingsGeneralListController"));
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments", "LumirollSettingsGeneralListController"}));
   // A tap that opens nothing adds no step.
-  EXPECT_THROW(pages->tap(pages->row("lumirollGeneralEnabled")), SettingsAppError);
-  pages->back();
-  pages->back();
+  const auto refused = pages->tap(*pages->row("lumirollGeneralEnabled"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.refusal().message, "the row 'lumirollGeneralEnabled' does nothing when tapped");
+  EXPECT_TRUE(pages->back());
+  EXPECT_TRUE(pages->back());
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings"}));
   // Another way through the same bundle has its own pages and steps.
   EXPECT_EQ(other->steps(), Steps{});
-  EXPECT_EQ(other->top().className(), kBundleRootPageClass);
+  EXPECT_EQ((*other->top())->className(), kBundleRootPageClass);
 }
 
 }  // namespace
