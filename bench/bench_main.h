@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "hosts/command_line/imaging_start.h"
+
 namespace lumiroll_bench {
 
 class ContextReporter : public benchmark::ConsoleReporter {
@@ -48,6 +50,7 @@ class ContextReporter : public benchmark::ConsoleReporter {
 
 #define LUMIROLL_BENCHMARK_MAIN()                                     \
   int main(int argc, char** argv) {                                   \
+    hosts::startImaging();                                            \
     benchmark::Initialize(&argc, argv);                               \
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
     lumiroll_bench::ContextReporter reporter;                         \

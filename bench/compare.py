@@ -202,6 +202,10 @@ def switch(work):
 
 
 MONITORS = ((2560, 1440), (3840, 2160))
+# More monitor copies, each from (photo, size): the larger camera photos onto the largest monitor, and
+# one picture spanning two 2560x1440 monitors side by side.
+MORE_COPIES = (("camera24.jpg", (3840, 2160), "24 MP"), ("camera48.jpg", (3840, 2160), "48 MP"),
+               ("camera.jpg", (5120, 1440), "12 MP, spanning two 2560x1440"))
 
 
 def limits(work):
@@ -210,10 +214,13 @@ def limits(work):
     w = Worker("Lumiroll", [os.path.join(BIN, "lumiroll_measure"), "serve"], 1)
     found = {}
     try:
-        for size, fill in [(SCREEN, "")] + [(m, " fill") for m in MONITORS]:
-            parts = [tuple(map(float, w.ask(f"limit {work}/camera.jpg {work}/limit.jpg {size[0]} {size[1]} {REPS}{fill}")
+        # Keyed by the size for the 12 MP photo's screen and monitors, by (photo, size) for MORE_COPIES.
+        cases = [(SCREEN, "camera.jpg", SCREEN, "")] + [(m, "camera.jpg", m, " fill") for m in MONITORS] + \
+                [((photo, size), photo, size, " fill") for photo, size, _ in MORE_COPIES]
+        for key, photo, size, fill in cases:
+            parts = [tuple(map(float, w.ask(f"limit {work}/{photo} {work}/limit.jpg {size[0]} {size[1]} {REPS}{fill}")
                                .split())) for _ in range(max(3, ROUNDS // 2))]
-            found[size] = statistics.median(d + e for d, e in parts)
+            found[key] = statistics.median(d + e for d, e in parts)
     finally:
         w.close()
     return found
@@ -221,15 +228,14 @@ def limits(work):
 
 def monitors(work):
     """A desktop monitor's copy (covering it, cropped around the centre, JPEG q92) of the camera photo,
-    one thread, every contender interleaved. (w, h) -> name -> ms."""
-    camera = f"{work}/camera.jpg"
+    one thread, every contender interleaved. (w, h) or (photo, (w, h)) -> name -> ms."""
     results = {}
     crowd = workers(1, with_pillow=True)
     try:
-        for w, h in MONITORS:
-            contenders = {wk.name: (lambda wk=wk, w=w, h=h: float(wk.ask(f"monitor {camera} {work}/{wk.name}-m.jpg {w} {h} {REPS}")))
-                          for wk in crowd}
-            results[(w, h)] = interleaved(contenders, ROUNDS)
+        for key, photo, (w, h) in [(m, "camera.jpg", m) for m in MONITORS] + [((p, size), p, size) for p, size, _ in MORE_COPIES]:
+            contenders = {wk.name: (lambda wk=wk, w=w, h=h, photo=photo: float(
+                wk.ask(f"monitor {work}/{photo} {work}/{wk.name}-m.jpg {w} {h} {REPS}"))) for wk in crowd}
+            results[key] = interleaved(contenders, ROUNDS)
     finally:
         for wk in crowd:
             wk.close()
@@ -486,13 +492,21 @@ def main():
                 peer, ms = fastest_peer(t)
                 rows.append([f"monitor copy {size[0]}x{size[1]} (cover, crop, q92)", fmt(t["Lumiroll"]), f"{fmt(ms)} {peer}",
                              f"{t['Lumiroll'] / ms:.2f}", fmt(lim[size]), f"{t['Lumiroll'] / lim[size]:.2f}"])
+            for photo, size, label in MORE_COPIES:
+                t = mons[(photo, size)]
+                peer, ms = fastest_peer(t)
+                rows.append([f"monitor copy {size[0]}x{size[1]} from {label}", fmt(t["Lumiroll"]), f"{fmt(ms)} {peer}",
+                             f"{t['Lumiroll'] / ms:.2f}", fmt(lim[(photo, size)]), f"{t['Lumiroll'] / lim[(photo, size)]:.2f}"])
             table(["1 thread", "Lumiroll ms", "fastest peer ms", "ratio", "limit ms", "ratio to limit"], rows)
             print("(the blurred switch's limit is the unblurred one's: the blur is on top)")
             print("chroma: Lumiroll, libvips (Q 90 and 92), Pillow (subsampling=0) and ImageMagick (quality >= 90) write "
                   "4:4:4; OpenCV 4.6 has no setting for it and writes 4:2:0, half the chroma to encode")
             print()
             print("monitor copies, every contender (ms, 1 thread): " + "; ".join(
-                f"{w}x{h}: " + ", ".join(f"{n} {fmt(v)}" for n, v in mons[(w, h)].items()) for w, h in MONITORS))
+                f"{w}x{h}: " + ", ".join(f"{n} {fmt(v)}" for n, v in mons[(w, h)].items()) for w, h in MONITORS) +
+                  "; " + "; ".join(f"{size[0]}x{size[1]} from {label}: " +
+                                   ", ".join(f"{n} {fmt(v)}" for n, v in mons[(photo, size)].items())
+                                   for photo, size, label in MORE_COPIES))
             print()
             print("accuracy of the switch's image before its JPEG encode, against the same pipeline done exactly in "
                   "float64 (the whole photo decoded, fitted with Lanczos-3, blurred in linear light): dB, worst 8x8 "

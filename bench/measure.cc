@@ -35,6 +35,7 @@
 
 #include <jpeglib.h>
 
+#include "hosts/command_line/imaging_start.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/decode_jpeg.h"
 #include "platform/imaging/encode.h"
@@ -220,6 +221,7 @@ class Server {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hosts::startImaging();
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "serve" && argc == 2) {
     Server server;

@@ -3,7 +3,8 @@
 Run with /usr/bin/python3 (Debian's, which has python3-pil, python3-opencv and numpy).
 
   make-inputs DIR                        photo.png (1242x2208), photo.ppm, photo.v, camera.jpg
-                                         (4000x3000, q90): the one set of generated inputs
+                                         (4000x3000, q90), camera24.jpg and camera48.jpg (6000x4000,
+                                         8000x6000): the one set of generated inputs
   serve pillow|opencv                    answers the requests of `lumiroll_measure serve` (load, blur,
                                          switch, fitsave, monitor; see measure.cc) with that library,
                                          one line each
@@ -32,11 +33,13 @@ def fastest(reps, run):
     return best
 
 
-def photo_like(width, height, seed):
-    """Smooth colour gradients, sharp-edged squares and sensor noise: compresses and blurs like a photo."""
-    rng = np.random.default_rng(seed)
-    y, x = np.mgrid[0:height, 0:width].astype(np.float64)
-    img = np.empty((height, width, 3))
+def photo_like(width, height, seed, rows=None):
+    """Smooth colour gradients, sharp-edged squares and sensor noise: compresses and blurs like a photo.
+    rows: (first, count) of the rows only, so that a large photo is made a strip at a time."""
+    first, count = rows or (0, height)
+    rng = np.random.default_rng((seed, first) if rows else seed)
+    y, x = np.mgrid[first:first + count, 0:width].astype(np.float64)
+    img = np.empty((count, width, 3))
     img[..., 0] = 128 + 100 * np.sin(x / width * 5.1 + 0.3)
     img[..., 1] = 128 + 100 * np.cos(y / height * 4.3 + x / width)
     img[..., 2] = 128 + 90 * np.sin((x + y) / (width + height) * 7.7)
@@ -53,6 +56,14 @@ def make_inputs(folder):
     photo.save(f"{folder}/photo.png")
     photo.save(f"{folder}/photo.ppm")
     Image.fromarray(photo_like(4000, 3000, 2)).save(f"{folder}/camera.jpg", quality=90)
+    # 24 and 48 MP camera photos, made a strip of rows at a time to keep the memory down.
+    for name, (w, h) in LARGE_CAMERAS.items():
+        strip = 500
+        Image.fromarray(np.concatenate([photo_like(w, h, 3, (y, min(strip, h - y))) for y in range(0, h, strip)])
+                        ).save(f"{folder}/{name}", quality=90)
+
+
+LARGE_CAMERAS = {"camera24.jpg": (6000, 4000), "camera48.jpg": (8000, 6000)}
 
 
 def fitted(size, screen):

@@ -1,6 +1,7 @@
 // lumiroll: the command that runs every host of the system. One row per subcommand.
 #include "hosts/check/check_commands.h"
 #include "hosts/command_line/commands.h"
+#include "hosts/command_line/imaging_start.h"
 #include "hosts/control_client/control_commands.h"
 #include "hosts/demo/demo_commands.h"
 #include "hosts/desktop/desktop_commands.h"
@@ -32,4 +33,7 @@ const hosts::Subcommand* const kCommands[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) { return hosts::runCommand(kCommands, argc, argv); }
+int main(int argc, char** argv) {
+  hosts::startImaging();
+  return hosts::runCommand(kCommands, argc, argv);
+}

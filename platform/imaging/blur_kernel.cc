@@ -28,18 +28,23 @@ using D16 = hn::ScalableTag<std::uint16_t>;
 // samples fit a vector and a cache line as with floats.
 constexpr float kUnit = 65535.f;
 
-// Where each part of the scratch lies, in 16-bit values: the ring of decoded rows, one row filtered
-// down (with the border repeated `reach` pixels on each side, and room for a last whole vector), the
-// row filtered along, the row's levels.
+// Rows filtered down at a time, a strip of columns after another: the strip of the rows they reach
+// stays in the core's first cache while they are filtered, where whole rows would not.
+constexpr int kBlockRows = 16;
+constexpr std::size_t kStripSamples = 512;
+
+// Where each part of the scratch lies, in 16-bit values: the ring of decoded rows (those a block
+// reaches), the block's rows filtered down (each with the border repeated `reach` pixels on each
+// side, and room for a last whole vector), one row filtered along, its levels.
 struct KernelScratch {
   std::size_t rowLength, ringRows, ringPitch, padded;
   KernelScratch(const Plan& p, int reach)
       : rowLength(static_cast<std::size_t>(p.width) * p.bands),
-        ringRows(2 * static_cast<std::size_t>(reach) + 1),
+        ringRows(kBlockRows + 2 * static_cast<std::size_t>(reach)),
         ringPitch((rowLength + 2 * hn::MaxLanes(D16())) / hn::MaxLanes(D16()) * hn::MaxLanes(D16())),
         padded(rowLength + 2 * static_cast<std::size_t>(reach) * p.bands + 2 * hn::MaxLanes(D16())) {}
   std::size_t ringValues() const { return ringRows * ringPitch; }
-  std::size_t values() const { return ringValues() + 2 * padded + ringPitch; }
+  std::size_t values() const { return ringValues() + (kBlockRows + 1) * padded + ringPitch; }
   std::size_t floats() const { return (values() + 1) / 2 + 1; }
 };
 
@@ -72,7 +77,7 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   }
   auto* ring = reinterpret_cast<std::uint16_t*>(scratch);
   std::uint16_t* down = ring + layout.ringValues();
-  std::uint16_t* along = down + layout.padded;
+  std::uint16_t* along = down + kBlockRows * layout.padded;
   auto* levels = reinterpret_cast<std::uint8_t*>(along + layout.padded);
   // Ring slot of row y (rows outside the image repeat the border one).
   auto slot = [&](int y) {
@@ -82,10 +87,16 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
   const srgb::HWY_NAMESPACE::Linear16Table lookup(toLinear16);
 #endif
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+  const srgb::HWY_NAMESPACE::Linear16Bytes bytes(toLinear16);
+#endif
   auto decodeRow = [&](int y) {
     const std::uint8_t* from = p.src + static_cast<std::size_t>(std::clamp(y, 0, H - 1)) * rowLength;
     std::uint16_t* to = slot(y);
     std::size_t s = 0;
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+    for (; s + 64 <= rowLength; s += 64) bytes(from + s, to + s);
+#endif
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
     for (; s + 32 <= rowLength; s += 32) _mm512_storeu_si512(to + s, lookup(from + s).raw);
 #else
@@ -108,38 +119,48 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   const srgb::HWY_NAMESPACE::Unit16Encoder<DF> encoder(d);
   for (int y = first - reach; y < first + reach; ++y) decodeRow(y);
   const std::size_t margin = static_cast<std::size_t>(reach) * C;
-  std::uint16_t* row = down + margin;
   const std::uint16_t* above[kMaxReach + 1];
   const std::uint16_t* below[kMaxReach + 1];
-  for (int y = first; y < last; ++y) {
-    decodeRow(y + reach);
+  for (int y0 = first; y0 < last; y0 += kBlockRows) {
+    const int y1 = std::min(last, y0 + kBlockRows);
+    for (int y = y0 + reach; y < y1 + reach; ++y) decodeRow(y);
     // Down the columns.
-    for (int i = 0; i <= reach; ++i) {
-      above[i] = slot(y - i);
-      below[i] = slot(y + i);
+    for (std::size_t s0 = 0; s0 < rowLength; s0 += kStripSamples) {
+      const std::size_t s1 = std::min(rowLength, s0 + kStripSamples);
+      for (int y = y0; y < y1; ++y) {
+        for (int i = 0; i <= reach; ++i) {
+          above[i] = slot(y - i);
+          below[i] = slot(y + i);
+        }
+        std::uint16_t* row = down + static_cast<std::size_t>(y - y0) * layout.padded + margin;
+        for (std::size_t s = s0; s < s1; s += NW) hn::StoreU(filtered(above, below, s), dw, row + s);
+      }
     }
-    for (std::size_t s = 0; s < rowLength; s += NW) hn::StoreU(filtered(above, below, s), dw, row + s);
-    // The border pixel repeated on each side.
-    for (std::size_t j = 0; j < margin; ++j) {
-      down[j] = row[j % C];
-      row[rowLength + j] = row[rowLength - C + j % C];
-    }
-    // Along the row.
-    for (int i = 0; i <= reach; ++i) {
-      above[i] = row - static_cast<std::size_t>(i) * C;
-      below[i] = row + static_cast<std::size_t>(i) * C;
-    }
-    for (std::size_t s = 0; s < rowLength; s += NW) hn::StoreU(filtered(above, below, s), dw, along + s);
-    // Back into levels, straight into the image but for a last vector that would pass the row's end.
-    std::uint8_t* out = p.dst + static_cast<std::size_t>(y) * rowLength;
-    auto encode = [&](std::size_t s) {
-      return hn::DemoteTo(d8, encoder(d, hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)))));
-    };
-    std::size_t s = 0;
-    for (; s + N <= rowLength; s += N) hn::StoreU(encode(s), d8, out + s);
-    if (s < rowLength) {
-      hn::StoreU(encode(s), d8, levels);
-      std::memcpy(out + s, levels, rowLength - s);
+    for (int y = y0; y < y1; ++y) {
+      std::uint16_t* start = down + static_cast<std::size_t>(y - y0) * layout.padded;
+      std::uint16_t* row = start + margin;
+      // The border pixel repeated on each side.
+      for (std::size_t j = 0; j < margin; ++j) {
+        start[j] = row[j % C];
+        row[rowLength + j] = row[rowLength - C + j % C];
+      }
+      // Along the row.
+      for (int i = 0; i <= reach; ++i) {
+        above[i] = row - static_cast<std::size_t>(i) * C;
+        below[i] = row + static_cast<std::size_t>(i) * C;
+      }
+      for (std::size_t s = 0; s < rowLength; s += NW) hn::StoreU(filtered(above, below, s), dw, along + s);
+      // Back into levels, straight into the image but for a last vector that would pass the row's end.
+      std::uint8_t* out = p.dst + static_cast<std::size_t>(y) * rowLength;
+      auto encode = [&](std::size_t s) {
+        return hn::DemoteTo(d8, encoder(d, hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)))));
+      };
+      std::size_t s = 0;
+      for (; s + N <= rowLength; s += N) hn::StoreU(encode(s), d8, out + s);
+      if (s < rowLength) {
+        hn::StoreU(encode(s), d8, levels);
+        std::memcpy(out + s, levels, rowLength - s);
+      }
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "platform/imaging/blur_passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 // Highway builds this file once for each target and dispatches to the best the machine supports.
 #undef HWY_TARGET_INCLUDE
@@ -205,12 +207,12 @@ HWY_INLINE void storeUnit16(VF v, std::uint16_t* to) {
 }
 
 // Levels decoded by srgb::Linear16Table where there is one (and lanes enough for its 16 floats).
-#undef LUMIROLL_LINEAR_BY_LOOKUP
+#undef BLUR_LINEAR_BY_LOOKUP
 #if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
-#define LUMIROLL_LINEAR_BY_LOOKUP 1
+#define BLUR_LINEAR_BY_LOOKUP 1
 static_assert(hn::MaxLanes(DF()) == 16, "the lookup gives 16 floats");
 #else
-#define LUMIROLL_LINEAR_BY_LOOKUP 0
+#define BLUR_LINEAR_BY_LOOKUP 0
 #endif
 
 // Rows fetched ahead of the one the vertical pass works on.
@@ -223,7 +225,7 @@ struct FromLevels {
   std::size_t rowLength;
   int height;
   int ahead;
-#if LUMIROLL_LINEAR_BY_LOOKUP
+#if BLUR_LINEAR_BY_LOOKUP
   srgb::HWY_NAMESPACE::Linear16Table table{srgb::toLinear16Table()};
 #endif
   HWY_INLINE VF operator()(int t, std::size_t offset) const {
@@ -234,7 +236,7 @@ struct FromLevels {
       hwy::Prefetch(next);
       hwy::Prefetch(next + hn::Lanes(DF()) - 1);
     }
-#if LUMIROLL_LINEAR_BY_LOOKUP
+#if BLUR_LINEAR_BY_LOOKUP
     return table.floats(at);
 #else
     return decodeLevels(at);
@@ -300,51 +302,58 @@ void verticalBandAlone(const Plan& p, int first, float* scratch) {
 // translations holds them all.
 constexpr int kStripeRows = 64;
 
-void VerticalChunk(const Plan& p, int first, float* scratch) {
+// The recursive filter down samples start .. end - 1 (whole bands) of every row, from `x` (rows fetched
+// ahead going down) and `up` (going up) into Plan::between's layout at `y`: a stripe of rows at a
+// time, each column's state kept in scratch from one stripe to the next.
+template <class Source, class Sink>
+HWY_INLINE void verticalStripes(const Filter& f, const Source& x, const Source& up, const Sink& y, int H,
+                                std::size_t start, std::size_t end, float* scratch) {
   const std::size_t N = hn::Lanes(DF());
+  const Coefficients k(f);
+  const Filter::Section& A = f.sections[0];
+  const Filter::Section& B = f.sections[1];
+  constexpr std::size_t pitch = kChunkSamples;
+  for (int y0 = 0; y0 < H; y0 += kStripeRows) {
+    const int y1 = std::min(H, y0 + kStripeRows);
+    for (std::size_t o = start; o < end; o += 2 * N) {
+      Chains<2> c;
+      float* saved = scratch + (o - start);
+      if (y0 == 0) {
+        c.start([&](int i) { return x(0, o + i * N); }, A.forwardGain, B.forwardGain);
+      } else {
+        c.load(saved, pitch);
+      }
+      c.forward(k, x, y, y0, y1, o);
+      c.save(saved, pitch);
+    }
+  }
+  for (int y1 = H; y1 > 0; y1 -= kStripeRows) {
+    const int y0 = std::max(0, y1 - kStripeRows);
+    for (std::size_t o = start; o < end; o += 2 * N) {
+      Chains<2> c;
+      float* saved = scratch + (o - start);
+      if (y1 == H) {
+        c.start([&](int i) { return up(H - 1, o + i * N); }, A.backwardGain, B.backwardGain);
+      } else {
+        c.load(saved, pitch);
+      }
+      c.backward(k, up, y, y0, y1, o);
+      c.save(saved, pitch);
+    }
+  }
+}
+
+void VerticalChunk(const Plan& p, int first, float* scratch) {
   const int H = p.height;
   const std::size_t rowLength = static_cast<std::size_t>(p.width) * p.bands;
   const std::size_t start = static_cast<std::size_t>(first);
   const std::size_t end = std::min<std::size_t>(start + kChunkSamples, rowLength);
-  // Whole bands of colour without alpha take the fast way: decoded as the filter asks for them, a
-  // stripe of rows at a time, each column's state kept from one stripe to the next.
+  // Whole bands of colour without alpha take the fast way: decoded as the filter asks for them.
   const std::size_t fastEnd =
       p.bands == 3 && p.filter->recursive ? start + (end - start) / kBandSamples * kBandSamples : start;
   if (fastEnd > start) {
-    const Coefficients k(*p.filter);
     const FromLevels x{p.src, rowLength, H, kFetchAhead}, up{p.src, rowLength, H, -kFetchAhead};
-    const ToBetween y{p.between, p.stride};
-    const Filter::Section& A = p.filter->sections[0];
-    const Filter::Section& B = p.filter->sections[1];
-    constexpr std::size_t pitch = kChunkSamples;
-    for (int y0 = 0; y0 < H; y0 += kStripeRows) {
-      const int y1 = std::min(H, y0 + kStripeRows);
-      for (std::size_t o = start; o < fastEnd; o += 2 * N) {
-        Chains<2> c;
-        float* saved = scratch + (o - start);
-        if (y0 == 0) {
-          c.start([&](int i) { return x(0, o + i * N); }, A.forwardGain, B.forwardGain);
-        } else {
-          c.load(saved, pitch);
-        }
-        c.forward(k, x, y, y0, y1, o);
-        c.save(saved, pitch);
-      }
-    }
-    for (int y1 = H; y1 > 0; y1 -= kStripeRows) {
-      const int y0 = std::max(0, y1 - kStripeRows);
-      for (std::size_t o = start; o < fastEnd; o += 2 * N) {
-        Chains<2> c;
-        float* saved = scratch + (o - start);
-        if (y1 == H) {
-          c.start([&](int i) { return up(H - 1, o + i * N); }, A.backwardGain, B.backwardGain);
-        } else {
-          c.load(saved, pitch);
-        }
-        c.backward(k, up, y, y0, y1, o);
-        c.save(saved, pitch);
-      }
-    }
+    verticalStripes(*p.filter, x, up, ToBetween{p.between, p.stride}, H, start, fastEnd, scratch);
   }
   for (std::size_t band = fastEnd; band < end; band += kBandSamples) {
     verticalBandAlone(p, static_cast<int>(band), scratch + 6 * kChunkSamples);
@@ -381,20 +390,21 @@ HWY_INLINE void transpose8x8(D16 d16, hn::Vec<D16> rows[8]) {
 
 // On vector units of 256 bits or more, both halves of a band's 16 rows turn at once: rows r and r + 8
 // side by side in one vector.
-#undef LUMIROLL_BOTH_HALVES_AT_ONCE
+#undef BLUR_BOTH_HALVES_AT_ONCE
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-#define LUMIROLL_BOTH_HALVES_AT_ONCE 1
+#define BLUR_BOTH_HALVES_AT_ONCE 1
 #else
-#define LUMIROLL_BOTH_HALVES_AT_ONCE 0
+#define BLUR_BOTH_HALVES_AT_ONCE 0
 #endif
 
-// Samples of rows first .. first + kRowsPerBand - 1 into `turned`, sample s of row r at
+// Samples of `rows` rows from `from` (`stride` values apart) into `turned`, sample s of row r at
 // [s * kRowsPerBand + r]: the rows side by side. Rows past the last repeat it (their results are
 // dropped); `blocks` blocks of 8 samples a row, within the stride.
-HWY_INLINE void turnRowsIn(const Plan& p, int first, int rows, std::size_t blocks, std::uint16_t* turned) {
+HWY_INLINE void turnRowsIn(const std::uint16_t* from, std::size_t stride, int rows, std::size_t blocks,
+                           std::uint16_t* turned) {
   constexpr std::size_t R = kRowsPerBand;
   static_assert(R == 16, "a band is two blocks of 8 rows");
-  auto row = [&](int r) { return p.between + (first + std::min(r, rows - 1)) * p.stride; };
+  auto row = [&](int r) { return from + std::min(r, rows - 1) * stride; };
 #if HWY_TARGET == HWY_SCALAR
   for (std::size_t r = 0; r < R; ++r) {
     const std::uint16_t* from = row(static_cast<int>(r));
@@ -402,7 +412,7 @@ HWY_INLINE void turnRowsIn(const Plan& p, int first, int rows, std::size_t block
   }
 #else
   const hn::FixedTag<std::uint16_t, 8> d16;
-#if LUMIROLL_BOTH_HALVES_AT_ONCE
+#if BLUR_BOTH_HALVES_AT_ONCE
   const hn::FixedTag<std::uint16_t, 16> dw;
   hn::Vec<decltype(dw)> block[8];
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -458,7 +468,7 @@ HWY_INLINE void turnRowsOut(const Plan& p, int first, int rows, std::size_t bloc
   }
 #else
   const hn::FixedTag<std::uint8_t, 8> d8;
-#if LUMIROLL_BOTH_HALVES_AT_ONCE
+#if BLUR_BOTH_HALVES_AT_ONCE
   const hn::FixedTag<std::uint16_t, 16> dw;
   const hn::FixedTag<std::int16_t, 16> dwi;
   const hn::FixedTag<std::uint8_t, 16> d8w;
@@ -538,7 +548,7 @@ void HorizontalBand(const Plan& p, int first, float* scratch) {
   float* in = scratch;
   float* out = in + blocks * 8 * R;
   auto* turned = reinterpret_cast<std::uint16_t*>(out + blocks * 8 * R);
-  turnRowsIn(p, first, rows, blocks, turned);
+  turnRowsIn(p.between + first * p.stride, p.stride, rows, blocks, turned);
   const std::size_t width = static_cast<std::size_t>(C) * R;
   if (C == 3 && p.filter->recursive) {
     // Straight from the 16-bit values and back into them as levels, in place.
@@ -572,6 +582,255 @@ void HorizontalBand(const Plan& p, int first, float* scratch) {
   turnRowsOut(p, first, rows, blocks, turned);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The halved blur (see HalvedPlan).
+
+// Sample m of the half is made of samples 2m - kHalvingMargin - 1 .. 2m - kHalvingMargin + 2 of the
+// image, weighted 1 3 3 1 over 8: its centre lies at 2m + 0.5 - kHalvingMargin.
+constexpr float kHalving[4] = {0.125f, 0.375f, 0.375f, 0.125f};
+HWY_INLINE int firstHalvedTap(int m) { return 2 * m - kHalvingMargin - 1; }
+
+// Pixel x of the image lies at x / 2 + 1.75 in the half: Catmull-Rom weights for a quarter and three
+// quarters past a sample. An even x = 2i takes samples i .. i + 3 of the half, an odd one i + 1 .. i + 4.
+static_assert(kHalvingMargin == 4, "the doubling's weights are for a margin of 4");
+// The weights are n / 128 for n = -3, 29, 111, -9 (an odd x takes them the other way round); the
+// doubling runs in 16-bit fixed point, the negative taps subtracted, each product the high half of
+// the value times n * `scale`.
+HWY_INLINE int firstDoublingTap(int x) { return x / 2 + (x & 1); }
+
+// (29 b + 111 c - 3 a - 9 d) * scale / 65536, or 0 where the interpolation undershoots it.
+template <int kScale, class V>
+HWY_INLINE V doubling(V a, V b, V c, V d) {
+  using T = hn::TFromV<V>;
+  const hn::DFromV<V> du;
+  const V inner = hn::Add(hn::MulHigh(b, hn::Set(du, static_cast<T>(29 * kScale))),
+                          hn::MulHigh(c, hn::Set(du, static_cast<T>(111 * kScale))));
+  const V outer = hn::Add(hn::MulHigh(a, hn::Set(du, static_cast<T>(3 * kScale))),
+                          hn::MulHigh(d, hn::Set(du, static_cast<T>(9 * kScale))));
+  return hn::SaturatedSub(inner, outer);
+}
+
+// Lanes(DF()) 16-bit values of linear light as floats, 0 to 1.
+HWY_INLINE VF loadUnit16(const std::uint16_t* from) {
+  const DF d;
+  const hn::Rebind<std::uint16_t, DI> d16;
+  return hn::Mul(hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, from))), hn::Set(d, 1.f / 65535));
+}
+
+// The half's filtered rows as the vertical pass reads them, rows fetched `ahead` as FromLevels does.
+struct FromUnit16 {
+  const std::uint16_t* values;
+  std::size_t stride;
+  int height;
+  int ahead;
+  HWY_INLINE VF operator()(int t, std::size_t offset) const {
+    const std::uint16_t* at = values + static_cast<std::size_t>(t) * stride + offset;
+    if (static_cast<unsigned>(t + ahead) < static_cast<unsigned>(height)) {
+      hwy::Prefetch(at + static_cast<std::ptrdiff_t>(ahead) * static_cast<std::ptrdiff_t>(stride));
+    }
+    return loadUnit16(at);
+  }
+};
+
+// The values of `turned` (as turnRowsIn lays them out, `length` samples a row) back into 16-bit rows
+// `stride` apart; whole blocks of 8 are written, so a row must have room up to the next multiple of 8.
+HWY_INLINE void turnRowsOut16(const std::uint16_t* turned, std::size_t length, int rows, std::uint16_t* to,
+                              std::size_t stride) {
+  constexpr std::size_t R = kRowsPerBand;
+#if HWY_TARGET == HWY_SCALAR
+  for (int r = 0; r < rows; ++r) {
+    for (std::size_t s = 0; s < length; ++s) to[r * stride + s] = turned[s * R + r];
+  }
+#else
+  const hn::FixedTag<std::uint16_t, 8> d16;
+  hn::Vec<decltype(d16)> block[8];
+  for (std::size_t start = 0; start < length; start += 8) {
+    for (std::size_t half = 0; half < R; half += 8) {
+      for (std::size_t s = 0; s < 8; ++s) {
+        block[s] = start + s < length ? hn::LoadU(d16, turned + (start + s) * R + half) : hn::Zero(d16);
+      }
+      transpose8x8(d16, block);
+      for (int r = 0; r < 8 && static_cast<int>(half) + r < rows; ++r) {
+        hn::StoreU(block[r], d16, to + (half + r) * stride + start);
+      }
+    }
+  }
+#endif
+}
+
+// A row of `length` levels to linear light in 16 bits.
+HWY_INLINE void linear16FromLevels(const std::uint8_t* levels, std::size_t length, std::uint16_t* to) {
+  const std::uint16_t* table = srgb::toLinear16Table();
+  std::size_t i = 0;
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+  const srgb::HWY_NAMESPACE::Linear16Bytes bytes(table);
+  for (; i + 64 <= length; i += 64) bytes(levels + i, to + i);
+#endif
+#if BLUR_LINEAR_BY_LOOKUP
+  const srgb::HWY_NAMESPACE::Linear16Table lookUp(table);
+  const hn::FixedTag<std::uint16_t, 32> d16;
+  for (; i + 32 <= length; i += 32) hn::StoreU(lookUp(levels + i), d16, to + i);
+#else
+  const std::size_t N = hn::Lanes(DF());
+  for (; i + N <= length; i += N) storeUnit16(decodeLevels(levels + i), to + i);
+#endif
+  for (; i < length; ++i) to[i] = table[levels[i]];
+}
+
+// (a + 3 b + 3 c + d) / 8 of 16-bit values, in three rounded averages.
+template <class V>
+HWY_INLINE V halving(V a, V b, V c, V d) {
+  const V outer = hn::AverageRound(a, d), inner = hn::AverageRound(b, c);
+  return hn::AverageRound(hn::AverageRound(outer, inner), inner);
+}
+
+// The filter's output in place of its 16-bit input: the forward result in `y`, then the whole sum
+// over the input it no longer needs (as ToLevels, but linear light in 16 bits).
+struct ToUnit16 {
+  float* y;
+  std::uint16_t* values;
+  std::size_t width;
+  HWY_INLINE void forward(int t, std::size_t offset, VF v) const {
+    hn::StoreU(v, DF(), y + static_cast<std::size_t>(t) * width + offset);
+  }
+  HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
+    const std::size_t at = static_cast<std::size_t>(t) * width + offset;
+    storeUnit16(hn::Add(hn::LoadU(DF(), y + at), v), values + at);
+  }
+};
+
+// Room for a row of `length` 16-bit values: whole vectors of them, and whole blocks of 8.
+HWY_INLINE std::size_t rowRoom(std::size_t length) { return (length + 63) / 64 * 64; }
+
+void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
+  const DF d;
+  const hn::Rebind<std::uint16_t, DI> d16;
+  const hn::ScalableTag<std::uint16_t> dw;
+  const std::size_t N = hn::Lanes(d), NW = hn::Lanes(dw);
+  constexpr std::size_t R = kRowsPerBand;
+  const int rows = std::min<int>(R, p.halfHeight - first);
+  const std::size_t length = static_cast<std::size_t>(p.width) * 3, halfLength = static_cast<std::size_t>(p.halfWidth) * 3;
+  const std::size_t room = rowRoom(length);
+  // The image's rows the band reaches, each decoded once; then the band's rows of the half.
+  const int reached = 2 * rows + 2;
+  auto* decoded = reinterpret_cast<std::uint16_t*>(scratch);
+  std::uint16_t* halvedDown = decoded + reached * room;
+  std::uint16_t* turned = halvedDown + R * room;
+  auto* halfTurned = turned + R * room;  // the half's rows, turned as `turned`
+  auto* forward = reinterpret_cast<float*>(halfTurned + rowRoom(halfLength) * R);
+  const int top = firstHalvedTap(first);
+  for (int k = 0; k < reached; ++k) {
+    const int y = std::clamp(top + k, 0, p.height - 1);
+    linear16FromLevels(p.src + static_cast<std::size_t>(y) * length, length, decoded + k * room);
+  }
+  // Down the columns: each row of the half from four rows of the image, border rows repeated.
+  for (int r = 0; r < rows; ++r) {
+    const std::uint16_t* from = decoded + 2 * r * room;
+    std::uint16_t* to = halvedDown + r * room;
+    for (std::size_t i = 0; i < length; i += NW) {
+      hn::StoreU(halving(hn::LoadU(dw, from + i), hn::LoadU(dw, from + room + i), hn::LoadU(dw, from + 2 * room + i),
+                         hn::LoadU(dw, from + 3 * room + i)),
+                 dw, to + i);
+    }
+  }
+  turnRowsIn(halvedDown, room, rows, (length + 7) / 8, turned);
+  // Along the rows, now side by side in the lanes: each step of the half from four of the image.
+  for (int m = 0; m < p.halfWidth; ++m) {
+    std::size_t tap[4];
+    for (int k = 0; k < 4; ++k) tap[k] = static_cast<std::size_t>(std::clamp(firstHalvedTap(m) + k, 0, p.width - 1)) * 3 * R;
+    for (std::size_t q = 0; q < 3 * R; q += N) {
+      const auto v = halving(hn::LoadU(d16, turned + tap[0] + q), hn::LoadU(d16, turned + tap[1] + q),
+                             hn::LoadU(d16, turned + tap[2] + q), hn::LoadU(d16, turned + tap[3] + q));
+      hn::StoreU(v, d16, halfTurned + static_cast<std::size_t>(m) * 3 * R + q);
+    }
+  }
+  // Filtered in place, as the horizontal pass does.
+  recursiveSteps(*p.filter, FromTurned{halfTurned, 3 * R}, ToUnit16{forward, halfTurned, 3 * R}, p.halfWidth, 3 * R);
+  turnRowsOut16(halfTurned, halfLength, rows, p.along + static_cast<std::size_t>(first) * p.halfStride, p.halfStride);
+}
+
+// The vertical pass's output for the half: as ToBetween, but the whole sum stored as sRGB levels in
+// steps of 1/256, so that the encoding is done on a quarter of the samples and the doubling
+// interpolates levels: across a blur this wide, light and levels interpolate alike.
+struct ToHalvedLevels {
+  ToBetween between;
+  HWY_INLINE void forward(int t, std::size_t offset, VF v) const { between.forward(t, offset, v); }
+  HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
+    const DF d;
+    const hn::Rebind<std::uint16_t, DI> d16;
+    std::uint16_t* at = between.between + static_cast<std::size_t>(t) * between.stride + offset;
+    if (t >= kFetchAhead) hwy::Prefetch(at - kFetchAhead * between.stride);
+    const VF stored = hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, at)));
+    const VF sum = hn::Add(hn::MulSub(stored, hn::Set(d, 1 / ToBetween::kForwardScale), hn::Set(d, 0.5f)), v);
+    const VF levels = srgb::HWY_NAMESPACE::levelsFromLinear(d, sum);
+    hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(levels, hn::Set(d, 256.f)))), d16, at);
+  }
+};
+
+void HalvedColumns(const HalvedPlan& p, int first, float* scratch) {
+  const std::size_t start = static_cast<std::size_t>(first);
+  const std::size_t end = std::min<std::size_t>(start + kChunkSamples, p.halfStride);
+  const FromUnit16 x{p.along, p.halfStride, p.halfHeight, kFetchAhead}, up{p.along, p.halfStride, p.halfHeight, -kFetchAhead};
+  verticalStripes(*p.filter, x, up, ToHalvedLevels{{p.down, p.halfStride}}, p.halfHeight, start, end, scratch);
+}
+
+void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
+  const hn::ScalableTag<std::uint16_t> dw;
+  const std::size_t NW = hn::Lanes(dw);
+  constexpr std::size_t R = kRowsPerBand;
+  const int rows = std::min<int>(R, p.height - first);
+  const std::size_t length = static_cast<std::size_t>(p.width) * 3, halfLength = static_cast<std::size_t>(p.halfWidth) * 3;
+  const std::size_t halfRoom = rowRoom(halfLength);
+  auto* doubledDown = reinterpret_cast<std::uint16_t*>(scratch);
+  std::uint16_t* turned = doubledDown + R * halfRoom;
+  std::uint16_t* levels = turned + R * halfRoom;
+  // Down the columns: each row of the image from four of the half, an even row and the odd one after
+  // it from the same five (first is even). Levels in steps of 1/256 in, 1/128 out: room for the
+  // interpolation's overshoot above 255.
+  for (int r = 0; r < rows; r += 2) {
+    const int y = first + r;
+    const std::uint16_t* from[5];
+    for (int k = 0; k < 5; ++k) {
+      from[k] = p.down + static_cast<std::size_t>(std::clamp(firstDoublingTap(y) + k, 0, p.halfHeight - 1)) * p.halfStride;
+    }
+    std::uint16_t* even = doubledDown + r * halfRoom;
+    std::uint16_t* odd = even + halfRoom;  // made but unused when it is past the last row
+    // The half's rows have room past their samples (halfStride), so whole vectors are read.
+    for (std::size_t i = 0; i < halfLength; i += NW) {
+      hn::Vec<decltype(dw)> v[5];
+      for (int k = 0; k < 5; ++k) v[k] = hn::LoadU(dw, from[k] + i);
+      hn::StoreU(doubling<256>(v[0], v[1], v[2], v[3]), dw, even + i);
+      hn::StoreU(doubling<256>(v[4], v[3], v[2], v[1]), dw, odd + i);
+    }
+  }
+  turnRowsIn(doubledDown, halfRoom, rows, (halfLength + 7) / 8, turned);
+  // Along the rows, side by side in the lanes, and rounded to levels (above 255 the demote to 8 bits
+  // saturates). A step's 3 * R values may take a last vector reaching into the next step's, which
+  // that step then writes again.
+  const auto half = hn::Set(dw, 64);
+  for (int x = 0; x < p.width; ++x) {
+    std::size_t tap[4];
+    for (int k = 0; k < 4; ++k) {
+      tap[k] = static_cast<std::size_t>(std::clamp(firstDoublingTap(x) + k, 0, p.halfWidth - 1)) * 3 * R;
+    }
+    if (x & 1) {
+      std::swap(tap[0], tap[3]);
+      std::swap(tap[1], tap[2]);
+    }
+    for (std::size_t q = 0; q < 3 * R; q += NW) {
+      const auto v = doubling<512>(hn::LoadU(dw, turned + tap[0] + q), hn::LoadU(dw, turned + tap[1] + q),
+                                   hn::LoadU(dw, turned + tap[2] + q), hn::LoadU(dw, turned + tap[3] + q));
+      hn::StoreU(hn::ShiftRight<7>(hn::Add(v, half)), dw, levels + static_cast<std::size_t>(x) * 3 * R + q);
+    }
+  }
+  Plan image{};
+  image.dst = p.dst;
+  image.width = p.width;
+  image.height = p.height;
+  image.bands = 3;
+  turnRowsOut(image, first, rows, (length + 7) / 8, levels);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace imaging::blur
 HWY_AFTER_NAMESPACE();
@@ -581,6 +840,9 @@ namespace imaging::blur {
 
 HWY_EXPORT(VerticalChunk);
 HWY_EXPORT(HorizontalBand);
+HWY_EXPORT(HalvedRows);
+HWY_EXPORT(HalvedColumns);
+HWY_EXPORT(DoubledRows);
 
 std::size_t scratchFloats(const Plan& plan) {
   const std::size_t vertical = 6 * kChunkSamples + 2 * static_cast<std::size_t>(plan.height) * kBandSamples;
@@ -588,6 +850,29 @@ std::size_t scratchFloats(const Plan& plan) {
   const std::size_t padded = (rowLength + 7) / 8 * 8 * kRowsPerBand;
   const std::size_t horizontal = 2 * padded + padded / 2;  // two of floats, one of 16-bit values
   return std::max(vertical, horizontal);
+}
+
+std::size_t halvedScratchFloats(const HalvedPlan& plan) {
+  constexpr std::size_t R = kRowsPerBand;
+  auto room = [](std::size_t length) { return (length + 63) / 64 * 64; };  // as rowRoom
+  const std::size_t length = static_cast<std::size_t>(plan.width) * 3, halfLength = static_cast<std::size_t>(plan.halfWidth) * 3;
+  // 16-bit values count half a float.
+  const std::size_t rows = ((2 * R + 2) + 2 * R) * room(length) / 2 + room(halfLength) * R / 2 + halfLength * R;
+  // The last step's last vector may reach a vector past the levels.
+  const std::size_t doubled = (2 * R * room(halfLength) + R * room(length)) / 2 + 64;
+  return std::max({rows, doubled, static_cast<std::size_t>(6 * kChunkSamples)});
+}
+
+void halvedRows(const HalvedPlan& plan, int first, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(HalvedRows)(plan, first, scratch);
+}
+
+void halvedColumns(const HalvedPlan& plan, int first, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(HalvedColumns)(plan, first, scratch);
+}
+
+void doubledRows(const HalvedPlan& plan, int first, float* scratch) {
+  HWY_DYNAMIC_DISPATCH(DoubledRows)(plan, first, scratch);
 }
 
 void verticalChunk(const Plan& plan, int first, float* scratch) {

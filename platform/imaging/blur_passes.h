@@ -54,4 +54,41 @@ void verticalChunk(const Plan& plan, int first, float* scratch);
 // The horizontal pass over rows first .. first + kRowsPerBand - 1 (those past the last are left out).
 void horizontalBand(const Plan& plan, int first, float* scratch);
 
+// Large standard deviations: the image halved each way in linear light (each sample of the half from
+// four rows and four columns, weights 1 3 3 1 over 8), blurred there by the recursive filter with the
+// deviation left once the halving's own spread is taken out, and doubled back by Catmull-Rom
+// interpolation. A Gaussian that wide holds nothing the half cannot, so the result matches the blur
+// done whole to within the rounding to levels, at a quarter of the filtering; the half is encoded to
+// sRGB levels before the doubling, which so interpolates levels (across a blur that wide light and
+// levels interpolate alike), and the curve is computed for a quarter of the samples. The half reaches kHalvingMargin pixels past each border, so the repeated border of the
+// whole image is what the half repeats too.
+inline constexpr int kHalvingMargin = 4;
+inline constexpr double kHalvingVariance = 0.75;  // of the 1 3 3 1 weights, in pixels squared
+
+struct HalvedPlan {
+  const Filter* filter;  // recursive, for the half's own deviation
+  const std::uint8_t* src;
+  std::uint8_t* dst;
+  int width, height;  // of the image, 3 bands
+  int halfWidth, halfHeight;
+  // The half, halfStride samples a row (a multiple of kBandSamples): filtered along its rows, in
+  // linear light from 0 to 65535; then down its columns, as sRGB levels in steps of 1/256.
+  std::uint16_t* along;
+  std::uint16_t* down;
+  std::size_t halfStride;
+};
+
+std::size_t halvedScratchFloats(const HalvedPlan& plan);
+
+// Rows first .. first + kRowsPerBand - 1 of the half (those past its last are left out): made from
+// the image and filtered along.
+void halvedRows(const HalvedPlan& plan, int first, float* scratch);
+
+// Samples first .. first + kChunkSamples - 1 of every row of the half, filtered down.
+void halvedColumns(const HalvedPlan& plan, int first, float* scratch);
+
+// Rows first .. first + kRowsPerBand - 1 of the image (those past its last are left out), doubled
+// back from the half and encoded.
+void doubledRows(const HalvedPlan& plan, int first, float* scratch);
+
 }  // namespace imaging::blur

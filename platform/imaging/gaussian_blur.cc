@@ -17,19 +17,22 @@
 namespace imaging {
 namespace {
 
-blur::Filter makeFilter(double sigma) {
+blur::Filter recursiveFilter(double sigma) {
   blur::Filter f;
-  if (sigma >= kRecursiveFromSigma) {
-    f.recursive = true;
-    const auto sections = recursiveGaussian(sigma);
-    for (int k = 0; k < 2; ++k) {
-      const GaussianSection& s = sections[k];
-      f.sections[k] = {static_cast<float>(s.n0), static_cast<float>(s.n1), static_cast<float>(s.m1),
-                       static_cast<float>(s.m2), static_cast<float>(s.d1), static_cast<float>(s.d2),
-                       static_cast<float>(s.forwardGain), static_cast<float>(s.backwardGain)};
-    }
-    return f;
+  f.recursive = true;
+  const auto sections = recursiveGaussian(sigma);
+  for (int k = 0; k < 2; ++k) {
+    const GaussianSection& s = sections[k];
+    f.sections[k] = {static_cast<float>(s.n0), static_cast<float>(s.n1), static_cast<float>(s.m1),
+                     static_cast<float>(s.m2), static_cast<float>(s.d1), static_cast<float>(s.d2),
+                     static_cast<float>(s.forwardGain), static_cast<float>(s.backwardGain)};
   }
+  return f;
+}
+
+blur::Filter makeFilter(double sigma) {
+  if (sigma >= kRecursiveFromSigma) return recursiveFilter(sigma);
+  blur::Filter f;
   const int reach = static_cast<int>(std::ceil(4 * sigma));
   std::vector<double> k(reach + 1);
   double sum = 0;
@@ -82,18 +85,37 @@ float* scratch(std::size_t floats) {
 Image gaussianBlur(const Image& image, double sigma, int threads) {
   if (!(sigma > 0) || !image.wellFormed()) return image;
   if (threads <= 0) threads = defaultImageThreads();
-  const blur::Filter filter = makeFilter(sigma);
   detail::keepLargeBuffers();
   Image out;
   out.width = image.width;
   out.height = image.height;
   out.bands = image.bands;
   out.pixels.resize(image.pixels.size());
-  const std::size_t rowLength = static_cast<std::size_t>(image.width) * image.bands;
-  const std::size_t stride = (rowLength + blur::kBandSamples - 1) / blur::kBandSamples * blur::kBandSamples;
   // Kept from one blur to the next on the same thread: a fresh buffer of this size costs a page
   // fault every 4 KiB.
   thread_local LargeBuffer between;
+  if (sigma >= kHalvedFromSigma && image.bands == 3) {
+    const blur::Filter filter = recursiveFilter(std::sqrt(sigma * sigma - blur::kHalvingVariance) / 2);
+    blur::HalvedPlan plan{&filter, image.pixels.data(), out.pixels.data(), image.width, image.height,
+                          (image.width + 2 * blur::kHalvingMargin + 1) / 2, (image.height + 2 * blur::kHalvingMargin + 1) / 2,
+                          nullptr, nullptr, 0};
+    plan.halfStride = (static_cast<std::size_t>(plan.halfWidth) * 3 + blur::kBandSamples - 1) / blur::kBandSamples *
+                      blur::kBandSamples;
+    const std::size_t half = plan.halfStride * plan.halfHeight;
+    plan.along = between.fit(2 * half);
+    plan.down = plan.along + half;
+    const std::size_t floats = blur::halvedScratchFloats(plan);
+    parallelFor((plan.halfHeight + blur::kRowsPerBand - 1) / blur::kRowsPerBand, threads,
+                [&](int i) { blur::halvedRows(plan, i * blur::kRowsPerBand, scratch(floats)); });
+    parallelFor(static_cast<int>((plan.halfStride + blur::kChunkSamples - 1) / blur::kChunkSamples), threads,
+                [&](int i) { blur::halvedColumns(plan, i * blur::kChunkSamples, scratch(floats)); });
+    parallelFor((image.height + blur::kRowsPerBand - 1) / blur::kRowsPerBand, threads,
+                [&](int i) { blur::doubledRows(plan, i * blur::kRowsPerBand, scratch(floats)); });
+    return out;
+  }
+  const blur::Filter filter = makeFilter(sigma);
+  const std::size_t rowLength = static_cast<std::size_t>(image.width) * image.bands;
+  const std::size_t stride = (rowLength + blur::kBandSamples - 1) / blur::kBandSamples * blur::kBandSamples;
   const blur::Plan plan{&filter,      image.pixels.data(), out.pixels.data(), between.fit(stride * image.height),
                         stride,       image.width,         image.height,      image.bands,
                         srgb::toLinearTable()};

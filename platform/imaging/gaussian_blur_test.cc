@@ -115,7 +115,8 @@ TEST(GaussianBlur, MatchesAnExactGaussianInLinearLight) {
     std::string name;
     std::shared_ptr<Image> image;
   } pictures[] = {{"photo", noisyPhoto(size)}, {"step edge", stepEdge(size)}, {"impulse", impulse(size)}};
-  for (double sigma : {0.5, 2.0, 10.0, 20.0, 40.0}) {
+  // 4 and 5: the first deviations blurred on the halved image.
+  for (double sigma : {0.5, 2.0, 4.0, 5.0, 10.0, 20.0, 40.0}) {
     for (const auto& picture : pictures) {
       const std::vector<double> want = referenceBlur(*picture.image, sigma);
       onEveryTarget([&](const std::string& target) {
@@ -126,6 +127,24 @@ TEST(GaussianBlur, MatchesAnExactGaussianInLinearLight) {
         EXPECT_GE(a.psnr, 50) << what;
         EXPECT_LE(a.worstInside, 2) << what;
         EXPECT_LE(a.worstEdge, 3) << what;
+      });
+    }
+  }
+}
+
+// The halved image reaches past every border, so images smaller than the reach still repeat their
+// own border, on every vector unit.
+TEST(GaussianBlur, SmallImagesBlurredOnTheHalfMatchTheExactBlur) {
+  for (const Size size : {Size{1, 1}, Size{2, 3}, Size{1, 33}, Size{33, 1}, Size{9, 9}, Size{70, 5}}) {
+    const auto photo = noisyPhoto(size);
+    for (double sigma : {4.0, 9.0}) {
+      const std::vector<double> want = referenceBlur(*photo, sigma);
+      onEveryTarget([&](const std::string& target) {
+        const Image got = gaussianBlur(*photo, sigma);
+        ASSERT_EQ(got.size(), photo->size());
+        const Accuracy a = measure(got, want, sigma);
+        EXPECT_LE(std::max(a.worstInside, a.worstEdge), 1)
+            << size.width << "x" << size.height << " at sigma " << sigma << " on " << target;
       });
     }
   }

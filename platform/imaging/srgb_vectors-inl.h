@@ -52,15 +52,19 @@ HWY_INLINE hn::Vec<D> decodeLevels(D d, const std::uint8_t* levels) {
   return hn::IfThenElse(v <= hn::Set(d, kDecodeLinearUpTo), hn::Mul(v, hn::Set(d, 1 / 12.92f)), curve);
 }
 
-// Linear light (clamped into 0 to 1) to 8-bit levels, rounded, as 32-bit integers.
+// Linear light (clamped into 0 to 1) to levels, unrounded: 0 to about 255.
 template <class D>
-HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
+HWY_INLINE hn::Vec<D> levelsFromLinear(D d, hn::Vec<D> linear) {
   linear = hn::Min(hn::Max(linear, hn::Zero(d)), hn::Set(d, 1.f));
   // The fourth root; at 0 not a number, but the straight part of the curve is taken there.
   const hn::Vec<D> curve = polynomial(d, kEncodePolynomial, reciprocalSqrt(d, reciprocalSqrt(d, linear)));
-  const hn::Vec<D> level =
-      hn::IfThenElse(linear <= hn::Set(d, kEncodeLinearUpTo), hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
-  return hn::NearestInt(hn::Min(level, hn::Set(d, 255.f)));
+  return hn::IfThenElse(linear <= hn::Set(d, kEncodeLinearUpTo), hn::Mul(linear, hn::Set(d, 12.92f * 255)), curve);
+}
+
+// Linear light (clamped into 0 to 1) to 8-bit levels, rounded, as 32-bit integers.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> encodeLevels(D d, hn::Vec<D> linear) {
+  return hn::NearestInt(hn::Min(levelsFromLinear(d, linear), hn::Set(d, 255.f)));
 }
 
 // Linear light in 16 bits (0 to 65535, as floats) to 8-bit levels, rounded, as 32-bit integers that
@@ -121,6 +125,43 @@ struct Linear16Table {
     const __m512i low = _mm512_mask_blend_epi16(bit6, q0, q1);
     const __m512i high = _mm512_mask_blend_epi16(bit6, q2, q3);
     return _mm512_mask_blend_epi16(bit7, low, high);
+  }
+};
+#endif
+
+#if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
+// The same table as two planes of bytes (its values' low and high halves) in eight registers, for
+// decoding 64 levels at a time where the vector unit permutes bytes (VBMI): half the operations a
+// level of Linear16Table.
+struct Linear16Bytes {
+  __m512i low[4], high[4];
+  explicit Linear16Bytes(const std::uint16_t* table) {
+    alignas(64) std::uint8_t lows[256], highs[256];
+    for (int i = 0; i < 256; ++i) {
+      lows[i] = static_cast<std::uint8_t>(table[i] & 0xff);
+      highs[i] = static_cast<std::uint8_t>(table[i] >> 8);
+    }
+    for (int i = 0; i < 4; ++i) {
+      low[i] = _mm512_load_si512(lows + 64 * i);
+      high[i] = _mm512_load_si512(highs + 64 * i);
+    }
+  }
+  // 64 levels to linear light in 16 bits at `to`, each exactly the table's.
+  HWY_INLINE void operator()(const std::uint8_t* levels, std::uint16_t* to) const {
+    const __m512i index = _mm512_loadu_si512(levels);
+    // Each permute picks among 128 bytes by the index's low seven bits; bit 7 picks the permute.
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    const __m512i lows = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(low[0], index, low[1]),
+                                                _mm512_permutex2var_epi8(low[2], index, low[3]));
+    const __m512i highs = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(high[0], index, high[1]),
+                                                 _mm512_permutex2var_epi8(high[2], index, high[3]));
+    // The unpacks work within each 128 bits: levels 0-7, 16-23, 32-39, 48-55, and the others.
+    const __m512i first = _mm512_unpacklo_epi8(lows, highs);
+    const __m512i second = _mm512_unpackhi_epi8(lows, highs);
+    const __m512i front = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+    const __m512i back = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+    _mm512_storeu_si512(to, _mm512_permutex2var_epi64(first, front, second));
+    _mm512_storeu_si512(to + 32, _mm512_permutex2var_epi64(first, back, second));
   }
 };
 #endif

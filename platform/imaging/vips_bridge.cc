@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "platform/imaging/imaging_setup.h"
 
 namespace imaging::detail {
 namespace {
@@ -14,7 +17,8 @@ std::atomic<int> quietDecodes{0};
 
 void onVipsMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
   if (quietDecodes.load() > 0 || !message) return;
-  std::fprintf(stderr, "lumiroll: image library: %s\n", message);
+  static const std::string prefix = programName();
+  std::fprintf(stderr, "%s: image library: %s\n", prefix.c_str(), message);
 }
 
 }  // namespace
@@ -34,7 +38,8 @@ bool startVips(std::string* why) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 2);
 #endif
-    started = VIPS_INIT("lumiroll") == 0;
+    static const std::string name = programName();
+    started = VIPS_INIT(name.c_str()) == 0;
     if (started) {
       g_log_set_handler("VIPS",
                         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |

@@ -17,7 +17,7 @@ bool startVips(std::string* why = nullptr);
 // While one lives (on any thread), what libvips says through GLib's log (its warnings about a broken
 // file, often one per tile and from its own worker threads) is held back: the decode that caused it
 // reports once, with the file's name, as its result. Outside a decode such a message is one line on
-// standard error, "lumiroll: image library: ...".
+// standard error, "PROGRAM: image library: ..." (the name from setUpImaging).
 class QuietVips {
  public:
   QuietVips();

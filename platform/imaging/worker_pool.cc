@@ -4,9 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include "platform/imaging/imaging_setup.h"
 
 namespace imaging {
 namespace {
@@ -103,10 +104,7 @@ WorkerPool& pool() {
 
 int defaultImageThreads() {
   static const int threads = [] {
-    if (const char* env = std::getenv("LUMIROLL_IMAGE_THREADS")) {
-      const int n = std::atoi(env);
-      if (n > 0) return n;
-    }
+    if (const int n = detail::configuredThreads(); n > 0) return n;
     const unsigned hw = std::thread::hardware_concurrency();
     return std::clamp(static_cast<int>(hw), 1, kDefaultMaxThreads);
   }();

@@ -6,7 +6,7 @@
 namespace imaging {
 
 // The threads an image operation uses unless told otherwise: the machine's cores, at most 8 (the
-// pieces are memory-bound beyond that), or LUMIROLL_IMAGE_THREADS when set to a positive number.
+// pieces are memory-bound beyond that), or the count the program set up (setUpImaging) when positive.
 int defaultImageThreads();
 
 // Runs body(i) for every i in [0, count) on at most `threads` threads (at most one per core, or the
