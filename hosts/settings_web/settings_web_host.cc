@@ -111,7 +111,7 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
       loop_(loop),
       token_(randomToken()),
       app_(options.app, loop, darwin, events),
-      server_(loop.context(), token_),
+      server_(loop, token_),
       device_(device),
       recent_(options.app.root),
       thumbnails_(loop) {
