@@ -4,14 +4,14 @@
 #include <ostream>
 #include <sstream>
 
-#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/command_line/standard_options.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/notify_bridge/notify_center_on_bus.h"
 #include "hosts/settings_app/page_dump.h"
-#include "hosts/settings_run/script.h"
 #include "hosts/settings_app/settings_app.h"
-#include "platform/foundation/plist.h"
+#include "hosts/settings_run/script.h"
 #include "platform/foundation/notifications.h"
+#include "platform/foundation/plist.h"
 #include "platform/foundation/virtual_run_loop.h"
 
 namespace hosts::settings_run {

@@ -12,9 +12,9 @@
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/refusal.h"
 #include "hosts/settings_web/typed_time.h"
-#include "platform/photos/folder_scan.h"
 #include "platform/foundation/plist.h"
 #include "platform/imaging/wallpaper_store.h"
+#include "platform/photos/folder_scan.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "preferences_file/keys.h"
 
