@@ -31,6 +31,7 @@ class [[nodiscard]] Outcome {
   Outcome(T result) : result_(std::move(result)) {}
   Outcome(Refusal refusal) : result_(std::move(refusal)) {}
   explicit operator bool() const { return std::holds_alternative<T>(result_); }
+  // Each only for the outcome it is: the result when true, the refusal when false.
   const T& operator*() const { return std::get<T>(result_); }
   const Refusal& refusal() const { return std::get<Refusal>(result_); }
 
