@@ -363,7 +363,7 @@ void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
     if (const auto host = alive.lock(); host && *host) (*host)->loop_.cancel(pending->deadline);
     pending->reply(std::move(answer));
   };
-  pending->deadline = loop_.scheduleAt(loop_.now() + options_.deviceDeadline, [finish] {
+  pending->deadline = loop_.scheduleAfter(options_.deviceDeadline, [finish] {
     finish(refusalResponse({RefusalKind::HostSilent, control::kNotAnswering}));
   });
   // The host's failure: its silence is said as the deadline says it.

@@ -221,7 +221,7 @@ void Admission::startAccepting() {
 void Admission::pauseAccepting(std::chrono::milliseconds pause) {
   g_source_unref(accepting_);
   accepting_ = nullptr;
-  resume_ = loop_.scheduleAt(loop_.now() + pause, [this] {
+  resume_ = loop_.scheduleAfter(pause, [this] {
     resume_ = 0;
     startAccepting();
   });
