@@ -8,6 +8,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/blur_kernel.cc"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include "platform/imaging/gaussian_blur.h"
@@ -32,6 +33,9 @@ constexpr float kUnit = 65535.f;
 // stays in the core's first cache while they are filtered, where whole rows would not.
 constexpr int kBlockRows = 16;
 constexpr std::size_t kStripSamples = 512;
+
+// Rows of the image ahead of the one being decoded that are fetched meanwhile.
+constexpr int kReadAheadRows = 4;
 
 // Where each part of the scratch lies, in 16-bit values: the ring of decoded rows (those a block
 // reaches), the block's rows filtered down (each with the border repeated `reach` pixels on each
@@ -93,6 +97,9 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   auto decodeRow = [&](int y) {
     const std::uint8_t* from = p.src + static_cast<std::size_t>(std::clamp(y, 0, H - 1)) * rowLength;
     std::uint16_t* to = slot(y);
+    // The rows a few ahead fetched meanwhile: the levels come straight from memory, read once.
+    const std::uint8_t* ahead = p.src + static_cast<std::size_t>(std::clamp(y + kReadAheadRows, 0, H - 1)) * rowLength;
+    for (std::size_t i = 0; i < rowLength; i += 64) hwy::Prefetch(ahead + i);
     std::size_t s = 0;
 #if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
     for (; s + 64 <= rowLength; s += 64) bytes(from + s, to + s);

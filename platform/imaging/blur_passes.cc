@@ -702,6 +702,9 @@ struct ToUnit16 {
 // Room for a row of `length` 16-bit values: whole vectors of them, and whole blocks of 8.
 HWY_INLINE std::size_t rowRoom(std::size_t length) { return (length + 63) / 64 * 64; }
 
+// Rows of the image ahead of the one being decoded that HalvedRows fetches.
+constexpr int kReadAheadRows = 4;
+
 void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
   const DF d;
   const hn::Rebind<std::uint16_t, DI> d16;
@@ -721,6 +724,9 @@ void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
   const int top = firstHalvedTap(first);
   for (int k = 0; k < reached; ++k) {
     const int y = std::clamp(top + k, 0, p.height - 1);
+    // The rows a few ahead fetched meanwhile: the levels come straight from memory, read once.
+    const std::uint8_t* ahead = p.src + static_cast<std::size_t>(std::min(y + kReadAheadRows, p.height - 1)) * length;
+    for (std::size_t i = 0; i < length; i += 64) hwy::Prefetch(ahead + i);
     linear16FromLevels(p.src + static_cast<std::size_t>(y) * length, length, decoded + k * room);
   }
   // Down the columns: each row of the half from four rows of the image, border rows repeated.
