@@ -8,13 +8,19 @@ namespace desktop {
 std::vector<std::filesystem::path> photosForMonitors(const std::vector<std::filesystem::path>& album, std::size_t shown,
                                                      const MonitorLayout& layout, bool sameForAll,
                                                      const PhotoSizeOf& sizeOf, const Draw& draw,
-                                                     const std::vector<std::filesystem::path>& previous) {
+                                                     const std::vector<std::filesystem::path>& previous,
+                                                     const std::vector<std::size_t>& offered) {
   if (shown >= album.size() || layout.empty()) return {};
   // The photos after the device's, in the order they are offered to the other monitors.
   std::vector<std::size_t> order;
-  for (std::size_t step = 1; step < album.size(); ++step) order.push_back((shown + step) % album.size());
-  if (draw) {
-    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[draw(i)]);
+  for (std::size_t index : offered) {
+    if (index < album.size() && index != shown) order.push_back(index);
+  }
+  if (order.empty()) {
+    for (std::size_t step = 1; step < album.size(); ++step) order.push_back((shown + step) % album.size());
+    if (draw) {
+      for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[draw(i)]);
+    }
   }
   std::vector<std::filesystem::path> chosen{album[shown]};
   std::vector<bool> used(album.size(), false);

@@ -26,11 +26,13 @@ using Draw = std::function<std::size_t(std::size_t n)>;
 // shows album[shown]: the next ones in order, or in an order drawn with `draw` when given (shuffle).
 // `sameForAll`: every monitor shows album[shown]. A photo is used once while the album has others; a
 // photo whose size cannot be read fits any monitor. `previous[m]` (when given) is what monitor m
-// showed last: it is not shown again while another photo fits that monitor. Empty for an empty album
-// or an index outside it.
+// showed last: it is not shown again while another photo fits that monitor. `offered` (when given)
+// is the order the photos are offered to the other monitors in (a shuffle deck's), in place of the
+// album's or a drawn one. Empty for an empty album or an index outside it.
 std::vector<std::filesystem::path> photosForMonitors(const std::vector<std::filesystem::path>& album, std::size_t shown,
                                                      const MonitorLayout& layout, bool sameForAll,
                                                      const PhotoSizeOf& sizeOf, const Draw& draw = {},
-                                                     const std::vector<std::filesystem::path>& previous = {});
+                                                     const std::vector<std::filesystem::path>& previous = {},
+                                                     const std::vector<std::size_t>& offered = {});
 
 }  // namespace desktop

@@ -22,6 +22,7 @@ fs::path appliedWallpapersFolder(const fs::path& root) { return root / "desktop"
 fs::path originalSettingsFile(const fs::path& root) { return root / "desktop" / "original-settings.json"; }
 fs::path monitorPicksFile(const fs::path& root) { return root / "desktop" / "monitor-picks.json"; }
 fs::path screenPlacesFile(const fs::path& root) { return root / "desktop" / "screen-places.json"; }
+fs::path shuffleDecksFile(const fs::path& root) { return root / "desktop" / "shuffle-decks.json"; }
 fs::path pausedNoteFile(const fs::path& root) { return root / "desktop" / "paused.json"; }
 
 }  // namespace desktop

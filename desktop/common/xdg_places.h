@@ -23,6 +23,8 @@ std::filesystem::path originalSettingsFile(const std::filesystem::path& root);
 std::filesystem::path monitorPicksFile(const std::filesystem::path& root);
 // Each screen's album and next photo, so that a new host goes on where the last one left off.
 std::filesystem::path screenPlacesFile(const std::filesystem::path& root);
+// The shuffled albums' decks (shuffle_deck.h), so that a new host deals on from the same deck.
+std::filesystem::path shuffleDecksFile(const std::filesystem::path& root);
 // The note that the desktop's wallpaper is paused (the user picked their own), and why.
 std::filesystem::path pausedNoteFile(const std::filesystem::path& root);
 

@@ -17,7 +17,6 @@
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
 #include "platform/imaging/worker_pool.h"
-#include "platform/photos/folder_scan.h"
 
 namespace desktop {
 namespace fs = std::filesystem;
@@ -148,20 +147,46 @@ void DesktopWallpapers::saved(Screen screen, const fs::path& file, const imaging
   if (!desktop_) return;
   const bool ahead =
       screen == Screen::Lock && context.locked && !context.shuffled && desktop_->readsLockPictureAsItLocks();
-  Saved s{file, made, ahead, context.shuffled};
+  Saved s{file, made, ahead, context.shuffled, context.shuffled ? context.decks : nullptr, std::move(context.library)};
   if (screen == Screen::Home) home_ = s;
+  awaitingDeal_.reset();
+  if (screen == Screen::Lock && context.locked && s.decks && desktop_->readsLockPictureAsItLocks()) {
+    // The locker has read its picture already: the copy worth making is the next one, dealt next.
+    awaitingDeal_ = s;
+    return;
+  }
   show(screen, s);
 }
 
-void DesktopWallpapers::lockAhead(const std::string& album, std::int64_t index) {
-  if (!desktop_ || !desktop_->readsLockPictureAsItLocks() || album.empty() || index < 0 || showing_.photos.empty()) return;
-  const photos::FolderScan scan = photos::scanPhotosFolder(showing_.photos);
-  for (const auto& a : scan.albums) {
+void DesktopWallpapers::lockDealt(const photos::FolderScan& library, const std::string& album, std::int64_t index) {
+  if (!desktop_ || !awaitingDeal_ || index < 0) return;
+  Saved dealt = std::move(*awaitingDeal_);
+  awaitingDeal_.reset();
+  for (const auto& a : library.albums) {
+    if (a.name != album || static_cast<std::size_t>(index) >= a.photos.size()) continue;
+    // Made from the photo with the blur the switch gave (the device's file, the one just saved, only
+    // when the photo cannot be read).
+    dealt.made = {album, index, a.photos[static_cast<std::size_t>(index)].fileName, dealt.made.blurRadius};
+    dealt.decks = nullptr;
+    show(Screen::Lock, dealt);
+    return;
+  }
+}
+
+void DesktopWallpapers::lockAhead(const photos::FolderScan& library, const std::string& album, std::int64_t index) {
+  if (!desktop_ || !desktop_->readsLockPictureAsItLocks() || album.empty() || index < 0) return;
+  for (const auto& a : library.albums) {
     if (a.name != album || static_cast<std::size_t>(index) >= a.photos.size()) continue;
     const auto& photo = a.photos[static_cast<std::size_t>(index)];
     show(Screen::Lock, Saved{a.pathOf(photo), {album, index, photo.fileName, std::nullopt}});
     return;
   }
+}
+
+std::vector<fs::path> DesktopWallpapers::monitorPhotos() const {
+  std::vector<fs::path> photos;
+  for (const auto& [id, photo] : lastPicks_) photos.push_back(photo);
+  return photos;
 }
 
 void DesktopWallpapers::loadPicks() {
@@ -268,14 +293,16 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
     auto photo = photos::resolveInside(showing_.photos, showing_.photos / saved.made.album / saved.made.asset);
     return photo ? std::vector<fs::path>{*photo} : deviceFile;
   }
-  const photos::FolderScan scan = photos::scanPhotosFolder(showing_.photos);
-  for (const auto& album : scan.albums) {
+  if (!saved.library) return deviceFile;
+  for (const auto& album : saved.library->albums) {
     if (album.name != saved.made.album) continue;
     std::vector<fs::path> paths;
+    std::vector<std::string> names;
     std::optional<std::size_t> shown;
     for (const auto& p : album.photos) {
       if (p.fileName == saved.made.asset) shown = paths.size();
       paths.push_back(album.pathOf(p));
+      names.push_back(p.fileName);
     }
     if (!shown) break;
     if (saved.ahead) return {paths[(*shown + 1) % paths.size()]};
@@ -283,6 +310,10 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
     if (saved.shuffled) {
       draw = [this](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); };
     }
+    // Under the deck, the other monitors take its cards left first.
+    const bool dealt = saved.decks && !showing_.samePhotoOnEveryMonitor;
+    const std::vector<std::size_t> offered = dealt ? saved.decks->offered(album.name, names, *shown, draw)
+                                                   : std::vector<std::size_t>{};
     // What each monitor showed last (kept in the device folder, so a new host goes on from it).
     std::vector<fs::path> previous;
     for (const Monitor& m : layout) {
@@ -290,9 +321,15 @@ std::vector<fs::path> DesktopWallpapers::sourcesFor(const Saved& saved, const Mo
       previous.push_back(found == lastPicks_.end() ? fs::path() : found->second);
     }
     auto chosen = photosForMonitors(paths, *shown, layout, showing_.samePhotoOnEveryMonitor,
-                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw, previous);
+                                    [](const fs::path& p) { return imaging::photoSize(p); }, draw, previous, offered);
     if (chosen.size() == layout.size()) {
-      for (std::size_t i = 0; i < layout.size(); ++i) lastPicks_[layout[i].id] = chosen[i];
+      for (std::size_t i = 0; i < layout.size(); ++i) {
+        lastPicks_[layout[i].id] = chosen[i];
+        if (!dealt || i == 0) continue;
+        for (std::size_t at = 0; at < paths.size(); ++at) {
+          if (paths[at] == chosen[i]) saved.decks->take(album.name, names, names[at]);
+        }
+      }
       keepPicks();
       return chosen;
     }

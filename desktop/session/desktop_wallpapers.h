@@ -23,11 +23,13 @@
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/original_values.h"
 #include "desktop/common/randr_monitors.h"
+#include "desktop/common/shuffle_deck.h"
 #include "desktop/session/desktop_kind.h"
 #include "desktop/session/desktop_places.h"
 #include "platform/foundation/log.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_origins.h"
+#include "platform/photos/folder_scan.h"
 
 namespace desktop {
 
@@ -49,13 +51,20 @@ DesktopKind wantedDesktop(DesktopChoice choice, const DesktopPlaces& places, GDB
 // not say.
 MonitorLayout desktopMonitors(DesktopKind kind, const DesktopPlaces& places, GDBusConnection* session);
 
+// What the switcher that saved a wallpaper says of it.
 struct SaveContext {
   // The device is locked as it saves (a lock switched it). A lock screen that reads its picture as
   // it locks has read it already: it is given the album's next photo ahead, the one the next lock
   // switches to, unless the album is shuffled (then the next is drawn at the lock).
   bool locked = false;
-  // The album is shuffled: the other monitors' photos are drawn too.
+  // The mode that switched ("lumiroll", "tempovue"); empty when no switcher said.
+  std::string mode;
+  // The album is shuffled: the other monitors' photos are drawn too, from `decks` when given.
   bool shuffled = false;
+  ShuffleDecks* decks = nullptr;
+  // The photo library's listing the switcher picked from: the album's photos in their order, for the
+  // other monitors. None: every monitor shows the device's photo.
+  std::shared_ptr<const photos::FolderScan> library;
 };
 
 class DesktopWallpapers {
@@ -77,7 +86,14 @@ class DesktopWallpapers {
   // At start, for a lock screen that reads its picture as it locks: the copy of the photo the first
   // lock switches to (`album`'s photo at `index`, unblurred) is written ahead, so that lock already
   // shows Lumiroll's photo rather than the one left from before.
-  void lockAhead(const std::string& album, std::int64_t index);
+  void lockAhead(const photos::FolderScan& library, const std::string& album, std::int64_t index);
+  // Under a shuffle deck the lock screen's next photo is dealt right after its switch (`album`'s photo
+  // at `index`): after a lock's switch, for a lock screen that reads its picture as it locks, its
+  // copy is written ahead then, so the next lock shows the photo it switches to.
+  void lockDealt(const photos::FolderScan& library, const std::string& album, std::int64_t index);
+  // The photos the monitors show, as last chosen for them (none for a single monitor, which shows the
+  // device's photo).
+  std::vector<std::filesystem::path> monitorPhotos() const;
 
   // The user's pick wins: a background set by someone else (the desktop's own settings, another
   // program) is kept as the user's own for restore, said once, and pauses the desktop's background
@@ -97,9 +113,11 @@ class DesktopWallpapers {
     imaging::ImageOrigin made;
     bool ahead = false;  // show the album's next photo rather than this one
     bool shuffled = false;
+    ShuffleDecks* decks = nullptr;
+    std::shared_ptr<const photos::FolderScan> library;
   };
-  // What each monitor's copy is made from: the photos chosen from the photos folder, else the
-  // device's file.
+  // What each monitor's copy is made from: the photos chosen from the album as the switcher's library
+  // lists it, else the device's file.
   std::vector<std::filesystem::path> sourcesFor(const Saved& saved, const MonitorLayout& layout);
   void show(Screen screen, const Saved& saved);
   // The desktop said its background may have changed: looked at once the change has settled (a
@@ -143,6 +161,9 @@ class DesktopWallpapers {
   MonitorLayout madeFor_;
   std::optional<Saved> lock_;
   imaging::Size lockPixels_{};
+  // A lock's switch under a deck, its copy left to the deal that follows (lockDealt): the device's
+  // lock file and the blur its photo was given.
+  std::optional<Saved> awaitingDeal_;
 };
 
 }  // namespace desktop

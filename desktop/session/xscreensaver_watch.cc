@@ -12,6 +12,13 @@ namespace {
 constexpr const char* kCommand = "xscreensaver-command";
 constexpr guint kRetrySeconds = 5;
 
+// xscreensaver lives on an X display; without one its command falls back to ":0", which may be
+// another session's server.
+bool onAnXDisplay() {
+  const char* display = g_getenv("DISPLAY");
+  return display && *display;
+}
+
 }  // namespace
 
 XscreensaverWatch::XscreensaverWatch(GMainContext* context, std::function<void(bool)> presence,
@@ -21,7 +28,7 @@ XscreensaverWatch::XscreensaverWatch(GMainContext* context, std::function<void(b
       changed_(std::move(changed)),
       asking_(g_cancellable_new()) {
   gchar* found = g_find_program_in_path(kCommand);
-  installed_ = found != nullptr;
+  installed_ = found != nullptr && onAnXDisplay();
   g_free(found);
   if (installed_) {
     tryStart();
@@ -43,6 +50,7 @@ XscreensaverWatch::~XscreensaverWatch() {
 
 void askXscreensaverLocked(GMainContext* context, GCancellable* cancellable,
                            std::function<void(std::optional<bool>)> done) {
+  if (!onAnXDisplay()) return done(std::nullopt);
   foundation::ThreadDefaultContext scope(context);
   GSubprocess* command = g_subprocess_new(
       static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), nullptr,

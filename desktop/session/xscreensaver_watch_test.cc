@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "desktop/session/session_lock_watch.h"
 #include "testing/desktop/fake_services.h"
@@ -29,9 +30,17 @@ class XscreensaverWatchTest : public ::testing::Test {
     const char* path = g_getenv("PATH");
     oldPath_ = path ? path : "";
     g_setenv("PATH", (dir_.path().string() + ":" + oldPath_).c_str(), TRUE);
+    const char* display = g_getenv("DISPLAY");
+    if (display) oldDisplay_ = display;
+    g_setenv("DISPLAY", ":97", TRUE);  // the script answers; no server is reached
   }
   ~XscreensaverWatchTest() override {
     g_setenv("PATH", oldPath_.c_str(), TRUE);
+    if (oldDisplay_) {
+      g_setenv("DISPLAY", oldDisplay_->c_str(), TRUE);
+    } else {
+      g_unsetenv("DISPLAY");
+    }
     g_main_context_unref(context_);
   }
   void state(const char* text) { std::ofstream(dir_ / "state") << "XScreenSaver 6.06: screen " << text << " since now\n"; }
@@ -40,6 +49,7 @@ class XscreensaverWatchTest : public ::testing::Test {
 
   test_support::TemporaryFolder dir_;
   std::string oldPath_;
+  std::optional<std::string> oldDisplay_;
   GMainContext* context_;
   foundation::RecordingLog log_;
   std::vector<bool> changes_;
@@ -79,6 +89,22 @@ TEST_F(XscreensaverWatchTest, ALockedScreenIsSaidLockedAndNoDaemonIsNoSource) {
   // A desktop of other lockers never asks xscreensaver.
   SessionLockWatch gnome(nullptr, nullptr, context_, log_, [](bool) {}, DesktopKind::Gnome);
   EXPECT_EQ(gnome.source(), "");
+}
+
+// Without a display there is no xscreensaver of this session: its command would fall back to ":0",
+// which may be another session's server and locker.
+TEST_F(XscreensaverWatchTest, WithoutADisplayNoDaemonIsAsked) {
+  state("locked");
+  g_unsetenv("DISPLAY");
+  std::optional<std::optional<bool>> answer;
+  askXscreensaverLocked(context_, nullptr, [&answer](std::optional<bool> l) { answer = l; });
+  ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::nullopt);
+  SessionLockWatch watch(nullptr, nullptr, context_, log_, [this](bool locked) { changes_.push_back(locked); },
+                         DesktopKind::Xfce);
+  ASSERT_TRUE(waitFor([&] { return watch.settled(); }));
+  EXPECT_EQ(watch.source(), "");
+  EXPECT_TRUE(changes_.empty());
 }
 
 }  // namespace

@@ -8,15 +8,13 @@
 #include "hosts/home_screen/next_photos.h"
 #include "platform/activator/host.h"
 #include "platform/foundation/time_of_day.h"
+#include "platform/imaging/image_origins.h"
+#include "platform/imaging/wallpaper_store.h"
 #include "platform/springboard/home_screen_process.h"
 #include "preferences_file/keys.h"
 
 namespace hosts::control {
 namespace {
-
-// The screen codes of the wallpaper events.
-constexpr int kHomeScreen = 1;
-constexpr int kLockScreen = 2;
 
 // The albums as the checks take them, from the listing the library keeps (no second read).
 check::AlbumShelf shelfOf(const photos::FolderScan& scan) {
@@ -62,6 +60,11 @@ HomeScreenOnBus::Joined HomeScreenOnBus::join(home_screen::HomeScreenSession& se
   // Only once the name is ours: a second host of the root must not take part in its notifications.
   host->notifications_ = NotifyCenterOnBus::over(session.process().darwin(), *host->bus_, host->root_);
   session.events().addListener([self](const Json& line) { self->heard(line); });
+  // What each screen shows, from the image the store saved (where it came from), as it is saved.
+  session.process().wallpapers().onSaved(
+      [self](int screenCode, const std::string& devicePath, const imaging::Image& image) {
+        self->saved(screenCode, devicePath, imaging::originOf(image));
+      });
   session.onCommand([self](const home_screen::Command& command) {
     if (std::holds_alternative<home_screen::Lock>(command)) self->triggered("lock", true);
   });
@@ -134,13 +137,14 @@ void HomeScreenOnBus::heard(const Json& line) {
       last_->reason = Json{{"code", "photos-error"}, {"text", text.substr(text.find("[Lumiroll]") + 11)}};
     }
   }
-  if (event != "wallpaper") return;
+}
+
+void HomeScreenOnBus::saved(int screenCode, const std::string& devicePath, const imaging::ImageOrigin& origin) {
   if (last_) ++last_->wallpapers;
-  Shown shown{line.value("album", ""), line.value("asset", ""),
-              (std::filesystem::path(root_) / line.value("path", "")).string()};
-  const int screen = line.value("screen", 0);
-  if (screen == kHomeScreen) homeScreen_ = shown;
-  if (screen == kLockScreen) lockScreen_ = shown;
+  const std::filesystem::path file = std::filesystem::path(root_) / std::filesystem::path(devicePath).relative_path();
+  Shown shown{origin.album, origin.asset, file.string()};
+  if (screenCode == imaging::kHomeScreenCode) homeScreen_ = shown;
+  if (screenCode == imaging::kLockScreenCode) lockScreen_ = shown;
 }
 
 Json HomeScreenOnBus::status() const {

@@ -17,6 +17,7 @@
 #include "hosts/home_screen/trigger_reasons.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/session_bus.h"
+#include "platform/imaging/image_origins.h"
 
 namespace hosts::control {
 
@@ -53,6 +54,7 @@ class HomeScreenOnBus {
   };
   HomeScreenOnBus(home_screen::HomeScreenSession& session, foundation::RunLoop& loop, std::string root);
   void heard(const Json& line);
+  void saved(int screenCode, const std::string& devicePath, const imaging::ImageOrigin& origin);
   home_screen::DeviceNow deviceNow(const check::AlbumShelf& albums) const;
   // A trigger began: `lock` for a lock, else Tempovue's (the timer, a moment).
   void triggered(const std::string& trigger, bool lock);

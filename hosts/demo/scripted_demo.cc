@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/demo/sample_photos.h"
@@ -157,12 +159,21 @@ int runScriptedDemo(const ScriptedDemoOptions& options, std::ostream& out, std::
   std::stringstream events;
   std::optional<sim::Simulator> simulator;
   auto cleanUp = [&] {
-    // The device's process ends first: its workers may still be writing the next wallpaper ahead into
-    // the root, and would make its folders again after the removal.
+    // The device's process ends first. Its workers are not waited for: one may still be staging the
+    // next wallpaper ahead beside its file, so a removal can meet a file made meanwhile (the worker
+    // drops it again once it sees the store closed); the removal is tried again until it holds.
     simulator.reset();
     if (temporary && !options.keep) {
-      fs::remove_all(*root, ec);
-      story << "The temporary device root is removed (--keep keeps it).\n";
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        fs::remove_all(*root, ec);
+        if (!ec && !fs::exists(*root, ec)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (fs::exists(*root, ec)) {
+        err << "lumiroll demo: cannot remove the temporary device root " << root->string() << ": " << ec.message() << "\n";
+      } else {
+        story << "The temporary device root is removed (--keep keeps it).\n";
+      }
     } else {
       story << "The device root is kept at " << root->string() << "\n";
     }

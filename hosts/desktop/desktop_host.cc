@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include <ostream>
 
@@ -173,19 +174,27 @@ void DesktopAttachment::attach(home_screen::HomeScreenSession& session,
   });
   home_ = &session;
   placesFile_ = desktop::screenPlacesFile(options.root);
+  switches_ = std::make_unique<DesktopSwitches>(session.photoLibrary().listing(), desktop::shuffleDecksFile(options.root),
+                                                log_, [this] {
+                                                  return wallpapers_ ? wallpapers_->monitorPhotos()
+                                                                     : std::vector<std::filesystem::path>{};
+                                                });
+  session.process().environment().switchFollower = switches_.get();
+  switches_->onDealt([this, &session](int screenCode, const std::string& album, std::int64_t index) {
+    if (screenCode == imaging::kLockScreenCode && wallpapers_) {
+      wallpapers_->lockDealt(*session.photoLibrary().listing().current(), album, index);
+    }
+  });
   const foundation::DeviceRoot& device = session.process().root();
   session.process().wallpapers().onSaved(
       [this, &device, &session](int screenCode, const std::string& devicePath, const imaging::Image& image) {
         keepPlacesSoon();
+        if (!wallpapers_) return;
         const auto screen = screenCode == imaging::kLockScreenCode ? desktop::Screen::Lock : desktop::Screen::Home;
-        desktop::SaveContext context;
+        const imaging::ImageOrigin made = imaging::originOf(image);
+        desktop::SaveContext context = switches_->contextOf(screenCode, made);
         context.locked = session.process().platform().locked();
-        // A switch while locked is Lumiroll mode's (its lock); else Tempovue's, whose shuffle then counts.
-        const auto state = session.stateReport();
-        const char* mode = context.locked ? "lumiroll" : "tempovue";
-        const char* key = context.locked ? "shuffleLumiroll" : "shuffleTempovue";
-        context.shuffled = state.contains(mode) && state[mode].value(key, false);
-        if (wallpapers_) wallpapers_->saved(screen, device.resolve(devicePath), imaging::originOf(image), context);
+        wallpapers_->saved(screen, device.resolve(devicePath), made, std::move(context));
       });
 }
 
@@ -223,7 +232,22 @@ void DesktopAttachment::writeLockAhead(home_screen::HomeScreenSession& session) 
       !album || !album->is_string() || !index || !index->is_number_integer()) {
     return;
   }
-  wallpapers_->lockAhead(album->template get<std::string>(), index->template get<std::int64_t>());
+  const auto library = session.photoLibrary().listing().current();
+  std::int64_t at = index->template get<std::int64_t>();
+  // Under shuffle a lock screen that did not go on from a kept place starts where the deck deals
+  // (its first pick would ask the same): dealt and placed now, so this copy is the one it switches to.
+  const bool placed = placedAtStart_.contains("lumiroll") && placedAtStart_["lumiroll"].contains("lockIndex");
+  if (flag("shuffleLumiroll") && !placed) {
+    for (const auto& a : library->albums) {
+      if (a.name != album->template get<std::string>()) continue;
+      const auto start = switches_->nextShuffled({"lumiroll", imaging::kLockScreenCode, true, a.name, -1,
+                                                  static_cast<std::int64_t>(a.photos.size())});
+      if (!start) return;
+      at = *start;
+      session.placeSwitchers(Json{{"lumiroll", {{"lockIndex", at}}}});
+    }
+  }
+  wallpapers_->lockAhead(*library, album->template get<std::string>(), at);
 }
 
 void DesktopAttachment::goOnFromKeptPlaces(home_screen::HomeScreenSession& session) {
@@ -231,8 +255,8 @@ void DesktopAttachment::goOnFromKeptPlaces(home_screen::HomeScreenSession& sessi
   keptPlaces_ = readScreenPlaces(placesFile_, &problem);
   if (!problem.empty()) log_.log(problem + ": every screen starts at its album's first photo");
   if (keptPlaces_.empty()) return;
-  session.placeSwitchers(
-      indicesFrom(keptPlaces_, session.stateReport(), *session.photoLibrary().listing().current()));
+  placedAtStart_ = indicesFrom(keptPlaces_, session.stateReport(), *session.photoLibrary().listing().current());
+  session.placeSwitchers(placedAtStart_);
 }
 
 void DesktopAttachment::keepPlacesSoon() {
@@ -254,12 +278,22 @@ void DesktopAttachment::keepPlacesSoon() {
 
 void DesktopAttachment::keepPlaces() {
   Json places = screenPlaces(home_->stateReport(), *home_->photoLibrary().listing().current(), keptPlaces_);
-  if (places == keptPlaces_) return;
-  const std::optional<std::string> failure = keepScreenPlaces(placesFile_, places);
-  // Not kept: the next host starts over where it would have gone on; said once per reason.
-  if (failure && *failure != placesFailure_) log_.log(*failure);
-  placesFailure_ = failure.value_or("");
-  if (!failure) keptPlaces_ = std::move(places);
+  if (places != keptPlaces_) {
+    const std::optional<std::string> failure = keepScreenPlaces(placesFile_, places);
+    // Not kept: the next host starts over where it would have gone on; said once per reason.
+    if (failure && *failure != placesFailure_) log_.log(*failure);
+    placesFailure_ = failure.value_or("");
+    if (!failure) keptPlaces_ = std::move(places);
+  }
+  // The decks of the albums the screens take their photos from; another album's deck goes.
+  std::set<std::string> albums;
+  for (const auto& [mode, screens] : keptPlaces_.items()) {
+    if (!screens.is_object()) continue;
+    for (const auto& [screen, place] : screens.items()) {
+      if (place.is_object() && place.contains("album") && place["album"].is_string()) albums.insert(place["album"]);
+    }
+  }
+  if (switches_) switches_->keep(albums);
 }
 
 void DesktopAttachment::keepPendingPlaces() {

@@ -17,6 +17,7 @@
 #include "desktop/session/desktop_wallpapers.h"
 #include "desktop/session/session_lock_watch.h"
 #include "hosts/command_line/options.h"
+#include "hosts/desktop/desktop_switches.h"
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "platform/foundation/glib_run_loop.h"
@@ -61,7 +62,8 @@ class DesktopAttachment {
   // The desktop's own copies are made for each monitor's size as the desktop reports it at each switch.
   void takeMonitorSize(home_screen::HomeScreenHostOptions& options, bool screenGiven);
   // Once the tweak is loaded: shows the store's wallpapers on the desktop (copies made from the photos
-  // of `options`' photos folder).
+  // of `options`' photos folder), and follows the switchers' picks: under shuffle each screen's next
+  // photo is dealt from its album's deck.
   void attach(home_screen::HomeScreenSession& session, const home_screen::HomeScreenHostOptions& options,
               const DesktopHostOptions& desktop);
   // Once the home screen has launched: follows the session's locks for the host's whole life, the
@@ -90,6 +92,7 @@ class DesktopAttachment {
   void keepPlaces();
   std::filesystem::path placesFile_;
   Json keptPlaces_;            // as last read or kept
+  Json placedAtStart_ = Json::object();  // the indices put back at start (indicesFrom)
   std::string placesFailure_;  // the last failure to keep them, said once
   guint keepPlaces_ = 0;       // the idle that keeps them
   home_screen::HomeScreenSession* home_ = nullptr;
@@ -100,6 +103,7 @@ class DesktopAttachment {
   std::unique_ptr<foundation::SessionBus> system_;
   std::optional<imaging::Size> screen_;
   std::unique_ptr<desktop::DesktopWallpapers> wallpapers_;
+  std::unique_ptr<DesktopSwitches> switches_;  // the tweak's switch follower, while shown on a desktop
   std::unique_ptr<desktop::SessionLockWatch> locks_;
   std::optional<bool> sessionLocked_;  // as the lock source last said; none before it says
   guint backInStep_ = 0;               // the idle that unlocks a device locked alone

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -23,6 +24,8 @@
 #include "hosts/desktop/desktop_commands.h"
 #include "hosts/desktop/desktop_host.h"
 #include "platform/imaging/decode.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/make.h"
 #include "platform/foundation/darwin_bus_transport.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
@@ -268,6 +271,99 @@ TEST(DesktopHost, ARestartedHostGoesOnWhereTheLastLeftOff) {
   // The next photo itself is gone: the screens start over at the album's first.
   fs::remove(album / "IMG_0005.jpg");
   EXPECT_EQ(run("", 1), (std::vector<std::string>{"0 IMG_0002.jpg", "0 IMG_0002.jpg"}));
+}
+
+// Under shuffle the desktop host deals from a deck: on two monitors every photo once before any comes
+// again, never one photo on both, the deck going on across a restart, and at its end neither monitor
+// shows again the photo it just showed.
+TEST(DesktopHost, AShuffledAlbumIsDealtFromADeckKeptAcrossRestarts) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first: " << program();
+  test_support::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no private bus";
+  desktop::testing::ServiceThread services;
+  desktop::testing::FakeDisplayConfig display(services, bus, {640, 400}, {640, 400});
+  desktop::testing::FakeScreenSaver saver(services, bus, "org.gnome.ScreenSaver");
+  test_support::TemporaryFolder dir;
+  const fs::path root = dir / "device";
+  const fs::path album = root / "var/mobile/Media/Albums/Travel";
+  fs::create_directories(album);
+  // All landscape, as the monitors are: each fits either.
+  constexpr int kPhotos = 6;
+  for (int i = 1; i <= kPhotos; ++i) {
+    ASSERT_TRUE(imaging::writeJpeg(*imaging::patternImage({800, 500}, i), album / ("IMG_000" + std::to_string(i) + ".jpg")));
+  }
+  const std::vector<std::string> env = keyfileDesktopEnvironment(bus.address(), dir.path());
+
+  // One host's life: each step a session lock ('L') or an Activator switch of Lumiroll mode while
+  // unlocked ('A'), each switching the home screen; after each the photos the monitors show (the
+  // primary's first, from the wallpaper event; the other's from the kept picks).
+  std::vector<std::pair<std::string, std::string>> shown;
+  auto run = [&](const std::string& setup, const std::string& steps) {
+    Child host({program().string(), "springboard", "--root", root.string(), "--desktop", "gnome"}, env);
+    host.send(setup + "state\n");
+    EXPECT_TRUE(host.readUntil([&] {
+      return host.count("\"event\":\"state\"") == 1 &&
+             host.err.find("session locks come from org.gnome.ScreenSaver") != std::string::npos;
+    })) << host.out << host.err;
+    for (int i = 1; i <= int(steps.size()); ++i) {
+      const bool lock = steps[i - 1] == 'L';
+      if (lock) saver.setActive(true);
+      if (!lock) host.send("activator com.dervaki.lumirollevent.switchhomescreenwallpaper\n");
+      EXPECT_TRUE(host.readUntil([&] { return host.count("\"event\":\"wallpaper\"") == std::size_t(i); }))
+          << host.out << host.err;
+      if (lock) saver.setActive(false);
+      host.send("state\n");
+      EXPECT_TRUE(host.readUntil([&] { return host.count("\"event\":\"state\"") == std::size_t(i + 1); }))
+          << host.out << host.err;
+      std::string primary;
+      std::istringstream lines(host.out);
+      for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line, nullptr, false);
+        if (event.is_object() && event.value("event", "") == "wallpaper") primary = event.value("asset", "");
+      }
+      std::ifstream picksFile(desktop::monitorPicksFile(root));
+      const auto picks = nlohmann::json::parse(picksFile, nullptr, false);
+      std::vector<std::string> names;
+      if (picks.is_object() && picks.contains("monitors")) {
+        for (const auto& [id, photo] : picks["monitors"].items()) {
+          names.push_back(fs::path(photo.get<std::string>()).filename().string());
+        }
+      }
+      EXPECT_EQ(names.size(), 2u) << picks;
+      const std::string other = names.size() != 2 ? "" : names[0] == primary ? names[1] : names[0];
+      shown.emplace_back(primary, other);
+    }
+    host.send("quit\n");
+    EXPECT_EQ(host.finish(), 0) << host.err;
+  };
+
+  run("set albumNameHomescreenLumiroll string Travel\nset wallpaperModeLumiroll int 1\n"
+      "set shuffleLumiroll bool true\npost com.dervaki.lumiroll/reloadLumirollSettings\n",
+      "LL");
+  EXPECT_TRUE(fs::exists(desktop::shuffleDecksFile(root)));
+  // Tempovue does not shuffle: the switch while unlocked is still Lumiroll mode's, dealt from its deck.
+  run("set shuffleTempovue bool false\n", "LLAL");
+  ASSERT_EQ(shown.size(), 6u);
+  std::set<std::string> deck, second;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto& [primary, other] = shown[i];
+    EXPECT_FALSE(primary.empty()) << i;
+    EXPECT_NE(primary, other) << "one photo on both monitors at lock " << i + 1;
+    if (i > 0) {
+      EXPECT_NE(primary, shown[i - 1].first) << "the primary showed it twice in a row at lock " << i + 1;
+      EXPECT_NE(other, shown[i - 1].second) << "the other monitor showed it twice in a row at lock " << i + 1;
+    }
+    (i < 3 ? deck : second).insert({primary, other});
+  }
+  // Each deck: three switches on two monitors show the six photos once each, the first across the
+  // restart, the second through the switch while unlocked.
+  const auto seen = [&] {
+    std::string text;
+    for (const auto& [primary, other] : shown) text += " " + primary + "+" + other;
+    return text;
+  };
+  EXPECT_EQ(deck.size(), std::size_t(kPhotos)) << seen();
+  EXPECT_EQ(second.size(), std::size_t(kPhotos)) << seen();
 }
 
 // A process of the user's that owns the root's name but does not stop showing (an older host, one

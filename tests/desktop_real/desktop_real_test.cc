@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -250,6 +251,75 @@ INSTANTIATE_TEST_SUITE_P(
                       GnomeCase{"one_x2", {{1920, 1080}}, {1920, 1080}, 2}),
     [](const ::testing::TestParamInfo<GnomeCase>& info) { return std::string(info.param.name); });
 
+// Under shuffle on two monitors of the real shell: each lock puts two different photos on the
+// monitors, neither monitor shows the photo it showed at the lock before, and every photo of the
+// album comes once on the monitors before any comes again.
+TEST(GnomeShellShuffleReal, EachLockDealsTheMonitorsDifferentPhotosFromTheDeck) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  ASSERT_TRUE(shell.startGnome({{1280, 720}, {1280, 720}})) << shell.error();
+  // Six landscape photos, as both monitors are: each fits either.
+  const fs::path album = shell.home() / "device/var/mobile/Media/Albums/Travel";
+  fs::create_directories(album);
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    ASSERT_TRUE(imaging::writeJpeg(*imaging::patternImage({1600, 1000}, 40 + i), album / ("shot-" + std::to_string(i) + ".jpg")));
+  }
+  Host host(shell, "gnome", imaging::Size{1600, 1000});
+  // Only the home screen switches at a lock, from the album above and the Host's own three photos.
+  host.child().send("set wallpaperModeLumiroll int 1\nset shuffleLumiroll bool true\n"
+                    "post com.dervaki.lumiroll/reloadLumirollSettings\n");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.gnome.Shell.ScreenShield")) << host.child().err;
+  const auto picks = [&] {
+    std::ifstream in(host.root() / "desktop/monitor-picks.json");
+    const auto json = nlohmann::json::parse(in, nullptr, false);
+    std::map<std::string, std::string> byMonitor;
+    if (json.is_object() && json.contains("monitors")) {
+      for (const auto& [id, photo] : json["monitors"].items()) byMonitor[id] = fs::path(photo.get<std::string>()).filename();
+    }
+    return byMonitor;
+  };
+  const auto unlock = [&] {
+    if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
+                    g_variant_new("(b)", FALSE))) {
+      return false;
+    }
+    return shell.waitFor([&] {
+      auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                               "GetActive", nullptr);
+      gboolean on = TRUE;
+      if (active) g_variant_get(active.get(), "(b)", &on);
+      return !on;
+    });
+  };
+  std::vector<std::map<std::string, std::string>> shown;
+  std::set<std::string> deck;
+  for (int lock = 1; lock <= 4; ++lock) {
+    const auto before = shell.gsetting("org.gnome.desktop.background", "picture-uri");
+    ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock",
+                           nullptr))
+        << shell.error();
+    ASSERT_TRUE(host.waitWallpapers(lock)) << host.child().out << host.child().err;
+    ASSERT_TRUE(shell.waitFor([&] { return shell.gsetting("org.gnome.desktop.background", "picture-uri") != before; }));
+    const auto now = picks();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_NE(now.begin()->second, std::next(now.begin())->second) << "one photo on both monitors at lock " << lock;
+    if (!shown.empty()) {
+      for (const auto& [id, photo] : now) EXPECT_NE(shown.back().at(id), photo) << id << " twice in a row at lock " << lock;
+    }
+    shown.push_back(now);
+    for (const auto& [id, photo] : now) deck.insert(photo);
+    ASSERT_TRUE(unlock()) << shell.error();
+  }
+  // The deck of nine: four locks on two monitors show eight different photos.
+  EXPECT_EQ(deck.size(), 8u);
+  std::this_thread::sleep_for(1s);  // the shell fades the new background in
+  EXPECT_TRUE(shell.screenshot("gnome-shuffle-two-unlocked")) << shell.error();
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
+}
+
 // Whether the screenshot's middle shows a picture of that colour, within a few tries (the shell fades
 // a new wallpaper in).
 bool showsPicture(ShellSession& shell, const std::string& name, int r, int g, int b) {
@@ -394,6 +464,74 @@ TEST(PlasmaReal, FirstLockSwitchesTheScreensDesktopFillsItAndRestoreGivesAllBack
   // out of its lock screen here).
   ASSERT_TRUE(shell.restartLocker()) << shell.error();
   EXPECT_TRUE(showsPicture(shell, "plasma-restored", 40, 170, 90));
+}
+
+// Under shuffle the lock screen's next photo is dealt from the deck right after its switch: the
+// greeter, which reads its picture as the lock begins, shows the photo that lock switches to.
+TEST(PlasmaShuffleReal, TheGreeterShowsTheDealtPhotoTheLockSwitchesTo) {
+  ASSERT_TRUE(fs::exists(program())) << "build the lumiroll target first";
+  ShellSession shell;
+  ASSERT_TRUE(shell.ready()) << shell.error();
+  const imaging::Size primary{1280, 720};
+  ASSERT_TRUE(shell.startPlasma(primary)) << shell.error();
+  Host host(shell, "kde");
+  host.child().send("set shuffleLumiroll bool true\npost com.dervaki.lumiroll/reloadLumirollSettings\n");
+  ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+  const fs::path locker = shell.home() / "config" / "kscreenlockerrc";
+  const auto lockImage = [&]() -> std::string {
+    std::ifstream in(locker);
+    std::string line, image;
+    while (std::getline(in, line)) {
+      if (line.rfind("Image=", 0) == 0) image = line.substr(6);
+    }
+    return image;
+  };
+  const fs::path album = host.root() / "var/mobile/Media/Albums/Travel";
+  // `locks` locks of one host; `fromStart`: its first lock's greeter already shows the photo that lock
+  // switches to (written ahead at start).
+  const auto locks = [&](int count, bool fromStart) {
+    std::size_t wallpapers = 0;
+    for (int lock = 1; lock <= count; ++lock) {
+      // What the greeter reads as this lock begins: the copy written ahead at the last lock or start.
+      const std::string ahead = lockImage();
+      ASSERT_TRUE(shell.call("org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "Lock",
+                             nullptr))
+          << shell.error();
+      wallpapers += 2;
+      ASSERT_TRUE(host.waitWallpapers(wallpapers)) << host.child().out << host.child().err;
+      const std::string photo = lastPhoto(host.child().out, 2);
+      if (lock > 1 || fromStart) {
+        EXPECT_EQ(fs::path(fileFromUri(ahead)).filename(), copyName("lock-", album / photo, primary))
+            << "lock " << lock << ": the greeter showed another photo than " << photo
+            << ", the one the device switched to";
+        if (lock == 2 && !fromStart) {
+          EXPECT_TRUE(shell.screenshot("plasma-shuffle-locked")) << shell.error();
+        }
+      }
+      // The next one written ahead, another photo than this lock's.
+      ASSERT_TRUE(shell.waitFor([&] { return lockImage() != ahead; }, 30s)) << host.child().err;
+      EXPECT_NE(fs::path(fileFromUri(lockImage())).filename(), copyName("lock-", album / photo, primary));
+      // The locker restarted is the way out of its lock screen here: it comes back unlocked.
+      ASSERT_TRUE(shell.restartLocker()) << shell.error();
+      ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver", lock + 1)) << host.child().err;
+    }
+  };
+  // The albums are chosen once the first host runs: nothing is written ahead at its start.
+  locks(3, false);
+  EXPECT_EQ(host.quit(), 0) << host.child().err;
+  // A new login goes on from the kept place; one without it starts where the deck deals: either way
+  // the copy written ahead at start is the photo the first lock switches to.
+  for (const bool placesKept : {true, false}) {
+    if (!placesKept) fs::remove(host.root() / "desktop/screen-places.json");
+    host.start("kde");
+    ASSERT_TRUE(host.waitSaid("session locks come from org.freedesktop.ScreenSaver")) << host.child().err;
+    // The copy for the first lock is written ahead once the host has started.
+    ASSERT_TRUE(host.waitSaid("wallpapers are shown on the KDE Plasma desktop")) << host.child().err;
+    locks(2, true);
+    EXPECT_EQ(host.quit(), 0) << host.child().err;
+  }
+  std::string said;
+  EXPECT_EQ(restore(shell, host.root(), &said), 0) << said;
 }
 
 // Plasma on Wayland: kwin_wayland's virtual outputs, two screens, found by "auto", the first lock of

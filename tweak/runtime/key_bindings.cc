@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "tweak/triggers/lock_trigger.h"
+
 namespace tweak {
 namespace {
 
@@ -67,7 +69,10 @@ void applyBuiltIns(Snapshot& snapshot, std::span<const Binding<Snapshot>> bindin
 std::span<const Binding<LumirollSnapshot>> lumirollBindings() { return kLumiroll; }
 std::span<const Binding<TempovueSnapshot>> tempovueBindings() { return kTempovue; }
 
-LumirollSnapshot::LumirollSnapshot() { applyBuiltIns(*this, lumirollBindings()); }
+LumirollSnapshot::LumirollSnapshot() {
+  applyBuiltIns(*this, lumirollBindings());
+  cycleWindow = cycleWindowOf(cycleStart, cycleEnd);
+}
 TempovueSnapshot::TempovueSnapshot() { applyBuiltIns(*this, tempovueBindings()); }
 
 }  // namespace tweak

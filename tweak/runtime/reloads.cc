@@ -6,6 +6,7 @@
 
 #include "tweak/runtime/key_bindings.h"
 #include "tweak/triggers/interval_timer.h"
+#include "tweak/triggers/lock_trigger.h"
 
 namespace tweak {
 namespace plist = foundation::plist;
@@ -91,7 +92,10 @@ void applyAlbumName(const std::string& name, std::optional<std::string>& held, S
   held = name;
 }
 
-void lumirollReload(Tweak& tweak) { reload(tweak, tweak.lumiroll, tweak.lumirollSwitcher, lumirollBindings()); }
+void lumirollReload(Tweak& tweak) {
+  reload(tweak, tweak.lumiroll, tweak.lumirollSwitcher, lumirollBindings());
+  tweak.lumiroll.cycleWindow = cycleWindowOf(tweak.lumiroll.cycleStart, tweak.lumiroll.cycleEnd);
+}
 
 void tempovueReload(Tweak& tweak) { reload(tweak, tweak.tempovue, tweak.tempovueSwitcher, tempovueBindings()); }
 

@@ -23,6 +23,12 @@ struct ModeSettings {
   std::optional<std::string> homeAlbum;
 };
 
+// The cycle window as minutes since midnight, each text that does not parse at its built-in time.
+struct CycleWindow {
+  int start = 0;
+  int end = 0;
+};
+
 struct LumirollSnapshot : ModeSettings {
   LumirollSnapshot();  // the built-in values
 
@@ -31,6 +37,8 @@ struct LumirollSnapshot : ModeSettings {
   bool cycleEnabled{};  // cycleEnabledLumiroll
   std::string cycleStart;
   std::string cycleEnd;
+  // cycleStart and cycleEnd parsed, once per reload rather than at every lock.
+  CycleWindow cycleWindow;
 };
 
 struct TempovueSnapshot : ModeSettings {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "preferences_file/keys.h"
@@ -14,6 +15,9 @@ constexpr const char* kLibraryErrorFormat = "\n\n [Lumiroll] Following error occ
 constexpr const char* kNoReadablePhotoFormat = " [Lumiroll] The album %@ has no photo that can be read; nothing switched";
 constexpr std::int32_t kHomeScreen = preferences_file::valueOf(preferences_file::ScreenCode::Home);
 constexpr std::int32_t kLockScreen = preferences_file::valueOf(preferences_file::ScreenCode::Lock);
+
+// As the state report names the switchers.
+std::string_view modeName(SwitcherMode mode) { return mode == SwitcherMode::Lumiroll ? "lumiroll" : "tempovue"; }
 
 // Exact, case-sensitive; a missing name on either side never matches.
 bool sameName(const std::optional<std::string>& group, const std::optional<std::string>& album) {
@@ -51,12 +55,15 @@ void Switcher::switchLockScreenWallpaper(std::int32_t screenCode) { walk(false, 
 void Switcher::resetIndices() {
   homeIndex_ = 0;
   lockIndex_ = 0;
+  homePlaced_ = lockPlaced_ = false;
   prepared_.drop();
 }
 
 void Switcher::placeAt(std::optional<std::int32_t> home, std::optional<std::int32_t> lock) {
   if (home) homeIndex_ = *home < 0 ? 0 : *home;
   if (lock) lockIndex_ = *lock < 0 ? 0 : *lock;
+  if (home) homePlaced_ = *home >= 0;
+  if (lock) lockPlaced_ = *lock >= 0;
   prepared_.drop();
 }
 
@@ -68,16 +75,21 @@ void Switcher::walk(bool home, bool lock, std::int32_t lockScreenCode) {
       photos::kAllGroupTypes,
       [this, home, lock, lockScreenCode](const photos::Group* group, bool&) {
         const std::optional<std::string> name = group ? group->name() : std::nullopt;
-        if (home && sameName(name, settings_.homeAlbum)) pick(*group, homeIndex_, kHomeScreen);
-        if (lock && sameName(name, settings_.lockAlbum)) pick(*group, lockIndex_, lockScreenCode);
+        if (home && sameName(name, settings_.homeAlbum)) pick(*group, homeIndex_, homePlaced_, kHomeScreen);
+        if (lock && sameName(name, settings_.lockAlbum)) pick(*group, lockIndex_, lockPlaced_, lockScreenCode);
       },
       [this](const photos::Error& error) {
         env_.log.log(foundation::formatObjects(kLibraryErrorFormat, {error.description}));
       });
 }
 
+springboard::SwitchedPhoto Switcher::switched(const std::string& album, std::int64_t at, std::int64_t count,
+                                              std::int32_t screenCode) const {
+  return {modeName(mode_), screenCode, settings_.shuffle, album, at, count};
+}
+
 Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::string& album, std::int64_t at,
-                                    std::int32_t screenCode) {
+                                    std::int64_t count, std::int32_t screenCode) {
   const PhotoApplier applier{env_, settings_, mode_, origins_, &loggedUnreadable_, &prepared_, album, at};
   Attempt attempt = Attempt::Missing;
   group.enumerateAssetsAt(at, [&](const photos::Asset* asset, std::int64_t, bool& stop) {
@@ -88,6 +100,7 @@ Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::strin
       attempt = Attempt::Unreadable;
       return;
     }
+    if (env_.switchFollower) env_.switchFollower->applying(switched(album, at, count, screenCode));
     switch (applyPhoto(applier, *asset, screenCode)) {
       case Applied::Saved: attempt = Attempt::Applied; break;
       case Applied::Unreadable: attempt = Attempt::Unreadable; break;
@@ -97,29 +110,44 @@ Switcher::Attempt Switcher::applyAt(const photos::Group& group, const std::strin
   return attempt;
 }
 
-std::int32_t Switcher::indexAfter(std::int64_t applied, std::int64_t count) {
+std::int32_t Switcher::indexAfter(const std::string& album, std::int64_t applied, std::int64_t count,
+                                  std::int32_t screenCode) {
+  if (settings_.shuffle && env_.switchFollower) {
+    const std::optional<std::int64_t> next =
+        env_.switchFollower->nextShuffled(switched(album, applied, count, screenCode));
+    if (next && *next >= 0 && *next < count) return static_cast<std::int32_t>(*next);
+  }
   if (settings_.shuffle) return static_cast<std::int32_t>(env_.random.uniform(static_cast<std::uint32_t>(count)));
   return applied + 1 == count ? 0 : static_cast<std::int32_t>(applied + 1);
 }
 
-void Switcher::pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode) {
+void Switcher::pick(const photos::Group& group, std::int32_t& index, bool& placed, std::int32_t screenCode) {
   const std::int64_t count = group.numberOfAssets();
   if (count <= 0) return;  // what the scan left out it has logged
   const std::string album = group.name().value_or("");
   // An album that lost photos would leave the index past its end and the screen frozen on its last
   // wallpaper: start again at the first photo.
-  if (index < 0 || index >= count) index = 0;
+  if (index < 0 || index >= count) {
+    index = 0;
+    placed = false;
+  }
+  // The device starts a shuffled screen at the first photo; a following host may deal the start.
+  if (!placed && settings_.shuffle && env_.switchFollower) {
+    const std::optional<std::int64_t> start = env_.switchFollower->nextShuffled(switched(album, -1, count, screenCode));
+    if (start && *start >= 0 && *start < count) index = static_cast<std::int32_t>(*start);
+  }
+  placed = true;
   // The photos tried in turn, each at most once, each reached directly: from the index on in album
   // order, or (shuffle) drawn among those not tried yet. Nothing is walked twice, so an album of
   // unreadable files costs one pass.
   std::vector<std::int32_t> untried;  // shuffle, after a photo that cannot be read
   std::int64_t at = index;
   for (std::int64_t tries = 0; tries < count; ++tries) {
-    const Attempt attempt = applyAt(group, album, at, screenCode);
+    const Attempt attempt = applyAt(group, album, at, count, screenCode);
     // A wallpaper whose file could not be written has been said (log, event, the command's error);
     // the order goes on as after any pick, so both screens' indices keep moving together.
     if (attempt == Attempt::Applied || attempt == Attempt::NotSaved) {
-      index = indexAfter(at, count);
+      index = indexAfter(album, at, count, screenCode);
       if (attempt == Attempt::Applied) albumsUnreadable_.erase(album);
       prepareNext(group, album, index, screenCode);
       return;

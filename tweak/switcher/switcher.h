@@ -60,10 +60,17 @@ class Switcher {
   // the library knows to be unreadable; then moves `index` on from the photo applied. An album
   // without a readable photo switches nothing and says so once. A wallpaper file that cannot be
   // written (said by the store) moves `index` on all the same and tries no other photo.
-  void pick(const photos::Group& group, std::int32_t& index, std::int32_t screenCode);
+  // `placed`: the index is one the order moved to or a host placed, not the start a reset left; a
+  // shuffled screen at its start asks the following host where to start, when there is one.
+  void pick(const photos::Group& group, std::int32_t& index, bool& placed, std::int32_t screenCode);
   enum class Attempt { Applied, Unreadable, NotSaved, Missing };
-  Attempt applyAt(const photos::Group& group, const std::string& album, std::int64_t at, std::int32_t screenCode);
-  std::int32_t indexAfter(std::int64_t applied, std::int64_t count);
+  Attempt applyAt(const photos::Group& group, const std::string& album, std::int64_t at, std::int64_t count,
+                  std::int32_t screenCode);
+  // The next index after the photo at `applied`: album order, or under shuffle drawn (by the host that
+  // follows the switches when it has one, else at random).
+  std::int32_t indexAfter(const std::string& album, std::int64_t applied, std::int64_t count, std::int32_t screenCode);
+  springboard::SwitchedPhoto switched(const std::string& album, std::int64_t at, std::int64_t count,
+                                      std::int32_t screenCode) const;
   void prepareNext(const photos::Group& group, const std::string& album, std::int32_t index, std::int32_t screenCode);
 
   springboard::Environment& env_;
@@ -74,6 +81,8 @@ class Switcher {
   std::unique_ptr<photos::Library> library_;
   std::int32_t homeIndex_ = 0;
   std::int32_t lockIndex_ = 0;
+  bool homePlaced_ = false;
+  bool lockPlaced_ = false;
   std::set<std::string> loggedUnreadable_;   // files whose skip was logged
   std::set<std::string> albumsUnreadable_;   // albums whose lack of a readable photo was logged
   PreparedPhotos prepared_;

@@ -59,6 +59,62 @@ TEST_F(SwitcherTest, ShuffleDecidesOnlyTheFollowingPhoto) {
   EXPECT_EQ(random.bounds, (std::vector<std::uint32_t>{3, 3}));
 }
 
+// A host that follows the switches hears each photo as it is applied, and under shuffle names where
+// a screen starts and each next photo (one out of range, or none, leaves it to the first photo or the
+// random source).
+TEST_F(SwitcherTest, AFollowingHostHearsEachPhotoAndDealsTheShuffledNext) {
+  struct Follower : springboard::SwitchFollower {
+    std::vector<std::string> heard;
+    std::vector<std::int64_t> askedAfter;
+    std::vector<std::optional<std::int64_t>> next;
+    void applying(const springboard::SwitchedPhoto& p) override {
+      heard.push_back(std::string(p.mode) + " " + std::to_string(p.screenCode) + (p.shuffle ? " shuffle " : " ") +
+                      std::string(p.album) + "#" + std::to_string(p.index) + "/" + std::to_string(p.count));
+    }
+    std::optional<std::int64_t> nextShuffled(const springboard::SwitchedPhoto& p) override {
+      askedAfter.push_back(p.index);
+      if (next.empty()) return std::nullopt;
+      auto n = next.front();
+      next.erase(next.begin());
+      return n;
+    }
+  } follower;
+  env.switchFollower = &follower;
+  addAlbum("Trips", {"a.jpg", "b.jpg", "c.jpg"});
+  settings.homeAlbum = "Trips";
+  settings.shuffle = true;
+  follower.next = {1, 2, 7, std::nullopt, 1};
+  random.values = {1, 0};
+  Lines all;
+  for (int i = 0; i < 4; ++i) {
+    switcher.switchHomeScreenWallpaper();
+    for (auto& line : takeSaved()) all.push_back(line);
+  }
+  // Started where the host said (b), then c, then the random source's 1 (7 is out of range) and 0.
+  EXPECT_EQ(all, (Lines{"1 Trips#1 b.jpg", "1 Trips#2 c.jpg", "1 Trips#1 b.jpg", "1 Trips#0 a.jpg"}));
+  EXPECT_EQ(follower.askedAfter, (std::vector<std::int64_t>{-1, 1, 2, 1, 0}));
+  EXPECT_EQ(follower.heard, (Lines{"lumiroll 1 shuffle Trips#1/3", "lumiroll 1 shuffle Trips#2/3",
+                                   "lumiroll 1 shuffle Trips#1/3", "lumiroll 1 shuffle Trips#0/3"}));
+  // Placed back by the host (a restart): no start is asked; reset (another album): it is again.
+  switcher.placeAt(2, std::nullopt);
+  follower.askedAfter.clear();
+  follower.next = {0, std::nullopt, std::nullopt};
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#2 c.jpg"}));
+  switcher.resetIndices();
+  random.values = {2};
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#0 a.jpg"}));  // no start named: the first photo
+  EXPECT_EQ(follower.askedAfter, (std::vector<std::int64_t>{2, -1, 0}));
+  // Without shuffle it only listens: album order.
+  settings.shuffle = false;
+  switcher.switchHomeScreenWallpaper();
+  EXPECT_EQ(takeSaved(), (Lines{"1 Trips#2 c.jpg"}));
+  EXPECT_EQ(follower.heard.back(), "lumiroll 1 Trips#2/3");
+  EXPECT_EQ(switcher.homeIndex(), 0);
+  env.switchFollower = nullptr;
+}
+
 TEST_F(SwitcherTest, ShuffleWithOnePhotoAppliesItEveryTime) {
   addAlbum("One", {"only.jpg"});
   settings.lockAlbum = "One";

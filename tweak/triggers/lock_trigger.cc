@@ -26,22 +26,31 @@ bool nowIsLaterThan(foundation::TimePoint now, std::string_view time, std::strin
   return laterThan(currentMinute(now), minutesOf(time, fallback), random);
 }
 
-bool insideCycleWindow(foundation::TimePoint now, std::string_view start, std::string_view end,
-                       foundation::RandomSource& random) {
-  if (minutesOf(start, kDefaultCycleStart) <= minutesOf(end, kDefaultCycleEnd)) {
-    if (!nowIsLaterThan(now, start, kDefaultCycleStart, random)) return false;
-    return !nowIsLaterThan(now, end, kDefaultCycleEnd, random);
+CycleWindow cycleWindowOf(std::string_view start, std::string_view end) {
+  return {minutesOf(start, kDefaultCycleStart), minutesOf(end, kDefaultCycleEnd)};
+}
+
+bool insideCycleWindow(foundation::TimePoint now, CycleWindow window, foundation::RandomSource& random) {
+  const int minute = currentMinute(now);
+  if (window.start <= window.end) {
+    if (!laterThan(minute, window.start, random)) return false;
+    return !laterThan(minute, window.end, random);
   }
   // Night window: it crosses midnight, so either side of it lets a lock through.
-  if (nowIsLaterThan(now, start, kDefaultCycleStart, random)) return true;
-  return !nowIsLaterThan(now, end, kDefaultCycleEnd, random);
+  if (laterThan(minute, window.start, random)) return true;
+  return !laterThan(minute, window.end, random);
+}
+
+bool insideCycleWindow(foundation::TimePoint now, std::string_view start, std::string_view end,
+                       foundation::RandomSource& random) {
+  return insideCycleWindow(now, cycleWindowOf(start, end), random);
 }
 
 std::any lockReplacement(Tweak& tweak, objc::Object& manager, const objc::Args& args) {
   tweak.previous(Slot::Lock)(manager, args);
   const LumirollSnapshot& s = tweak.lumiroll;
   if (!s.masterSwitch || !tweak.lumirollSwitcher.ready() || !s.enabled) return {};
-  if (s.cycleEnabled && !insideCycleWindow(tweak.env.mainLoop.now(), s.cycleStart, s.cycleEnd, tweak.env.random))
+  if (s.cycleEnabled && !insideCycleWindow(tweak.env.mainLoop.now(), s.cycleWindow, tweak.env.random))
     return {};
   dispatchWallpaperMode(tweak.lumirollSwitcher, s.wallpaperMode);
   return {};

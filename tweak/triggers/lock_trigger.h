@@ -21,9 +21,12 @@ inline constexpr std::string_view kDefaultCycleEnd = preferences_file::builtInOf
 bool nowIsLaterThan(foundation::TimePoint now, std::string_view time, std::string_view fallback,
                     foundation::RandomSource& random);
 
-// Whether a lock at `now` may switch under the cycle window from `start` to `end`: start < now < end,
-// each boundary minute a coin toss. A window whose start is later than its end is a night window:
-// now > start or now < end. Texts that do not parse count as 10:00 and 20:00.
+// The window from `start` to `end` ("HH:mm"); texts that do not parse count as 10:00 and 20:00.
+CycleWindow cycleWindowOf(std::string_view start, std::string_view end);
+
+// Whether a lock at `now` may switch under the cycle window: start < now < end, each boundary minute a
+// coin toss. A window whose start is later than its end is a night window: now > start or now < end.
+bool insideCycleWindow(foundation::TimePoint now, CycleWindow window, foundation::RandomSource& random);
 bool insideCycleWindow(foundation::TimePoint now, std::string_view start, std::string_view end,
                        foundation::RandomSource& random);
 
