@@ -163,8 +163,8 @@ template <class Source, class Sink>
 HWY_INLINE void recursiveSteps(const Filter& f, const Source& x, const Sink& y, int n, std::size_t width) {
   const std::size_t N = hn::Lanes(DF());
   std::size_t vectors = width / N, at = 0;
-  // Three side by side only where there are registers for them (32 of them, with wide vectors).
-  if (vectors == 3 && HWY_MAX_BYTES >= 64) return recursiveGroup<3>(f, x, y, n, 0);
+  // At most two side by side: three would need more registers than even 32 (their state and the
+  // coefficients), and what spills to the stack costs more than the overlap gains.
   for (; vectors >= 2; vectors -= 2, at += 2 * N) recursiveGroup<2>(f, x, y, n, at);
   if (vectors == 1) recursiveGroup<1>(f, x, y, n, at);
 }
@@ -811,9 +811,10 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
   }
   turnRowsIn(doubledDown, halfRoom, rows, (halfLength + 7) / 8, turned);
   // Along the rows, side by side in the lanes, and rounded to levels (above 255 the demote to 8 bits
-  // saturates). A step's 3 * R values may take a last vector reaching into the next step's, which
-  // that step then writes again.
-  const auto half = hn::Set(dw, 64);
+  // saturates). At most 16 lanes, so that a step's 3 * R values are whole vectors.
+  const hn::CappedTag<std::uint16_t, R> dq;
+  const std::size_t NQ = hn::Lanes(dq);
+  const auto half = hn::Set(dq, 64);
   for (int x = 0; x < p.width; ++x) {
     std::size_t tap[4];
     for (int k = 0; k < 4; ++k) {
@@ -823,10 +824,10 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
       std::swap(tap[0], tap[3]);
       std::swap(tap[1], tap[2]);
     }
-    for (std::size_t q = 0; q < 3 * R; q += NW) {
-      const auto v = doubling<512>(hn::LoadU(dw, turned + tap[0] + q), hn::LoadU(dw, turned + tap[1] + q),
-                                   hn::LoadU(dw, turned + tap[2] + q), hn::LoadU(dw, turned + tap[3] + q));
-      hn::StoreU(hn::ShiftRight<7>(hn::Add(v, half)), dw, levels + static_cast<std::size_t>(x) * 3 * R + q);
+    for (std::size_t q = 0; q < 3 * R; q += NQ) {
+      const auto v = doubling<512>(hn::LoadU(dq, turned + tap[0] + q), hn::LoadU(dq, turned + tap[1] + q),
+                                   hn::LoadU(dq, turned + tap[2] + q), hn::LoadU(dq, turned + tap[3] + q));
+      hn::StoreU(hn::ShiftRight<7>(hn::Add(v, half)), dq, levels + static_cast<std::size_t>(x) * 3 * R + q);
     }
   }
   Plan image{};
