@@ -8,10 +8,10 @@
 
 #include "desktop/kde/kde_wallpaper.h"
 #include "desktop/session/desktop_wallpapers.h"
-#include "testing/desktop/fake_services.h"
 #include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/make.h"
+#include "testing/desktop/fake_services.h"
 #include "testing/temporary_folder.h"
 
 namespace desktop {

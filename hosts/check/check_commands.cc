@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/setting_checks/album_shelf.h"
 #include "hosts/check/key_table_text.h"
 #include "hosts/check/preferences_reading.h"
-#include "hosts/setting_checks/setting_findings.h"
 #include "hosts/command_line/standard_options.h"
+#include "hosts/setting_checks/album_shelf.h"
+#include "hosts/setting_checks/setting_findings.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"
 #include "platform/photos/folder_library.h"

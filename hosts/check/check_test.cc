@@ -14,8 +14,8 @@
 #include "hosts/demo/sample_photos.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"
-#include "testing/temporary_folder.h"
 #include "preferences_file/keys.h"
+#include "testing/temporary_folder.h"
 
 namespace hosts::check {
 namespace {

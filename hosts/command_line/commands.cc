@@ -5,10 +5,10 @@
 #include <iostream>
 #include <string>
 
-#include "hosts/command_line/nearest_name.h"
 #include "hosts/command_line/bash_completion.h"
 #include "hosts/command_line/fish_completion.h"
 #include "hosts/command_line/manual_page.h"
+#include "hosts/command_line/nearest_name.h"
 #include "hosts/command_line/text_wrap.h"
 #include "hosts/command_line/version.h"
 #include "hosts/command_line/zsh_completion.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/device_plumbing/device_install.h"
 #include "hosts/demo/sample_photos.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "testing/child_process.h"
 #include "testing/private_bus.h"
 #include "testing/temporary_folder.h"

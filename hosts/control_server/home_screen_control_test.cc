@@ -11,8 +11,8 @@
 
 #include "hosts/control_client/control_interface.h"
 #include "hosts/control_client/home_screen_client.h"
-#include "testing/private_bus.h"
 #include "platform/foundation/glib_run_loop.h"
+#include "testing/private_bus.h"
 
 namespace hosts::control {
 namespace {

@@ -22,11 +22,11 @@
 #include "hosts/control_client/home_screen_client.h"
 #include "hosts/demo/sample_photos.h"
 #include "hosts/demo/temporary_root.h"
-#include "preferences_file/keys.h"
 #include "platform/foundation/bus_daemon.h"
 #include "platform/foundation/device_root.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/session_bus.h"
+#include "preferences_file/keys.h"
 
 namespace hosts::demo {
 namespace {

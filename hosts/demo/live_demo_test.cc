@@ -24,11 +24,11 @@
 
 #include <sys/prctl.h>
 
-#include "hosts/device_plumbing/device_install.h"
 #include "hosts/control_client/home_screen_client.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "platform/foundation/plist.h"
-#include "preferences_file/keys.h"
 #include "platform/foundation/session_bus.h"
+#include "preferences_file/keys.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"
 #include "testing/tmpfs_mount.h"

@@ -1,10 +1,10 @@
 #include "hosts/settings_app/page_dump.h"
 
 #include "hosts/device_plumbing/plist_json.h"
+#include "platform/foundation/time_of_day.h"
 #include "platform/preferences/table_cell.h"
 #include "platform/uikit/date_picker.h"
 #include "platform/uikit/label.h"
-#include "platform/foundation/time_of_day.h"
 
 namespace hosts {
 namespace plist = foundation::plist;

@@ -34,37 +34,43 @@ std::string rowName(const preferences::Specifier& row) {
   return row.name().value_or("");
 }
 
-ListController& PageStack::top() {
+Outcome<ListController*> PageStack::top() {
   auto* page = dynamic_cast<ListController*>(nav_.topViewController());
-  if (!page) throw SettingsAppError{"no page is open"};
-  return *page;
+  if (!page) return Refusal{"no page is open"};
+  return page;
 }
 
-SpecifierRef PageStack::row(const std::string& id) {
-  const std::vector<SpecifierRef> rows = top().specifiers();
+Outcome<SpecifierRef> PageStack::row(const std::string& id) {
+  const auto page = top();
+  if (!page) return page.refusal();
+  const std::vector<SpecifierRef> rows = (*page)->specifiers();
   for (const auto& s : rows) {
     if (s->identifier() == id) return s;
   }
   for (const auto& s : rows) {
     if (!s->identifier() && s->name() == id) return s;
   }
-  throw SettingsAppError{"the page " + top().className() + " has no row '" + id + "'"};
+  return Refusal{"the page " + (*page)->className() + " has no row '" + id + "'"};
 }
 
-void PageStack::open(const std::string& className) {
+StepOutcome PageStack::open(const std::string& className) {
   auto page = classes_.makePage(className);
-  if (!page) throw SettingsAppError{"unknown page class '" + className + "'"};
+  if (!page) return Refusal{"unknown page class '" + className + "'"};
   const auto before = nav_.viewControllers();
   nav_.pushViewController(page, true);
   opened(before, className);
+  return Done{};
 }
 
-void PageStack::tap(const SpecifierRef& row) {
+StepOutcome PageStack::tap(const SpecifierRef& row) {
   auto keep = nav_.topViewControllerRef();
+  const auto page = top();
+  if (!page) return page.refusal();
   const auto before = nav_.viewControllers();
-  if (top().tapRow(row) == ListController::TapResult::Nothing)
-    throw SettingsAppError{"the row '" + rowName(*row) + "' does nothing when tapped"};
+  if ((*page)->tapRow(row) == ListController::TapResult::Nothing)
+    return Refusal{"the row '" + rowName(*row) + "' does nothing when tapped"};
   opened(before, rowName(*row));
+  return Done{};
 }
 
 void PageStack::opened(const std::vector<std::shared_ptr<uikit::ViewController>>& before, std::string step) {
@@ -91,14 +97,17 @@ std::vector<std::string> PageStack::steps() const {
   return steps;
 }
 
-void PageStack::set(const SpecifierRef& row, std::string_view input) {
+StepOutcome PageStack::set(const SpecifierRef& row, std::string_view input) {
   auto keep = nav_.topViewControllerRef();
   std::string why;
   const std::optional<std::string> controlInput = controlInputFor(*row, input, &why);
-  if (!controlInput) throw SettingsAppError{"row '" + rowName(*row) + "': " + why};
+  if (!controlInput) return Refusal{"row '" + rowName(*row) + "': " + why};
   std::optional<preferences::Value> value = preferences::valueForUserInput(*row, *controlInput, &why);
-  if (!value) throw SettingsAppError{"row '" + rowName(*row) + "': " + why};
-  if (!top().setPreferenceValue(*value, *row)) throw SettingsAppError{"the row '" + rowName(*row) + "' has no setter"};
+  if (!value) return Refusal{"row '" + rowName(*row) + "': " + why};
+  const auto page = top();
+  if (!page) return page.refusal();
+  if (!(*page)->setPreferenceValue(*value, *row)) return Refusal{"the row '" + rowName(*row) + "' has no setter"};
+  return Done{};
 }
 
 bool PageStack::showsTimePicker(const SpecifierRef& row) {
@@ -106,30 +115,38 @@ bool PageStack::showsTimePicker(const SpecifierRef& row) {
   return cell && uikit::findSubview<uikit::DatePicker>(*cell);
 }
 
-void PageStack::pick(const SpecifierRef& row, int minutesOfDay) {
+StepOutcome PageStack::pick(const SpecifierRef& row, int minutesOfDay) {
   auto keep = nav_.topViewControllerRef();
   auto cell = row->cellObject();
   uikit::DatePicker* picker = cell ? uikit::findSubview<uikit::DatePicker>(*cell) : nullptr;
-  if (!picker) throw SettingsAppError{"the row '" + rowName(*row) + "' shows no time picker"};
+  if (!picker) return Refusal{"the row '" + rowName(*row) + "' shows no time picker"};
   picker->userPicks(todayAt(loop_.now(), minutesOfDay));
+  return Done{};
 }
 
-void PageStack::remove(const SpecifierRef& row) {
+StepOutcome PageStack::remove(const SpecifierRef& row) {
   auto keep = nav_.topViewControllerRef();
-  auto* editable = dynamic_cast<preferences::EditableListController*>(&top());
-  if (!editable) throw SettingsAppError{"the page " + top().className() + " has no edit mode"};
-  if (!editable->deleteRow(row)) throw SettingsAppError{"the row '" + rowName(*row) + "' cannot be deleted"};
+  const auto page = top();
+  if (!page) return page.refusal();
+  auto* editable = dynamic_cast<preferences::EditableListController*>(*page);
+  if (!editable) return Refusal{"the page " + (*page)->className() + " has no edit mode"};
+  if (!editable->deleteRow(row)) return Refusal{"the row '" + rowName(*row) + "' cannot be deleted"};
+  return Done{};
 }
 
-void PageStack::save() {
+StepOutcome PageStack::save() {
   auto keep = nav_.topViewControllerRef();
-  auto button = top().navigationItem().rightBarButtonItem();
-  if (!button || !button->action) throw SettingsAppError{"the page " + top().className() + " has no right-hand button"};
+  const auto page = top();
+  if (!page) return page.refusal();
+  auto button = (*page)->navigationItem().rightBarButtonItem();
+  if (!button || !button->action) return Refusal{"the page " + (*page)->className() + " has no right-hand button"};
   button->action();
+  return Done{};
 }
 
-void PageStack::back() {
-  if (!nav_.popViewControllerAnimated(true)) throw SettingsAppError{"there is no page to go back to"};
+StepOutcome PageStack::back() {
+  if (!nav_.popViewControllerAnimated(true)) return Refusal{"there is no page to go back to"};
+  return Done{};
 }
 
 }  // namespace hosts::settings_app

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
@@ -18,10 +19,29 @@
 
 namespace hosts::settings_app {
 
-// What the user asked that the app cannot do; the message says why.
-struct SettingsAppError {
+// What the user asked that the app cannot do; the message says why. Nothing has changed when it is given.
+struct Refusal {
   std::string message;
 };
+
+// What a step of the page stack gives: a thing found or a step done, or its refusal.
+template <typename T>
+class [[nodiscard]] Outcome {
+ public:
+  Outcome(T result) : result_(std::move(result)) {}
+  Outcome(Refusal refusal) : result_(std::move(refusal)) {}
+  explicit operator bool() const { return std::holds_alternative<T>(result_); }
+  // Each only for the outcome it is: the result when true, the refusal when false.
+  const T& operator*() const { return std::get<T>(result_); }
+  const Refusal& refusal() const { return std::get<Refusal>(result_); }
+
+ private:
+  std::variant<T, Refusal> result_;
+};
+
+// A step that gives nothing but its being done.
+struct Done {};
+using StepOutcome = Outcome<Done>;
 
 class PageStack {
  public:
@@ -29,19 +49,19 @@ class PageStack {
   PageStack(const PageStack&) = delete;
   PageStack& operator=(const PageStack&) = delete;
 
-  // The page on top; throws when none is open.
-  preferences::ListController& top();
+  // The page on top, refused when none is open.
+  Outcome<preferences::ListController*> top();
   // The top page's row with that identifier, else the first without identifier with that label.
-  preferences::SpecifierRef row(const std::string& id);
+  Outcome<preferences::SpecifierRef> row(const std::string& id);
 
-  // Each throws SettingsAppError when the row or page cannot do it, having changed nothing.
-  void open(const std::string& className);           // a new page of that class on top
-  void tap(const preferences::SpecifierRef& row);    // open its detail page or send its action
-  void set(const preferences::SpecifierRef& row, std::string_view input);  // as valueForUserInput reads it
-  void pick(const preferences::SpecifierRef& row, int minutesOfDay);       // its time picker, today
-  void remove(const preferences::SpecifierRef& row);  // delete in edit mode
-  void save();                                        // the navigation bar's right-hand button
-  void back();
+  // Each is refused when the row or page cannot do it, having changed nothing.
+  StepOutcome open(const std::string& className);           // a new page of that class on top
+  StepOutcome tap(const preferences::SpecifierRef& row);    // open its detail page or send its action
+  StepOutcome set(const preferences::SpecifierRef& row, std::string_view input);  // as valueForUserInput reads it
+  StepOutcome pick(const preferences::SpecifierRef& row, int minutesOfDay);       // its time picker, today
+  StepOutcome remove(const preferences::SpecifierRef& row);  // delete in edit mode
+  StepOutcome save();                                        // the navigation bar's right-hand button
+  StepOutcome back();
 
   // The steps that opened the pages above the first, bottom up: the name of the row tapped (rowName),
   // or the class opened. A page that closed itself (Save) takes its step along; the steps end below a

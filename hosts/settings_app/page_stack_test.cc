@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "hosts/settings_app/settings_app.h"
@@ -29,28 +30,61 @@ class PageStackTest : public ::testing::Test {
 TEST_F(PageStackTest, EachPageKeepsTheStepThatOpenedItUntilItCloses) {
   auto pages = app_.newPageStack();
   auto other = app_.newPageStack();
-  EXPECT_EQ(pages->top().className(), kBundleRootPageClass);
+  EXPECT_EQ((*pages->top())->className(), kBundleRootPageClass);
   EXPECT_EQ(pages->steps(), Steps{});
 
-  pages->tap(pages->row("tempovueSettings"));
-  pages->tap(pages->row("tempovueMoments"));
-  pages->tap(pages->row("Add moment"));  // a row known by its label
+  EXPECT_TRUE(pages->tap(*pages->row("tempovueSettings")));
+  EXPECT_TRUE(pages->tap(*pages->row("tempovueMoments")));
+  EXPECT_TRUE(pages->tap(*pages->row("Add moment")));  // a row known by its label
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments", "Add moment"}));
   // Save closes the page it is on: its step goes with it.
-  pages->pick(pages->row("momentDatePicker"), 21 * 60);
-  pages->save();
+  EXPECT_TRUE(pages->pick(*pages->row("momentDatePicker"), 21 * 60));
+  EXPECT_TRUE(pages->save());
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments"}));
 
-  pages->open("LumirollSettingsGeneralListController");
+  EXPECT_TRUE(pages->open("LumirollSettingsGeneralListController"));
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings", "tempovueMoments", "LumirollSettingsGeneralListController"}));
   // A tap that opens nothing adds no step.
-  EXPECT_THROW(pages->tap(pages->row("lumirollGeneralEnabled")), SettingsAppError);
-  pages->back();
-  pages->back();
+  const auto refused = pages->tap(*pages->row("lumirollGeneralEnabled"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.refusal().message, "the row 'lumirollGeneralEnabled' does nothing when tapped");
+  EXPECT_TRUE(pages->back());
+  EXPECT_TRUE(pages->back());
   EXPECT_EQ(pages->steps(), (Steps{"tempovueSettings"}));
   // Another way through the same bundle has its own pages and steps.
   EXPECT_EQ(other->steps(), Steps{});
-  EXPECT_EQ(other->top().className(), kBundleRootPageClass);
+  EXPECT_EQ((*other->top())->className(), kBundleRootPageClass);
+}
+
+TEST_F(PageStackTest, EachRefusalSaysWhyAndLeavesThePagesAsTheyWere) {
+  auto pages = app_.newPageStack();
+  EXPECT_EQ(pages->back().refusal().message, "there is no page to go back to");
+  ASSERT_TRUE(pages->open("LumirollSettingsGeneralListController"));
+  const preferences::SpecifierRef enabled = *pages->row("lumirollGeneralEnabled");
+  const std::string page = "the page LumirollSettingsGeneralListController";
+  const struct {
+    std::function<StepOutcome()> step;
+    std::string refusal;  // its start, for the readers' own words
+  } cases[] = {
+      {[&]() -> StepOutcome {
+         const auto row = pages->row("noSuchRow");
+         if (!row) return row.refusal();
+         return Done{};
+       },
+       page + " has no row 'noSuchRow'"},
+      {[&] { return pages->open("NoSuchListController"); }, "unknown page class 'NoSuchListController'"},
+      {[&] { return pages->tap(enabled); }, "the row 'lumirollGeneralEnabled' does nothing when tapped"},
+      {[&] { return pages->set(enabled, "sideways"); }, "row 'lumirollGeneralEnabled': "},
+      {[&] { return pages->pick(enabled, 60); }, "the row 'lumirollGeneralEnabled' shows no time picker"},
+      {[&] { return pages->remove(enabled); }, page + " has no edit mode"},
+      {[&] { return pages->save(); }, page + " has no right-hand button"},
+  };
+  for (const auto& c : cases) {
+    const StepOutcome outcome = c.step();
+    ASSERT_FALSE(outcome) << c.refusal;
+    EXPECT_EQ(outcome.refusal().message.substr(0, c.refusal.size()), c.refusal);
+    EXPECT_EQ(pages->steps(), Steps{"LumirollSettingsGeneralListController"}) << c.refusal;
+  }
 }
 
 }  // namespace

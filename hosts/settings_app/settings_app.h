@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/command_line/options.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/settings_app/library_walk_watch.h"
 #include "hosts/settings_app/page_stack.h"
 #include "platform/foundation/device_root.h"

@@ -4,22 +4,23 @@
 #include <ostream>
 #include <sstream>
 
-#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/command_line/standard_options.h"
+#include "hosts/device_plumbing/event_stream.h"
 #include "hosts/notify_bridge/notify_center_on_bus.h"
 #include "hosts/settings_app/page_dump.h"
-#include "hosts/settings_run/script.h"
 #include "hosts/settings_app/settings_app.h"
-#include "platform/foundation/plist.h"
+#include "hosts/settings_run/script.h"
 #include "platform/foundation/notifications.h"
+#include "platform/foundation/plist.h"
 #include "platform/foundation/virtual_run_loop.h"
 
 namespace hosts::settings_run {
 namespace {
 
+using settings_app::Done;
 using settings_app::PageStack;
 using settings_app::SettingsApp;
-using settings_app::SettingsAppError;
+using settings_app::StepOutcome;
 
 // The app on a virtual clock, one command a script line.
 class ScriptedSettingsApp {
@@ -48,24 +49,45 @@ class ScriptedSettingsApp {
 
   // Carries out one command; why it cannot, or none.
   std::optional<std::string> run(const Command& command) {
-    try {
-      std::visit([this](const auto& c) { apply(c); }, command);
-    } catch (const SettingsAppError& e) {
-      return e.message;
-    }
+    const StepOutcome done = std::visit([this](const auto& c) { return apply(c); }, command);
+    if (!done) return done.refusal().message;
     return std::nullopt;
   }
 
  private:
-  void apply(const Open& o) { pages_->open(o.pageClass); }
-  void apply(const Tap& t) { pages_->tap(pages_->row(t.row)); }
-  void apply(const SetRow& s) { pages_->set(pages_->row(s.row), s.input); }
-  void apply(const Pick& p) { pages_->pick(pages_->row(p.row), p.minutes); }
-  void apply(const Delete& d) { pages_->remove(pages_->row(d.row)); }
-  void apply(const Save&) { pages_->save(); }
-  void apply(const Back&) { pages_->back(); }
-  void apply(const Wait&) { loop_.drain(); }
-  void apply(const Dump&) { events_.emit("page", dumpPage(pages_->top())); }
+  // A step on the named row of the page on top, refused when the page has no such row.
+  template <typename Step>
+  StepOutcome onRow(const std::string& name, Step step) {
+    const auto row = pages_->row(name);
+    if (!row) return row.refusal();
+    return step(*row);
+  }
+
+  StepOutcome apply(const Open& o) { return pages_->open(o.pageClass); }
+  StepOutcome apply(const Tap& t) {
+    return onRow(t.row, [this](const auto& row) { return pages_->tap(row); });
+  }
+  StepOutcome apply(const SetRow& s) {
+    return onRow(s.row, [&](const auto& row) { return pages_->set(row, s.input); });
+  }
+  StepOutcome apply(const Pick& p) {
+    return onRow(p.row, [&](const auto& row) { return pages_->pick(row, p.minutes); });
+  }
+  StepOutcome apply(const Delete& d) {
+    return onRow(d.row, [this](const auto& row) { return pages_->remove(row); });
+  }
+  StepOutcome apply(const Save&) { return pages_->save(); }
+  StepOutcome apply(const Back&) { return pages_->back(); }
+  StepOutcome apply(const Wait&) {
+    loop_.drain();
+    return Done{};
+  }
+  StepOutcome apply(const Dump&) {
+    const auto page = pages_->top();
+    if (!page) return page.refusal();
+    events_.emit("page", dumpPage(**page));
+    return Done{};
+  }
 
   foundation::VirtualRunLoop loop_;
   foundation::DarwinNotifyCenter darwin_;

@@ -41,7 +41,7 @@ FileChangeWatch::~FileChangeWatch() {
 
 void FileChangeWatch::heard() {
   if (pending_) return;
-  pending_ = loop_.scheduleAt(loop_.now() + kBurst, [this] {
+  pending_ = loop_.scheduleAfter(kBurst, [this] {
     pending_ = 0;
     changed_();
   });

@@ -91,7 +91,7 @@ TEST(PeerUser, AnotherUsersConnectionIsClosedUnansweredEvenWithTheToken) {
   foundation::GlibRunLoop loop;
   g_main_context_push_thread_default(loop.context());
   {
-    WebServer server(loop.context(), "token");
+    WebServer server(loop, "token");
     server.handle("GET", "/ping", [](const Request&) { return Response{200, "text/plain", "pong"}; });
     ASSERT_FALSE(server.listen({"127.0.0.1", 0}));
     // The client asks with the token: knowing it must not be enough for another user.

@@ -25,6 +25,6 @@ int httpStatus(RefusalKind kind) {
 Response refusalResponse(const Refused& refused) { return errorResponse(httpStatus(refused.kind), refused.reason); }
 
 // The page stack refuses what its row or page cannot do, as the row checks of the web host do.
-Refused refusalOf(const settings_app::SettingsAppError& error) { return {RefusalKind::Unsuitable, error.message}; }
+Refused refusalOf(const settings_app::Refusal& refusal) { return {RefusalKind::Unsuitable, refusal.message}; }
 
 }  // namespace hosts::web

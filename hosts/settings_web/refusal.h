@@ -31,6 +31,6 @@ int httpStatus(RefusalKind kind);
 Response refusalResponse(const Refused& refused);
 
 // What the Settings app itself cannot do (a row or page that cannot do what was asked), as a refusal.
-Refused refusalOf(const settings_app::SettingsAppError& error);
+Refused refusalOf(const settings_app::Refusal& refusal);
 
 }  // namespace hosts::web

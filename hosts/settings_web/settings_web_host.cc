@@ -12,9 +12,9 @@
 #include "hosts/settings_web/page_json.h"
 #include "hosts/settings_web/refusal.h"
 #include "hosts/settings_web/typed_time.h"
-#include "platform/photos/folder_scan.h"
 #include "platform/foundation/plist.h"
 #include "platform/imaging/wallpaper_store.h"
+#include "platform/photos/folder_scan.h"
 #include "platform/preferences/editable_list_controller.h"
 #include "preferences_file/keys.h"
 
@@ -22,7 +22,6 @@ namespace hosts::web {
 namespace {
 
 using preferences::CellType;
-using settings_app::SettingsAppError;
 
 std::variant<Json, Refused> bodyOf(const Request& r) {
   Json body = Json::parse(r.body, nullptr, false);
@@ -112,7 +111,7 @@ SettingsWebHost::SettingsWebHost(const SettingsWebOptions& options, foundation::
       loop_(loop),
       token_(randomToken()),
       app_(options.app, loop, darwin, events),
-      server_(loop.context(), token_),
+      server_(loop, token_),
       device_(device),
       recent_(options.app.root),
       thumbnails_(loop) {
@@ -186,32 +185,35 @@ std::variant<TabSession*, Refused> SettingsWebHost::tabOf(const Json& body) {
   return &tabs_.forTab(body["tab"].get<std::string>(), [this] { return app_.newPageStack(); });
 }
 
-std::vector<std::string> SettingsWebHost::navigate(TabSession& tab, const std::vector<std::string>& path) {
+std::variant<std::vector<std::string>, Refused> SettingsWebHost::navigate(TabSession& tab,
+                                                                          const std::vector<std::string>& path) {
   settings_app::PageStack& pages = *tab.pages;
   const std::vector<std::string> steps = pages.steps();
   std::size_t common = 0;
   while (common < steps.size() && common < path.size() && steps[common] == path[common]) ++common;
   if (common < steps.size()) {
-    while (pages.navigation().viewControllers().size() > common + 1) pages.back();
+    while (pages.navigation().viewControllers().size() > common + 1) {
+      if (const auto back = pages.back(); !back) return refusalOf(back.refusal());
+    }
   }
   for (std::size_t i = common; i < path.size(); ++i) {
-    preferences::SpecifierRef row;
-    try {
-      row = pages.row(path[i]);
-    } catch (const SettingsAppError&) {
-      break;  // the row is not there (yet): show the page reached
-    }
-    if (!row->detailControllerClass()) break;
-    pages.tap(row);
+    const auto row = pages.row(path[i]);
+    if (!row) break;  // the row is not there (yet): show the page reached
+    if (!(*row)->detailControllerClass()) break;
+    if (const auto tapped = pages.tap(*row); !tapped) return refusalOf(tapped.refusal());
     if (pages.steps().size() != i + 1) break;  // no page opened: show the one reached
   }
-  if (!hasEditMode(pages.top())) tab.editing = false;
+  const auto top = pages.top();
+  if (!top) return refusalOf(top.refusal());
+  if (!hasEditMode(**top)) tab.editing = false;
   return pages.steps();
 }
 
-std::string SettingsWebHost::reply(TabSession& tab) {
+Response SettingsWebHost::reply(TabSession& tab) {
+  const auto top = tab.pages->top();
+  if (!top) return refusalResponse(refusalOf(top.refusal()));
   auto& stack = tab.pages->navigation().viewControllers();
-  Json page = webPageJson(tab.pages->top(), tab.pages->steps());
+  Json page = webPageJson(**top, tab.pages->steps());
   addAlbumFacts(page, *app_.library().listing().current());
   // The back button names the page under this one, as the tab's own stack has it.
   if (stack.size() >= 2) {
@@ -234,23 +236,19 @@ std::string SettingsWebHost::reply(TabSession& tab) {
   text = "{\"page\":" + text + ",\"revision\":" + textOf(revision) + "}";
   if (opened_) text += ",\"open\":" + textOf(*opened_);
   opened_.reset();
-  return text + "}";
+  return Response{200, "application/json", text + "}"};
 }
 
 Response SettingsWebHost::page(const Request& r) {
-  try {
-    const auto body = bodyOf(r);
-    if (const Refused* refused = std::get_if<Refused>(&body)) return refusalResponse(*refused);
-    const auto tab = tabOf(std::get<Json>(body));
-    if (const Refused* refused = std::get_if<Refused>(&tab)) return refusalResponse(*refused);
-    const auto path = pathOf(std::get<Json>(body));
-    if (const Refused* refused = std::get_if<Refused>(&path)) return refusalResponse(*refused);
-    navigate(*std::get<TabSession*>(tab), std::get<std::vector<std::string>>(path));
-    return Response{200, "application/json", reply(*std::get<TabSession*>(tab))};
-  } catch (const SettingsAppError& e) {
-    // The page stack's own refusal, made having changed nothing.
-    return refusalResponse(refusalOf(e));
-  }
+  const auto body = bodyOf(r);
+  if (const Refused* refused = std::get_if<Refused>(&body)) return refusalResponse(*refused);
+  const auto tab = tabOf(std::get<Json>(body));
+  if (const Refused* refused = std::get_if<Refused>(&tab)) return refusalResponse(*refused);
+  const auto path = pathOf(std::get<Json>(body));
+  if (const Refused* refused = std::get_if<Refused>(&path)) return refusalResponse(*refused);
+  const auto reached = navigate(*std::get<TabSession*>(tab), std::get<std::vector<std::string>>(path));
+  if (const Refused* refused = std::get_if<Refused>(&reached)) return refusalResponse(*refused);
+  return reply(*std::get<TabSession*>(tab));
 }
 
 // {"tab", "path", "op", "row", "id", "value"}: "set" (a switch's true/false, a slider's number, a
@@ -259,86 +257,90 @@ Response SettingsWebHost::page(const Request& r) {
 // on or off; no row), "save" (the page's button; no row). "row" is the row's index on the page and
 // "id" its identifier (null for none): a page that changed meanwhile refuses the request.
 Response SettingsWebHost::act(const Request& r) {
-  try {
-    const auto parsed = bodyOf(r);
-    if (const Refused* refused = std::get_if<Refused>(&parsed)) return refusalResponse(*refused);
-    const Json& body = std::get<Json>(parsed);
-    const auto session = tabOf(body);
-    if (const Refused* refused = std::get_if<Refused>(&session)) return refusalResponse(*refused);
-    TabSession& tab = *std::get<TabSession*>(session);
-    const auto asked = pathOf(body);
-    if (const Refused* refused = std::get_if<Refused>(&asked)) return refusalResponse(*refused);
-    const std::vector<std::string>& path = std::get<std::vector<std::string>>(asked);
-    if (!body.contains("op") || !body["op"].is_string()) return refusalResponse({RefusalKind::Malformed, "\"op\" names what to do"});
-    const std::string op = body["op"];
-    static const std::set<std::string> ops = {"set", "pick", "tap", "delete", "edit", "save"};
-    if (!ops.count(op)) return refusalResponse({RefusalKind::Malformed, "unknown op '" + op + "'"});
-    if (op == "pick" && (!body.contains("value") || !body["value"].is_string()))
-      return refusalResponse({RefusalKind::Unsuitable, "a time picker takes the time typed, as \"HH:MM\""});
-    if ((op == "set" || op == "edit") && !body.contains("value")) return refusalResponse({RefusalKind::Malformed, "\"" + op + "\" needs a \"value\""});
-    if (op == "edit" && !body["value"].is_boolean()) return refusalResponse({RefusalKind::Unsuitable, "edit mode is true or false"});
-    const bool needsRow = op != "save" && op != "edit";
-    if (needsRow) {
-      if (!body.contains("row") || !body["row"].is_number_unsigned()) return refusalResponse({RefusalKind::Malformed, "\"row\" is the row's index"});
-      if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
-        return refusalResponse({RefusalKind::Malformed, "\"id\" is the row's identifier or null"});
-    }
-    const uikit::ViewController* shown = tab.pages->navigation().topViewController();
-    if (navigate(tab, path) != path) return refusalResponse({RefusalKind::Outdated, "that page cannot be opened now"});
-    // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
-    // tab's pages were dropped meanwhile, holds nothing the person chose.
-    if (op == "save" && tab.pages->navigation().topViewController() != shown)
-      return refusalResponse({RefusalKind::Outdated, "this page was open too long: reload it"});
-    preferences::SpecifierRef row;
-    // A write of the file that fails is logged and posts nothing; the person must hear of it too.
-    const std::size_t failedWrites = app_.failedWrites();
-    if (needsRow) {
-      const auto rows = tab.pages->top().specifiers();
-      const auto index = body["row"].get<std::size_t>();
-      const std::optional<std::string> id =
-          body["id"].is_null() ? std::nullopt : std::optional<std::string>(body["id"].get<std::string>());
-      if (index >= rows.size() || rows[index]->identifier() != id)
-        return refusalResponse({RefusalKind::Outdated, "the page has changed; show it again"});
-      row = rows[index];
-    }
-    if (op == "set") {
-      const auto input = inputFor(*row, body["value"]);
-      if (const Refused* refused = std::get_if<Refused>(&input)) return refusalResponse(*refused);
-      tab.pages->set(row, std::get<std::string>(input));
-    } else if (op == "pick") {
-      const std::string typed = body["value"].get<std::string>();
-      if (!settings_app::PageStack::showsTimePicker(row)) return refusalResponse({RefusalKind::Unsuitable, "the row '" + settings_app::rowName(*row) + "' shows no time picker"});
-      const auto time = typedTimeOfDay(typed);
-      if (const auto* why = std::get_if<std::string>(&time)) {
-        // Kept for this tab's page until its next pick: Save must not store another time.
-        tab.refusedTime = RefusedTime{tab.pages->navigation().topViewControllerRef(), row->identifier(), typed, *why};
-        return refusalResponse({RefusalKind::Unsuitable, *why});
-      }
-      tab.pages->pick(row, std::get<int>(time));
-      tab.refusedTime.reset();
-    } else if (op == "tap") {
-      if (!row->action()) return refusalResponse({RefusalKind::Unsuitable, "this row runs no action (open its page instead)"});
-      tab.pages->tap(row);
-    } else if (op == "delete") {
-      tab.pages->remove(row);
-    } else if (op == "edit") {
-      if (!hasEditMode(tab.pages->top())) return refusalResponse({RefusalKind::Unsuitable, "this page has no edit mode"});
-      tab.editing = body["value"].get<bool>();
-    } else {
-      if (const RefusedTime* refused = tab.refusalOnTop()) return refusalResponse({RefusalKind::Unsuitable, refused->message});
-      if (auto repeated = repeatedMoment(webPageJson(tab.pages->top(), tab.pages->steps()), app_.root().resolve(preferences_file::kPath)))
-        return refusalResponse({RefusalKind::Unsuitable, *repeated});
-      tab.pages->save();
-    }
-    if (app_.failedWrites() > failedWrites)
-      return refusalResponse({RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"});
-    // The other tabs hear of a change made here at once, not when the file's watch reports it.
-    if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
-    return Response{200, "application/json", reply(tab)};
-  } catch (const SettingsAppError& e) {
-    // The page stack's own refusal, made having changed nothing.
-    return refusalResponse(refusalOf(e));
+  const auto parsed = bodyOf(r);
+  if (const Refused* refused = std::get_if<Refused>(&parsed)) return refusalResponse(*refused);
+  const Json& body = std::get<Json>(parsed);
+  const auto session = tabOf(body);
+  if (const Refused* refused = std::get_if<Refused>(&session)) return refusalResponse(*refused);
+  TabSession& tab = *std::get<TabSession*>(session);
+  const auto asked = pathOf(body);
+  if (const Refused* refused = std::get_if<Refused>(&asked)) return refusalResponse(*refused);
+  const std::vector<std::string>& path = std::get<std::vector<std::string>>(asked);
+  if (!body.contains("op") || !body["op"].is_string()) return refusalResponse({RefusalKind::Malformed, "\"op\" names what to do"});
+  const std::string op = body["op"];
+  static const std::set<std::string> ops = {"set", "pick", "tap", "delete", "edit", "save"};
+  if (!ops.count(op)) return refusalResponse({RefusalKind::Malformed, "unknown op '" + op + "'"});
+  if (op == "pick" && (!body.contains("value") || !body["value"].is_string()))
+    return refusalResponse({RefusalKind::Unsuitable, "a time picker takes the time typed, as \"HH:MM\""});
+  if ((op == "set" || op == "edit") && !body.contains("value")) return refusalResponse({RefusalKind::Malformed, "\"" + op + "\" needs a \"value\""});
+  if (op == "edit" && !body["value"].is_boolean()) return refusalResponse({RefusalKind::Unsuitable, "edit mode is true or false"});
+  const bool needsRow = op != "save" && op != "edit";
+  if (needsRow) {
+    if (!body.contains("row") || !body["row"].is_number_unsigned()) return refusalResponse({RefusalKind::Malformed, "\"row\" is the row's index"});
+    if (!body.contains("id") || !(body["id"].is_string() || body["id"].is_null()))
+      return refusalResponse({RefusalKind::Malformed, "\"id\" is the row's identifier or null"});
   }
+  const uikit::ViewController* shown = tab.pages->navigation().topViewController();
+  const auto reached = navigate(tab, path);
+  if (const Refused* refused = std::get_if<Refused>(&reached)) return refusalResponse(*refused);
+  if (std::get<std::vector<std::string>>(reached) != path)
+    return refusalResponse({RefusalKind::Outdated, "that page cannot be opened now"});
+  settings_app::PageStack& pages = *tab.pages;
+  // navigate() has refused a tab with no page open; the action is on the page it reached.
+  preferences::ListController& onTop = **pages.top();
+  // Save stores what the tab's page holds (its picker's time): a page opened only now, because the
+  // tab's pages were dropped meanwhile, holds nothing the person chose.
+  if (op == "save" && tab.pages->navigation().topViewController() != shown)
+    return refusalResponse({RefusalKind::Outdated, "this page was open too long: reload it"});
+  preferences::SpecifierRef row;
+  settings_app::StepOutcome done = settings_app::Done{};
+  // A write of the file that fails is logged and posts nothing; the person must hear of it too.
+  const std::size_t failedWrites = app_.failedWrites();
+  if (needsRow) {
+    const auto rows = onTop.specifiers();
+    const auto index = body["row"].get<std::size_t>();
+    const std::optional<std::string> id =
+        body["id"].is_null() ? std::nullopt : std::optional<std::string>(body["id"].get<std::string>());
+    if (index >= rows.size() || rows[index]->identifier() != id)
+      return refusalResponse({RefusalKind::Outdated, "the page has changed; show it again"});
+    row = rows[index];
+  }
+  if (op == "set") {
+    const auto input = inputFor(*row, body["value"]);
+    if (const Refused* refused = std::get_if<Refused>(&input)) return refusalResponse(*refused);
+    done = pages.set(row, std::get<std::string>(input));
+  } else if (op == "pick") {
+    const std::string typed = body["value"].get<std::string>();
+    if (!settings_app::PageStack::showsTimePicker(row)) return refusalResponse({RefusalKind::Unsuitable, "the row '" + settings_app::rowName(*row) + "' shows no time picker"});
+    const auto time = typedTimeOfDay(typed);
+    if (const auto* why = std::get_if<std::string>(&time)) {
+      // Kept for this tab's page until its next pick: Save must not store another time.
+      tab.refusedTime = RefusedTime{tab.pages->navigation().topViewControllerRef(), row->identifier(), typed, *why};
+      return refusalResponse({RefusalKind::Unsuitable, *why});
+    }
+    done = pages.pick(row, std::get<int>(time));
+    if (done) tab.refusedTime.reset();
+  } else if (op == "tap") {
+    if (!row->action()) return refusalResponse({RefusalKind::Unsuitable, "this row runs no action (open its page instead)"});
+    done = pages.tap(row);
+  } else if (op == "delete") {
+    done = pages.remove(row);
+  } else if (op == "edit") {
+    if (!hasEditMode(onTop)) return refusalResponse({RefusalKind::Unsuitable, "this page has no edit mode"});
+    tab.editing = body["value"].get<bool>();
+  } else {
+    if (const RefusedTime* refused = tab.refusalOnTop()) return refusalResponse({RefusalKind::Unsuitable, refused->message});
+    if (auto repeated = repeatedMoment(webPageJson(onTop, pages.steps()), app_.root().resolve(preferences_file::kPath)))
+      return refusalResponse({RefusalKind::Unsuitable, *repeated});
+    done = pages.save();
+  }
+  // The page stack's own refusal, made having changed nothing.
+  if (!done) return refusalResponse(refusalOf(done.refusal()));
+  if (app_.failedWrites() > failedWrites)
+    return refusalResponse({RefusalKind::NotStored, "the preferences file could not be written, so nothing changed (the Settings app's log says why)"});
+  // The other tabs hear of a change made here at once, not when the file's watch reports it.
+  if (op == "set" || op == "tap" || op == "delete" || op == "save") server_.broadcast("prefs", "{}");
+  return reply(tab);
 }
 
 void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
@@ -361,7 +363,7 @@ void SettingsWebHost::deviceRequest(const Request& r, WebServer::Reply reply) {
     if (const auto host = alive.lock(); host && *host) (*host)->loop_.cancel(pending->deadline);
     pending->reply(std::move(answer));
   };
-  pending->deadline = loop_.scheduleAt(loop_.now() + options_.deviceDeadline, [finish] {
+  pending->deadline = loop_.scheduleAfter(options_.deviceDeadline, [finish] {
     finish(refusalResponse({RefusalKind::HostSilent, control::kNotAnswering}));
   });
   // The host's failure: its silence is said as the deadline says it.

@@ -51,11 +51,11 @@ class SettingsWebHost {
   // The session of the tab the request body names, or why the body names none.
   std::variant<TabSession*, Refused> tabOf(const Json& body);
   // Brings the tab's navigation stack to the page reached by tapping `path`'s rows from the root;
-  // stops at the last step that opens a page. Returns the path reached.
-  std::vector<std::string> navigate(TabSession& tab, const std::vector<std::string>& path);
+  // stops at the last step that opens a page. Returns the path reached, or the page stack's refusal.
+  std::variant<std::vector<std::string>, Refused> navigate(TabSession& tab, const std::vector<std::string>& path);
   // The reply to a page or an action: {"page": the tab's page with its "revision", "open": a URL the
-  // action opened}, as JSON text.
-  std::string reply(TabSession& tab);
+  // action opened}, as a JSON answer; refused when the tab has no page open.
+  Response reply(TabSession& tab);
 
   SettingsWebOptions options_;
   foundation::GlibRunLoop& loop_;

@@ -83,7 +83,8 @@ void Connection::stopHangupWatch() {
 }
 
 Admission::~Admission() {
-  for (GSource** s : {&accepting_, &resume_, &sweep_}) {
+  if (resume_) loop_.cancel(resume_);
+  for (GSource** s : {&accepting_, &sweep_}) {
     if (*s) {
       g_source_destroy(*s);
       g_source_unref(*s);
@@ -217,18 +218,13 @@ void Admission::startAccepting() {
 }
 
 // Stops accepting for `milliseconds`: the pending connections wait in the backlog meanwhile.
-void Admission::pauseAccepting(guint milliseconds) {
+void Admission::pauseAccepting(std::chrono::milliseconds pause) {
   g_source_unref(accepting_);
   accepting_ = nullptr;
-  resume_ = g_timeout_source_new(milliseconds);
-  g_source_set_callback(resume_, +[](gpointer self) -> gboolean {
-    auto* admission = static_cast<Admission*>(self);
-    g_source_unref(admission->resume_);
-    admission->resume_ = nullptr;
-    admission->startAccepting();
-    return G_SOURCE_REMOVE;
-  }, this, nullptr);
-  g_source_attach(resume_, context_);
+  resume_ = loop_.scheduleAfter(pause, [this] {
+    resume_ = 0;
+    startAccepting();
+  });
 }
 
 gboolean Admission::acceptReady() {
@@ -236,7 +232,7 @@ gboolean Admission::acceptReady() {
   for (int i = 0; i < 32; ++i) {
     if (!roomInAll()) {
       // Every connection is busy or new: the next ones wait until one frees.
-      pauseAccepting(20);
+      pauseAccepting(std::chrono::milliseconds(20));
       return G_SOURCE_REMOVE;
     }
     GError* error = nullptr;
@@ -249,7 +245,7 @@ gboolean Admission::acceptReady() {
         // Other files took the room: the longest waiting gives way, and accepting goes on once
         // libsoup has let it go.
         if (Connection* c = longestWaiting("", 0)) c->shutDown();
-        pauseAccepting(50);
+        pauseAccepting(std::chrono::milliseconds(50));
         return G_SOURCE_REMOVE;
       }
       if (wouldBlock) break;

@@ -8,11 +8,13 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <chrono>
 #include <cstddef>
 #include <list>
 #include <string>
 
 #include "hosts/settings_web/web_server.h"
+#include "platform/foundation/glib_run_loop.h"
 
 namespace hosts::web {
 
@@ -40,7 +42,7 @@ struct Connection {
 
 class Admission {
  public:
-  explicit Admission(GMainContext* context) : context_(context) {}
+  explicit Admission(foundation::GlibRunLoop& loop) : loop_(loop), context_(loop.context()) {}
   ~Admission();
   Admission(const Admission&) = delete;
   Admission& operator=(const Admission&) = delete;
@@ -75,17 +77,18 @@ class Admission {
   bool roomFor(const std::string& peer);
   void holdKeepAlive();
   void startAccepting();
-  void pauseAccepting(guint milliseconds);
+  void pauseAccepting(std::chrono::milliseconds pause);
   gboolean acceptReady();
   void admit(GSocket* socket);
   void sweepConnections();
 
+  foundation::RunLoop& loop_;
   GMainContext* context_;
   SoupServer* server_ = nullptr;
   GSocket* listener_ = nullptr;
-  GSource* accepting_ = nullptr;  // the listener's readiness; none while paused
-  GSource* resume_ = nullptr;     // the pause's end, after running out of descriptors
-  GSource* sweep_ = nullptr;      // closes connections past their time, once a second
+  GSource* accepting_ = nullptr;              // the listener's readiness; none while paused
+  foundation::RunLoop::TimerId resume_ = 0;  // the pause's end, when all are busy or out of descriptors
+  GSource* sweep_ = nullptr;                 // closes connections past their time, once a second
   std::list<Connection> connections_;
   std::size_t maxConnections_ = kMaxConnections;
   std::size_t refusedUsers_ = 0;

@@ -104,7 +104,8 @@ struct WebServer::Impl {
     gint64 moved;        // when its reader last took some
   };
 
-  Impl(GMainContext* on, std::string secret) : context(on), token(std::move(secret)), admission(on) {}
+  Impl(foundation::GlibRunLoop& loop, std::string secret)
+      : context(loop.context()), token(std::move(secret)), admission(loop) {}
 
   GMainContext* context;
   std::string token;
@@ -440,8 +441,9 @@ struct WebServer::Impl {
   }
 };
 
-WebServer::WebServer(GMainContext* context, std::string token)
-    : impl_(std::make_unique<Impl>(context, std::move(token))) {
+WebServer::WebServer(foundation::GlibRunLoop& loop, std::string token)
+    : impl_(std::make_unique<Impl>(loop, std::move(token))) {
+  GMainContext* context = impl_->context;
   impl_->owner = this;
   g_main_context_push_thread_default(context);
   impl_->server = soup_server_new("server-header", "lumiroll", nullptr);

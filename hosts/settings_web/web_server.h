@@ -28,6 +28,7 @@
 #include <string>
 
 #include "hosts/settings_web/request_rules.h"
+#include "platform/foundation/glib_run_loop.h"
 
 typedef struct _GMainContext GMainContext;
 
@@ -85,9 +86,10 @@ class WebServer {
   using Reply = std::function<void(Response)>;
   using AsyncHandler = std::function<void(const Request&, Reply)>;
 
-  // `context` must be the thread's default context while the server runs: libsoup attaches each new
-  // connection there. `token` is the per-run secret the pages must send with every /api/ request.
-  WebServer(GMainContext* context, std::string token);
+  // The loop's context must be the thread's default context while the server runs: libsoup attaches
+  // each new connection there. `token` is the per-run secret the pages must send with every /api/
+  // request. The loop must outlive the server.
+  WebServer(foundation::GlibRunLoop& loop, std::string token);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;

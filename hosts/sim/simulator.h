@@ -21,8 +21,8 @@
 #include "hosts/home_screen/home_screen_options.h"
 #include "hosts/home_screen/home_screen_session.h"
 #include "hosts/home_screen/script.h"
-#include "platform/foundation/virtual_run_loop.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/virtual_run_loop.h"
 
 namespace hosts::sim {
 

@@ -12,8 +12,8 @@
 #include "hosts/home_screen/script.h"
 #include "hosts/springboard/input_lines.h"
 #include "hosts/springboard/root_lock.h"
-#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/clock_watch.h"
+#include "platform/foundation/darwin_bus_transport.h"
 #include "platform/foundation/glib_run_loop.h"
 #include "platform/foundation/signal_watch.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/demo/sample_photos.h"
 #include "hosts/device_plumbing/device_install.h"
 #include "hosts/device_plumbing/event_stream.h"
-#include "hosts/demo/sample_photos.h"
 #include "platform/foundation/time_of_day.h"
 #include "testing/child_process.h"
 #include "testing/temporary_folder.h"

@@ -49,6 +49,7 @@ struct GlibRunLoop::Impl {
   TimePoint now() const { return clock ? clock() : Clock::now(); }
   void post(Task task);
   TimerId scheduleAt(TimePoint when, Task task);
+  TimerId scheduleAfter(Duration delay, Task task);
   void cancel(TimerId id);
   void runPosted();
   void onTimerSource();
@@ -78,6 +79,12 @@ struct GlibRunLoop::Impl {
   // (due, id) keeps equal due moments in scheduling order.
   std::map<std::pair<TimePoint, TimerId>, Task> timers;
   std::map<TimerId, TimePoint> dueById;
+  // The monotonic timers, each a GLib timeout of its own (ids shared with the wall-clock timers).
+  struct Delayed {
+    Impl* impl;
+    TimerId id;
+  };
+  std::map<TimerId, std::pair<SourcePtr, Task>> delayed;
   TimerId nextId = 1;
 };
 
@@ -142,7 +149,35 @@ RunLoop::TimerId GlibRunLoop::Impl::scheduleAt(TimePoint when, Task task) {
   return id;
 }
 
+RunLoop::TimerId GlibRunLoop::Impl::scheduleAfter(Duration delay, Task task) {
+  const TimerId id = nextId++;
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(ceil<std::chrono::milliseconds>(delay).count(), 0, G_MAXUINT);
+  SourcePtr source(g_timeout_source_new(static_cast<guint>(ms)));
+  g_source_set_callback(
+      source.get(),
+      [](gpointer data) -> gboolean {
+        auto* d = static_cast<Delayed*>(data);
+        Impl* self = d->impl;
+        auto it = self->delayed.find(d->id);
+        if (it == self->delayed.end()) return G_SOURCE_REMOVE;
+        // Taken out first: the task may schedule or cancel timers, and the source goes with it.
+        Task run = std::move(it->second.second);
+        SourcePtr done = std::move(it->second.first);
+        self->delayed.erase(it);
+        run();
+        return G_SOURCE_REMOVE;
+      },
+      new Delayed{this, id}, [](gpointer data) { delete static_cast<Delayed*>(data); });
+  g_source_attach(source.get(), context.get());
+  delayed.emplace(id, std::make_pair(std::move(source), std::move(task)));
+  return id;
+}
+
 void GlibRunLoop::Impl::cancel(TimerId id) {
+  if (auto d = delayed.find(id); d != delayed.end()) {
+    delayed.erase(d);  // destroys its source: the callback never runs
+    return;
+  }
   auto it = dueById.find(id);
   if (it == dueById.end()) return;
   timers.erase({it->second, id});
@@ -211,6 +246,10 @@ TimePoint GlibRunLoop::now() const { return impl_->now(); }
 void GlibRunLoop::post(Task task) { impl_->post(std::move(task)); }
 
 RunLoop::TimerId GlibRunLoop::scheduleAt(TimePoint when, Task task) { return impl_->scheduleAt(when, std::move(task)); }
+
+RunLoop::TimerId GlibRunLoop::scheduleAfter(Duration delay, Task task) {
+  return impl_->scheduleAfter(delay, std::move(task));
+}
 
 void GlibRunLoop::cancel(TimerId id) { impl_->cancel(id); }
 

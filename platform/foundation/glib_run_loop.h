@@ -30,8 +30,10 @@ class GlibRunLoop final : public RunLoop {
   // runs on the loop's thread, in posting order. A timer fires only after the tasks posted before it
   // have run. Tasks still queued when the loop is destroyed never run.
   void post(Task task) override;
-  // scheduleAt and cancel are called on the loop's thread. A timer due in the past fires at once.
+  // scheduleAt, scheduleAfter and cancel are called on the loop's thread. A timer due in the past fires at once.
   TimerId scheduleAt(TimePoint when, Task task) override;
+  // On GLib's monotonic clock, whatever clock the loop tells the time by.
+  TimerId scheduleAfter(Duration delay, Task task) override;
   void cancel(TimerId id) override;
 
   // Runs until quit(). A quit() from any thread ends the current run, or the next one if none runs.

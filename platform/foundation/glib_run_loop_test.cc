@@ -167,6 +167,27 @@ TEST(GlibRunLoop, ReevaluatingAfterTheClockJumpedFiresWhatIsNowDue) {
   EXPECT_EQ(fired, (std::vector<std::string>{"in an hour"}));
 }
 
+// A pause or a deadline is an interval: the clock set back an hour while it runs neither holds it
+// for that hour nor, set ahead, ends it early; a cancelled one never runs.
+TEST(GlibRunLoop, DelaysRunOnTheMonotonicClockWhateverTheWallClockDoes) {
+  Duration offset{};
+  GlibRunLoop loop([&] { return Clock::now() + offset; });
+  std::vector<std::string> fired;
+  const auto begin = std::chrono::steady_clock::now();
+  loop.scheduleAfter(60ms, [&] { fired.push_back("after 60 ms"); });
+  const auto cancelled = loop.scheduleAfter(10ms, [&] { fired.push_back("cancelled"); });
+  loop.scheduleAfter(30ms, [&] { fired.push_back("after 30 ms"); });
+  loop.cancel(cancelled);
+  offset -= 1h;
+  loop.reevaluateTimers();
+  ASSERT_TRUE(loop.runUntil([&] { return !fired.empty(); }, 5s));
+  offset += 2h;
+  loop.reevaluateTimers();
+  ASSERT_TRUE(loop.runUntil([&] { return fired.size() >= 2; }, 5s));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 60ms);
+  EXPECT_EQ(fired, (std::vector<std::string>{"after 30 ms", "after 60 ms"}));
+}
+
 TEST(GlibRunLoop, APersistentTimerOnTheRealClockSendsItsActionOnceAtItsFireDateAndNeverAfterInvalidate) {
   GlibRunLoop loop;
   objc::Runtime runtime;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace foundation {
 
@@ -28,6 +29,10 @@ class RunLoop {
   // A one-shot timer: the task runs once, at or after `when`, unless cancelled first. Timers due at the
   // same moment run in scheduling order.
   virtual TimerId scheduleAt(TimePoint when, Task task) = 0;
+  // A one-shot timer `delay` from now, for a pause or a deadline rather than a moment of the day: a
+  // real loop measures it on the monotonic clock, so a setting of the clock neither stretches nor
+  // shortens it. A virtual loop has only its one clock. Cancelled like any timer.
+  virtual TimerId scheduleAfter(Duration delay, Task task) { return scheduleAt(now() + delay, std::move(task)); }
   // Cancels a timer that has not fired; an unknown or fired id does nothing.
   virtual void cancel(TimerId id) = 0;
 };

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "desktop/common/gio_ref.h"
-#include "testing/desktop/service_thread.h"
 #include "platform/imaging/image.h"
+#include "testing/desktop/service_thread.h"
 
 namespace desktop::testing {
 

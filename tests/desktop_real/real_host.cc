@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "desktop/common/monitor_copy.h"
-#include "hosts/device_plumbing/device_install.h"
 #include "hosts/demo/sample_photos.h"
+#include "hosts/device_plumbing/device_install.h"
 #include "platform/imaging/decode.h"
 
 namespace desktop_real {

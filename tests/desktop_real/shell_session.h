@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "desktop/common/gio_ref.h"
-#include "testing/desktop/fake_services.h"
 #include "platform/imaging/image.h"
 #include "testing/child_process.h"
+#include "testing/desktop/fake_services.h"
 #include "testing/temporary_folder.h"
 
 namespace desktop_real {
