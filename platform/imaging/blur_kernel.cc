@@ -131,13 +131,17 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   for (int y0 = first; y0 < last; y0 += kBlockRows) {
     const int y1 = std::min(last, y0 + kBlockRows);
     for (int y = y0 + reach; y < y1 + reach; ++y) decodeRow(y);
+    // The ring's rows the block reaches, found once for every strip (a division each).
+    const std::uint16_t* reached[kBlockRows + 2 * kMaxReach];
+    for (int k = 0; k < y1 - y0 + 2 * reach; ++k) reached[k] = slot(y0 - reach + k);
     // Down the columns.
     for (std::size_t s0 = 0; s0 < rowLength; s0 += kStripSamples) {
       const std::size_t s1 = std::min(rowLength, s0 + kStripSamples);
       for (int y = y0; y < y1; ++y) {
+        const std::uint16_t* const* centre = reached + (y - y0 + reach);
         for (int i = 0; i <= reach; ++i) {
-          above[i] = slot(y - i);
-          below[i] = slot(y + i);
+          above[i] = centre[-i];
+          below[i] = centre[i];
         }
         std::uint16_t* row = down + static_cast<std::size_t>(y - y0) * layout.padded + margin;
         for (std::size_t s = s0; s < s1; s += NW) hn::StoreU(filtered(above, below, s), dw, row + s);
