@@ -164,7 +164,15 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
       // Back into levels, straight into the image but for a last vector that would pass the row's end.
       std::uint8_t* out = p.dst + static_cast<std::size_t>(y) * rowLength;
       auto encode = [&](std::size_t s) {
-        return hn::DemoteTo(d8, encoder(d, hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)))));
+        const VF linear = hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)));
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+        // Levels from 0 to about 255 need neither NearestInt's care for overflow nor packs and a
+        // permute: one rounding conversion, one narrowing that saturates.
+        const __m512i rounded = _mm512_max_epi32(_mm512_cvtps_epi32(encoder.unrounded(d, linear).raw), _mm512_setzero_si512());
+        return hn::Vec128<std::uint8_t>{_mm512_cvtusepi32_epi8(rounded)};
+#else
+        return hn::DemoteTo(d8, encoder(d, linear));
+#endif
       };
       std::size_t s = 0;
       for (; s + N <= rowLength; s += N) hn::StoreU(encode(s), d8, out + s);
