@@ -198,12 +198,25 @@ HWY_INLINE void filterSteps(const Filter& f, const float* x, float* y, int n, st
 HWY_INLINE VF decodeLevels(const std::uint8_t* levels) { return srgb::HWY_NAMESPACE::decodeLevels(DF(), levels); }
 HWY_INLINE hn::Vec<DI> encodeLevels(VF linear) { return srgb::HWY_NAMESPACE::encodeLevels(DF(), linear); }
 
+// v rounded to the nearest integer and narrowed to 16 bits, below 0 as 0 and above 65535 as 65535.
+HWY_INLINE hn::Vec<hn::Rebind<std::uint16_t, DI>> roundedTo16(VF v) {
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+  // One rounding conversion and one narrowing that saturates, where NearestInt would also mend
+  // overflow (no value here comes near it) and the demote would take packs and a permute.
+  return hn::Vec256<std::uint16_t>{_mm512_cvtusepi32_epi16(_mm512_max_epi32(_mm512_cvtps_epi32(v.raw), _mm512_setzero_si512()))};
+#else
+  return hn::DemoteTo(hn::Rebind<std::uint16_t, DI>(), hn::NearestInt(v));
+#endif
+}
+
 // Linear light to 16 bits (see Plan::between).
 HWY_INLINE void storeUnit16(VF v, std::uint16_t* to) {
   const DF d;
   const hn::Rebind<std::uint16_t, DI> d16;
+#if !(HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86)  // there the narrowing clamps alike
   v = hn::Min(hn::Max(v, hn::Zero(d)), hn::Set(d, 1.f));
-  hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(v, hn::Set(d, 65535.f)))), d16, to);
+#endif
+  hn::StoreU(roundedTo16(hn::Mul(v, hn::Set(d, 65535.f))), d16, to);
 }
 
 // Levels decoded by srgb::Linear16Table where there is one (and lanes enough for its 16 floats).
@@ -253,8 +266,8 @@ struct ToBetween {
   HWY_INLINE void forward(int t, std::size_t offset, VF v) const {
     const DF d;
     const hn::Rebind<std::uint16_t, DI> d16;
-    const auto stored = hn::NearestInt(hn::MulAdd(v, hn::Set(d, kForwardScale), hn::Set(d, 0.5f * kForwardScale)));
-    hn::StoreU(hn::DemoteTo(d16, stored), d16, between + static_cast<std::size_t>(t) * stride + offset);
+    const auto stored = roundedTo16(hn::MulAdd(v, hn::Set(d, kForwardScale), hn::Set(d, 0.5f * kForwardScale)));
+    hn::StoreU(stored, d16, between + static_cast<std::size_t>(t) * stride + offset);
   }
   HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
     const DF d;
@@ -769,7 +782,7 @@ struct ToHalvedLevels {
     const VF stored = hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, at)));
     const VF sum = hn::Add(hn::MulSub(stored, hn::Set(d, 1 / ToBetween::kForwardScale), hn::Set(d, 0.5f)), v);
     const VF levels = srgb::HWY_NAMESPACE::levelsFromLinear(d, sum);
-    hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(levels, hn::Set(d, 256.f)))), d16, at);
+    hn::StoreU(roundedTo16(hn::Mul(levels, hn::Set(d, 256.f))), d16, at);
   }
 };
 
