@@ -8,6 +8,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/blur_kernel.cc"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include "platform/imaging/gaussian_blur.h"
@@ -32,6 +33,9 @@ constexpr float kUnit = 65535.f;
 // stays in the core's first cache while they are filtered, where whole rows would not.
 constexpr int kBlockRows = 16;
 constexpr std::size_t kStripSamples = 512;
+
+// Rows of the image ahead of the one being decoded that are fetched meanwhile.
+constexpr int kReadAheadRows = 4;
 
 // Where each part of the scratch lies, in 16-bit values: the ring of decoded rows (those a block
 // reaches), the block's rows filtered down (each with the border repeated `reach` pixels on each
@@ -93,6 +97,9 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   auto decodeRow = [&](int y) {
     const std::uint8_t* from = p.src + static_cast<std::size_t>(std::clamp(y, 0, H - 1)) * rowLength;
     std::uint16_t* to = slot(y);
+    // The rows a few ahead fetched meanwhile: the levels come straight from memory, read once.
+    const std::uint8_t* ahead = p.src + static_cast<std::size_t>(std::clamp(y + kReadAheadRows, 0, H - 1)) * rowLength;
+    for (std::size_t i = 0; i < rowLength; i += 64) hwy::Prefetch(ahead + i);
     std::size_t s = 0;
 #if HWY_TARGET <= HWY_AVX3_DL && HWY_ARCH_X86
     for (; s + 64 <= rowLength; s += 64) bytes(from + s, to + s);
@@ -124,13 +131,17 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
   for (int y0 = first; y0 < last; y0 += kBlockRows) {
     const int y1 = std::min(last, y0 + kBlockRows);
     for (int y = y0 + reach; y < y1 + reach; ++y) decodeRow(y);
+    // The ring's rows the block reaches, found once for every strip (a division each).
+    const std::uint16_t* reached[kBlockRows + 2 * kMaxReach];
+    for (int k = 0; k < y1 - y0 + 2 * reach; ++k) reached[k] = slot(y0 - reach + k);
     // Down the columns.
     for (std::size_t s0 = 0; s0 < rowLength; s0 += kStripSamples) {
       const std::size_t s1 = std::min(rowLength, s0 + kStripSamples);
       for (int y = y0; y < y1; ++y) {
+        const std::uint16_t* const* centre = reached + (y - y0 + reach);
         for (int i = 0; i <= reach; ++i) {
-          above[i] = slot(y - i);
-          below[i] = slot(y + i);
+          above[i] = centre[-i];
+          below[i] = centre[i];
         }
         std::uint16_t* row = down + static_cast<std::size_t>(y - y0) * layout.padded + margin;
         for (std::size_t s = s0; s < s1; s += NW) hn::StoreU(filtered(above, below, s), dw, row + s);
@@ -153,7 +164,15 @@ void kernelRowsOf(const Plan& p, int first, int rows, float* scratch) {
       // Back into levels, straight into the image but for a last vector that would pass the row's end.
       std::uint8_t* out = p.dst + static_cast<std::size_t>(y) * rowLength;
       auto encode = [&](std::size_t s) {
-        return hn::DemoteTo(d8, encoder(d, hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)))));
+        const VF linear = hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, along + s)));
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+        // Levels from 0 to about 255 need neither NearestInt's care for overflow nor packs and a
+        // permute: one rounding conversion, one narrowing that saturates.
+        const __m512i rounded = _mm512_max_epi32(_mm512_cvtps_epi32(encoder.unrounded(d, linear).raw), _mm512_setzero_si512());
+        return hn::Vec128<std::uint8_t>{_mm512_cvtusepi32_epi8(rounded)};
+#else
+        return hn::DemoteTo(d8, encoder(d, linear));
+#endif
       };
       std::size_t s = 0;
       for (; s + N <= rowLength; s += N) hn::StoreU(encode(s), d8, out + s);

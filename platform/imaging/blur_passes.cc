@@ -163,8 +163,8 @@ template <class Source, class Sink>
 HWY_INLINE void recursiveSteps(const Filter& f, const Source& x, const Sink& y, int n, std::size_t width) {
   const std::size_t N = hn::Lanes(DF());
   std::size_t vectors = width / N, at = 0;
-  // Three side by side only where there are registers for them (32 of them, with wide vectors).
-  if (vectors == 3 && HWY_MAX_BYTES >= 64) return recursiveGroup<3>(f, x, y, n, 0);
+  // At most two side by side: three would need more registers than even 32 (their state and the
+  // coefficients), and what spills to the stack costs more than the overlap gains.
   for (; vectors >= 2; vectors -= 2, at += 2 * N) recursiveGroup<2>(f, x, y, n, at);
   if (vectors == 1) recursiveGroup<1>(f, x, y, n, at);
 }
@@ -198,12 +198,25 @@ HWY_INLINE void filterSteps(const Filter& f, const float* x, float* y, int n, st
 HWY_INLINE VF decodeLevels(const std::uint8_t* levels) { return srgb::HWY_NAMESPACE::decodeLevels(DF(), levels); }
 HWY_INLINE hn::Vec<DI> encodeLevels(VF linear) { return srgb::HWY_NAMESPACE::encodeLevels(DF(), linear); }
 
+// v rounded to the nearest integer and narrowed to 16 bits, below 0 as 0 and above 65535 as 65535.
+HWY_INLINE hn::Vec<hn::Rebind<std::uint16_t, DI>> roundedTo16(VF v) {
+#if HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86
+  // One rounding conversion and one narrowing that saturates, where NearestInt would also mend
+  // overflow (no value here comes near it) and the demote would take packs and a permute.
+  return hn::Vec256<std::uint16_t>{_mm512_cvtusepi32_epi16(_mm512_max_epi32(_mm512_cvtps_epi32(v.raw), _mm512_setzero_si512()))};
+#else
+  return hn::DemoteTo(hn::Rebind<std::uint16_t, DI>(), hn::NearestInt(v));
+#endif
+}
+
 // Linear light to 16 bits (see Plan::between).
 HWY_INLINE void storeUnit16(VF v, std::uint16_t* to) {
   const DF d;
   const hn::Rebind<std::uint16_t, DI> d16;
+#if !(HWY_TARGET <= HWY_AVX3 && HWY_ARCH_X86)  // there the narrowing clamps alike
   v = hn::Min(hn::Max(v, hn::Zero(d)), hn::Set(d, 1.f));
-  hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(v, hn::Set(d, 65535.f)))), d16, to);
+#endif
+  hn::StoreU(roundedTo16(hn::Mul(v, hn::Set(d, 65535.f))), d16, to);
 }
 
 // Levels decoded by srgb::Linear16Table where there is one (and lanes enough for its 16 floats).
@@ -253,8 +266,8 @@ struct ToBetween {
   HWY_INLINE void forward(int t, std::size_t offset, VF v) const {
     const DF d;
     const hn::Rebind<std::uint16_t, DI> d16;
-    const auto stored = hn::NearestInt(hn::MulAdd(v, hn::Set(d, kForwardScale), hn::Set(d, 0.5f * kForwardScale)));
-    hn::StoreU(hn::DemoteTo(d16, stored), d16, between + static_cast<std::size_t>(t) * stride + offset);
+    const auto stored = roundedTo16(hn::MulAdd(v, hn::Set(d, kForwardScale), hn::Set(d, 0.5f * kForwardScale)));
+    hn::StoreU(stored, d16, between + static_cast<std::size_t>(t) * stride + offset);
   }
   HWY_INLINE void backward(int t, std::size_t offset, VF v) const {
     const DF d;
@@ -702,6 +715,9 @@ struct ToUnit16 {
 // Room for a row of `length` 16-bit values: whole vectors of them, and whole blocks of 8.
 HWY_INLINE std::size_t rowRoom(std::size_t length) { return (length + 63) / 64 * 64; }
 
+// Rows of the image ahead of the one being decoded that HalvedRows fetches.
+constexpr int kReadAheadRows = 4;
+
 void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
   const DF d;
   const hn::Rebind<std::uint16_t, DI> d16;
@@ -721,6 +737,9 @@ void HalvedRows(const HalvedPlan& p, int first, float* scratch) {
   const int top = firstHalvedTap(first);
   for (int k = 0; k < reached; ++k) {
     const int y = std::clamp(top + k, 0, p.height - 1);
+    // The rows a few ahead fetched meanwhile: the levels come straight from memory, read once.
+    const std::uint8_t* ahead = p.src + static_cast<std::size_t>(std::min(y + kReadAheadRows, p.height - 1)) * length;
+    for (std::size_t i = 0; i < length; i += 64) hwy::Prefetch(ahead + i);
     linear16FromLevels(p.src + static_cast<std::size_t>(y) * length, length, decoded + k * room);
   }
   // Down the columns: each row of the half from four rows of the image, border rows repeated.
@@ -763,7 +782,7 @@ struct ToHalvedLevels {
     const VF stored = hn::ConvertTo(d, hn::PromoteTo(DI(), hn::LoadU(d16, at)));
     const VF sum = hn::Add(hn::MulSub(stored, hn::Set(d, 1 / ToBetween::kForwardScale), hn::Set(d, 0.5f)), v);
     const VF levels = srgb::HWY_NAMESPACE::levelsFromLinear(d, sum);
-    hn::StoreU(hn::DemoteTo(d16, hn::NearestInt(hn::Mul(levels, hn::Set(d, 256.f)))), d16, at);
+    hn::StoreU(roundedTo16(hn::Mul(levels, hn::Set(d, 256.f))), d16, at);
   }
 };
 
@@ -805,9 +824,10 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
   }
   turnRowsIn(doubledDown, halfRoom, rows, (halfLength + 7) / 8, turned);
   // Along the rows, side by side in the lanes, and rounded to levels (above 255 the demote to 8 bits
-  // saturates). A step's 3 * R values may take a last vector reaching into the next step's, which
-  // that step then writes again.
-  const auto half = hn::Set(dw, 64);
+  // saturates). At most 16 lanes, so that a step's 3 * R values are whole vectors.
+  const hn::CappedTag<std::uint16_t, R> dq;
+  const std::size_t NQ = hn::Lanes(dq);
+  const auto half = hn::Set(dq, 64);
   for (int x = 0; x < p.width; ++x) {
     std::size_t tap[4];
     for (int k = 0; k < 4; ++k) {
@@ -817,10 +837,10 @@ void DoubledRows(const HalvedPlan& p, int first, float* scratch) {
       std::swap(tap[0], tap[3]);
       std::swap(tap[1], tap[2]);
     }
-    for (std::size_t q = 0; q < 3 * R; q += NW) {
-      const auto v = doubling<512>(hn::LoadU(dw, turned + tap[0] + q), hn::LoadU(dw, turned + tap[1] + q),
-                                   hn::LoadU(dw, turned + tap[2] + q), hn::LoadU(dw, turned + tap[3] + q));
-      hn::StoreU(hn::ShiftRight<7>(hn::Add(v, half)), dw, levels + static_cast<std::size_t>(x) * 3 * R + q);
+    for (std::size_t q = 0; q < 3 * R; q += NQ) {
+      const auto v = doubling<512>(hn::LoadU(dq, turned + tap[0] + q), hn::LoadU(dq, turned + tap[1] + q),
+                                   hn::LoadU(dq, turned + tap[2] + q), hn::LoadU(dq, turned + tap[3] + q));
+      hn::StoreU(hn::ShiftRight<7>(hn::Add(v, half)), dq, levels + static_cast<std::size_t>(x) * 3 * R + q);
     }
   }
   Plan image{};

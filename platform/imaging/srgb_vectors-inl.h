@@ -84,11 +84,13 @@ struct Unit16Encoder {
     linearUpTo = hn::Set(d, kEncodeLinearUpTo * 65535.f);
     linearSlope = hn::Set(d, 12.92f * 255 / 65535);
   }
-  HWY_INLINE hn::Vec<hn::RebindToSigned<D>> operator()(D d, hn::Vec<D> v) const {
+  HWY_INLINE hn::Vec<hn::RebindToSigned<D>> operator()(D d, hn::Vec<D> v) const { return hn::NearestInt(unrounded(d, v)); }
+  // The level before rounding: 0 to about 255.
+  HWY_INLINE hn::Vec<D> unrounded(D d, hn::Vec<D> v) const {
     const hn::Vec<D> x = reciprocalSqrt(d, reciprocalSqrt(d, v));
     hn::Vec<D> sum = curve[0];
     for (std::size_t i = 1; i < std::size(curve); ++i) sum = hn::MulAdd(sum, x, curve[i]);
-    return hn::NearestInt(hn::IfThenElse(v <= linearUpTo, hn::Mul(v, linearSlope), sum));
+    return hn::IfThenElse(v <= linearUpTo, hn::Mul(v, linearSlope), sum);
   }
 };
 
