@@ -41,6 +41,11 @@ TEST(WebServer, AcceptingResumesByItselfOnceDescriptorsAreFreeAgain) {
     ASSERT_EQ(write(client, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     fcntl(client, F_SETFL, O_NONBLOCK);
 
+    // The undefined-behaviour sanitizer checks an object's type through a pipe the first time it
+    // meets it: with no descriptor free it would call the loop no loop. It meets it once before.
+    foundation::RunLoop& anyLoop = loop;
+    anyLoop.cancel(anyLoop.scheduleAfter(1h, [] {}));
+
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
