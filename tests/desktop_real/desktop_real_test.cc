@@ -38,6 +38,21 @@ struct GnomeCase {
   double scale = 1;  // the one monitor's, set through DisplayConfig
 };
 
+// Unlocks GNOME Shell's shield as the user's password would, and waits until it says so.
+bool unlockShield(ShellSession& shell) {
+  if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
+                  g_variant_new("(b)", FALSE))) {
+    return false;
+  }
+  return shell.waitFor([&] {
+    auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                             "GetActive", nullptr);
+    gboolean on = TRUE;
+    if (active) g_variant_get(active.get(), "(b)", &on);
+    return !on;
+  });
+}
+
 // Sets the shell's one monitor to `scale`, as GNOME's Settings do (ApplyMonitorsConfig, temporarily).
 bool scaleMonitor(ShellSession& shell, double scale) {
   auto state = shell.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
@@ -202,19 +217,7 @@ TEST_P(GnomeShellReal, FirstLockSwitchesEachMonitorShowsItsPhotoAndRestoreGivesT
                                      own.string()),
             std::string::npos)
       << status.value_or(shell.error());
-  const auto unlock = [&] {
-    if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
-                    g_variant_new("(b)", FALSE))) {
-      return false;
-    }
-    return shell.waitFor([&] {
-      auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
-                               "GetActive", nullptr);
-      gboolean on = TRUE;
-      if (active) g_variant_get(active.get(), "(b)", &on);
-      return !on;
-    });
-  };
+  const auto unlock = [&] { return unlockShield(shell); };
   ASSERT_TRUE(unlock()) << shell.error();
   ASSERT_TRUE(shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "Lock", nullptr));
   ASSERT_TRUE(host.waitWallpapers(8)) << host.child().out << host.child().err;
@@ -279,19 +282,7 @@ TEST(GnomeShellShuffleReal, EachLockDealsTheMonitorsDifferentPhotosFromTheDeck) 
     }
     return byMonitor;
   };
-  const auto unlock = [&] {
-    if (!shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive",
-                    g_variant_new("(b)", FALSE))) {
-      return false;
-    }
-    return shell.waitFor([&] {
-      auto active = shell.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
-                               "GetActive", nullptr);
-      gboolean on = TRUE;
-      if (active) g_variant_get(active.get(), "(b)", &on);
-      return !on;
-    });
-  };
+  const auto unlock = [&] { return unlockShield(shell); };
   std::vector<std::map<std::string, std::string>> shown;
   std::set<std::string> deck;
   for (int lock = 1; lock <= 4; ++lock) {
