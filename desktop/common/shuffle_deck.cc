@@ -1,10 +1,9 @@
 #include "desktop/common/shuffle_deck.h"
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "desktop/common/json_file.h"
 #include "platform/foundation/replace_file.h"
 
 namespace desktop {
@@ -89,8 +88,11 @@ std::string ShuffleDecks::toJson() const {
 }
 
 ShuffleDecks ShuffleDecks::fromJson(std::string_view text, std::string* problem) {
+  return fromDocument(nlohmann::json::parse(text, nullptr, false), problem);
+}
+
+ShuffleDecks ShuffleDecks::fromDocument(const nlohmann::json& json, std::string* problem) {
   ShuffleDecks decks;
-  const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) {
     if (problem) *problem = "is not a JSON object";
     return decks;
@@ -108,11 +110,10 @@ ShuffleDecks ShuffleDecks::fromJson(std::string_view text, std::string* problem)
 }
 
 ShuffleDecks readShuffleDecks(const std::filesystem::path& file, std::string* problem) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};  // none kept yet
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<nlohmann::json> json = readJsonFile(file);
+  if (!json) return {};  // none kept yet
   std::string why;
-  ShuffleDecks decks = ShuffleDecks::fromJson(text, &why);
+  ShuffleDecks decks = ShuffleDecks::fromDocument(*json, &why);
   if (!why.empty() && problem) *problem = file.string() + " " + why;
   return decks;
 }

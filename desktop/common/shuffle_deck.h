@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ class ShuffleDecks {
   // From toJson's text; entries of other shapes are left out, and text that is not a JSON object
   // gives no decks (said in `problem`).
   static ShuffleDecks fromJson(std::string_view text, std::string* problem = nullptr);
+  // The same from the document already parsed (a discarded value is text that was no JSON).
+  static ShuffleDecks fromDocument(const nlohmann::json& json, std::string* problem = nullptr);
 
   bool operator==(const ShuffleDecks&) const = default;
 

@@ -1,10 +1,9 @@
 #include "desktop/session/desktop_wallpapers.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/json_file.h"
 #include "desktop/common/monitor_copy.h"
 #include "desktop/common/paused_note.h"
 #include "desktop/common/photo_choice.h"
@@ -13,7 +12,6 @@
 #include "desktop/kde/plasma_screen_watch.h"
 #include "desktop/session/desktop_backends.h"
 #include "desktop/sway/sway_wallpaper.h"
-#include "platform/foundation/replace_file.h"
 #include "platform/foundation/session_bus.h"
 #include "platform/imaging/fill.h"
 #include "platform/imaging/worker_pool.h"
@@ -190,12 +188,9 @@ std::vector<fs::path> DesktopWallpapers::monitorPhotos() const {
 }
 
 void DesktopWallpapers::loadPicks() {
-  std::ifstream in(monitorPicksFile(root_), std::ios::binary);
-  if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto json = nlohmann::json::parse(text, nullptr, false);
-  if (!json.is_object() || !json.contains("monitors") || !json["monitors"].is_object()) return;
-  for (const auto& [id, photo] : json["monitors"].items()) {
+  const std::optional<nlohmann::json> json = readJsonFile(monitorPicksFile(root_));
+  if (!json || !json->is_object() || !json->contains("monitors") || !(*json)["monitors"].is_object()) return;
+  for (const auto& [id, photo] : (*json)["monitors"].items()) {
     if (photo.is_string()) lastPicks_[id] = photo.get<std::string>();
   }
 }
@@ -204,7 +199,7 @@ void DesktopWallpapers::keepPicks() {
   nlohmann::json monitors = nlohmann::json::object();
   for (const auto& [id, photo] : lastPicks_) monitors[id] = photo.string();
   // A failure only loses the memory of the last picks: the next host may show one of them again.
-  (void)foundation::replaceFile(monitorPicksFile(root_), nlohmann::json{{"monitors", monitors}}.dump(2) + "\n");
+  (void)keepJsonFile(monitorPicksFile(root_), nlohmann::json{{"monitors", monitors}});
 }
 
 bool DesktopWallpapers::paused() const { return !root_.empty() && readPausedNote(root_).has_value(); }

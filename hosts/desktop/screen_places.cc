@@ -1,10 +1,8 @@
 #include "hosts/desktop/screen_places.h"
 
-#include <fstream>
-#include <iterator>
 
+#include "desktop/common/json_file.h"
 #include "hosts/home_screen/next_photos.h"
-#include "platform/foundation/replace_file.h"
 
 namespace hosts::desktop_host {
 namespace {
@@ -84,19 +82,17 @@ Json indicesFrom(const Json& saved, const Json& state, const photos::FolderScan&
 }
 
 Json readScreenPlaces(const std::filesystem::path& file, std::string* problem) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Json::object();  // none kept yet
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Json json = Json::parse(text, nullptr, false);
-  if (!json.is_object()) {
+  std::optional<Json> json = desktop::readJsonFile<Json>(file);
+  if (!json) return Json::object();  // none kept yet
+  if (!json->is_object()) {
     if (problem) *problem = file.string() + " is not a JSON object";
     return Json::object();
   }
-  return json;
+  return *json;
 }
 
 std::optional<std::string> keepScreenPlaces(const std::filesystem::path& file, const Json& places) {
-  auto failure = foundation::replaceFile(file, places.dump(2) + "\n");
+  auto failure = desktop::keepJsonFile(file, places);
   if (failure && !failure->landed()) return "cannot keep the screens' places: " + failure->message();
   return std::nullopt;
 }
