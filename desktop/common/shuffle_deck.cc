@@ -1,5 +1,6 @@
 #include "desktop/common/shuffle_deck.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -29,9 +30,10 @@ std::optional<std::size_t> ShuffleDecks::deal(const std::string& album, const st
                                               const Draw& draw) {
   if (photos.empty()) return std::nullopt;
   std::set<std::string>& dealt = deckOf(album, photos);
-  if (!justShown.empty()) take(album, photos, justShown);
   std::vector<std::size_t> left;
   for (std::size_t i = 0; i < photos.size(); ++i) {
+    // The photo just shown is dealt, whoever chose it.
+    if (photos[i] == justShown) dealt.insert(justShown);
     if (!dealt.contains(photos[i])) left.push_back(i);
   }
   if (left.empty()) {
@@ -69,12 +71,7 @@ std::vector<std::size_t> ShuffleDecks::offered(const std::string& album, const s
 
 void ShuffleDecks::take(const std::string& album, const std::vector<std::string>& photos, const std::string& photo) {
   std::set<std::string>& dealt = deckOf(album, photos);
-  for (const std::string& p : photos) {
-    if (p == photo) {
-      dealt.insert(photo);
-      return;
-    }
-  }
+  if (std::ranges::find(photos, photo) != photos.end()) dealt.insert(photo);
 }
 
 void ShuffleDecks::keepOnly(const std::set<std::string>& albums) {
